@@ -1,0 +1,204 @@
+#include "cli/converter.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/sample_files.h"
+#include "codec/common/codec_state.h"
+#include "codec/common/settings.h"
+#include "codec/decoder/decoder_pipeline.h"
+#include "codec/silence/cng_decoder.h"
+
+namespace g7231 {
+
+namespace {
+
+constexpr long long pcm_frame_bytes = 2LL * frame_length;
+constexpr int unmeasured_frame_count = -1;
+
+const char* const usage_lines[] = {
+    "\n",
+    "options:\t-e\t    encode from raw PCM to G.723.1A\n",
+    "\t\t-d\t    decode from G.723.1A to PCM raw\n",
+    "        \t-rate63\t    G.723.1A with bit rate 6.3 Kbps\n",
+    "                -rate53\t    G.723.1A with bit rate 5.3 Kbps\n",
+    "                -vad\t    Voice Activity Detection enable\n",
+};
+
+struct Files {
+  std::FILE* input = nullptr;
+  std::FILE* output = nullptr;
+  const char* output_name = nullptr;
+  std::FILE* report = stdout;  // where the file names and the frame count go
+  int frame_count = 0;         // unmeasured_frame_count when the input size is unknown
+};
+
+void print_usage(const char* program) {
+  std::printf("usage: %s [options] inputfile outputfile\n", program);
+  for (const char* line : usage_lines) std::fputs(line, stdout);
+}
+
+// Applies one option; returns false for an argument that is not an option.
+bool apply_option(const char* arg) {
+  if (std::strncmp(arg, "-rate", 5) == 0) {
+    if (std::strcmp(arg + 5, "63") == 0) {
+      coder_rate = rate_63;
+      return true;
+    }
+    if (std::strcmp(arg + 5, "53") == 0) {
+      coder_rate = rate_53;
+      return true;
+    }
+    return false;
+  }
+  if (std::strcmp(arg, "-e") == 0) {
+    run_mode = run_mode_encode;
+    return true;
+  }
+  if (std::strcmp(arg, "-d") == 0) {
+    run_mode = run_mode_decode;
+    return true;
+  }
+  if (std::strncmp(arg, "-vad", 4) == 0) {
+    vad_enabled = 1;
+    return true;
+  }
+  return false;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when creating the output would truncate the open input (the same regular file).
+bool output_is_input(std::FILE* input, const char* output_name) {
+  struct stat in_stat, out_stat;
+  if (fstat(fileno(input), &in_stat) != 0 || stat(output_name, &out_stat) != 0) return false;
+  return S_ISREG(in_stat.st_mode) && same_file(in_stat, out_stat);
+}
+
+// True when the output names the process's standard output, so reports must avoid it.
+bool output_is_stdout(const char* output_name) {
+  if (std::strcmp(output_name, "/dev/stdout") == 0) return true;
+  struct stat out_stat, stdout_stat;
+  if (stat(output_name, &out_stat) != 0 || fstat(STDOUT_FILENO, &stdout_stat) != 0) return false;
+  return same_file(out_stat, stdout_stat);
+}
+
+// Size of the input in whole PCM frames, or unmeasured_frame_count for a stream
+// that cannot seek. Uses 64-bit positions; counts beyond INT_MAX are clamped.
+int measure_frames(std::FILE* input) {
+  if (fseeko(input, 0, SEEK_END) != 0) return unmeasured_frame_count;
+  const off_t size = ftello(input);
+  if (size < 0 || fseeko(input, 0, SEEK_SET) != 0) return unmeasured_frame_count;
+  const long long frames = static_cast<long long>(size) / pcm_frame_bytes;
+  return frames > INT_MAX ? INT_MAX : static_cast<int>(frames);
+}
+
+// Parses the options and opens both files. Returns 0 with the files open, or the exit status.
+int parse_command_line(int argc, char** argv, Files& files) {
+  if (argc < 3) {
+    print_usage(argv[0]);
+    return 1;
+  }
+  for (int i = 1; i < argc - 2; ++i) {
+    if (!apply_option(argv[i])) {
+      std::fprintf(stderr, "Illegal argument, %s\n", argv[i]);
+      return 1;
+    }
+  }
+  if (run_mode == run_mode_encode) {
+    std::fputs("Encoding is not available in this build yet\n", stderr);
+    return 1;
+  }
+  const char* input_name = argv[argc - 2];
+  const char* output_name = argv[argc - 1];
+  files.output_name = output_name;
+  if (output_is_stdout(output_name)) files.report = stderr;
+
+  files.input = std::fopen(input_name, "rb");
+  struct stat in_stat;
+  if (files.input != nullptr && (fstat(fileno(files.input), &in_stat) != 0 || S_ISDIR(in_stat.st_mode))) {
+    std::fclose(files.input);
+    files.input = nullptr;
+  }
+  if (files.input == nullptr) {
+    std::fprintf(stderr, "Can't open input file: %s\n", input_name);
+    return 1;
+  }
+  std::fprintf(files.report, "Input file:    %s\n", input_name);
+
+  if (!output_is_input(files.input, output_name)) files.output = std::fopen(output_name, "wb");
+  if (files.output == nullptr) {
+    std::fprintf(stderr, "Can't create output file: %s\n", output_name);
+    return 1;
+  }
+  std::fprintf(files.report, "Output file:    %s\n", output_name);
+
+  files.frame_count = run_mode == run_mode_decode ? INT_MAX : measure_frames(files.input);
+  return 0;
+}
+
+void init_codec() {
+  init_encoder();
+  init_decoder();
+  init_cng_decoder();
+}
+
+// Counts whole PCM frames by reading to the end (for inputs that cannot be measured).
+int count_frames_by_reading(std::FILE* input) {
+  double samples[frame_length];
+  int frames = 0;
+  while (frames < INT_MAX && read_pcm_frame(samples, frame_length, input) == frame_length) ++frames;
+  return frames;
+}
+
+// Decodes until the input ends. Returns the frames decoded, or -1 on a write failure.
+int decode_loop(Files& files) {
+  uint8_t coded[coded_frame_bytes] = {};
+  double samples[frame_length];
+  int i = 0;
+  for (; i < files.frame_count; ++i) {
+    if (read_coded_frame(coded, files.input) == -1) break;
+    decode_frame(samples, coded, 0);
+    if (write_pcm_frame(samples, frame_length, files.output) != frame_length) return -1;
+  }
+  return i;
+}
+
+}  // namespace
+
+int run_converter(int argc, char** argv) {
+  Files files;
+  const int status = parse_command_line(argc, argv, files);
+  if (status != 0) {
+    if (files.input != nullptr) std::fclose(files.input);
+    return status;
+  }
+  init_codec();
+
+  int frames = 0;
+  if (run_mode == run_mode_decode) {
+    frames = decode_loop(files);
+  } else {
+    frames = files.frame_count == unmeasured_frame_count ? count_frames_by_reading(files.input)
+                                                         : files.frame_count;
+  }
+
+  const bool flushed = frames >= 0 && std::fflush(files.output) == 0 && !std::ferror(files.output);
+  std::fclose(files.input);
+  const bool closed = std::fclose(files.output) == 0;
+  if (!flushed || !closed) {
+    std::fprintf(stderr, "Can't write output file: %s\n", files.output_name);
+    return 1;
+  }
+  std::fprintf(files.report, "%d frames done \n", frames);
+  return 0;
+}
+
+}  // namespace g7231

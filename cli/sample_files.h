@@ -1,0 +1,30 @@
+// Moving samples and coded frames between files and memory.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "codec/common/dimensions.h"
+
+namespace g7231 {
+
+// samples: out, count doubles; stream: in. Reads up to count 16-bit little-endian
+// samples in one read. Returns count when all were read; otherwise pads with zeros
+// and returns 0.
+int read_pcm_frame(double* samples, int count, std::FILE* stream);
+
+// Rounds one sample to 16 bits: halves away from zero, saturating; NaN gives 0.
+int16_t round_to_pcm(double x);
+
+// samples: in, count doubles; stream: out. Returns the number of samples written.
+int write_pcm_frame(const double* samples, int count, std::FILE* stream);
+
+// frame: in, the coded-frame buffer; stream: out. Writes 24, 20, 4 or 1 bytes
+// according to the first byte's two low bits. Returns true when all were written.
+bool write_coded_frame(const uint8_t frame[coded_frame_bytes], std::FILE* stream);
+
+// frame: in/out, 24-byte buffer; stream: in. Returns 0 after a frame was read
+// (a truncated frame keeps the buffer's old bytes past its end), -1 at end of input.
+int read_coded_frame(uint8_t frame[coded_frame_bytes], std::FILE* stream);
+
+}  // namespace g7231

@@ -1,0 +1,26 @@
+// Small operations shared by the encoder and the decoder.
+#pragma once
+
+#include <cstdint>
+
+namespace g7231 {
+
+// Sum of a[i]*b[i] for i = 0..n-1, accumulated from 0.0 in ascending order.
+// Every energy and correlation of the codec is formed this way.
+double dot_product(const double* a, const double* b, int n);
+
+// 16-bit generator: seed <- seed*521 + 259 (mod 2^16, two's complement); returns the new seed.
+int16_t rand_next(int16_t& seed);
+
+// (n * (rand_next(seed) & 0x7fff)) >> 15, a value in 0..n-1 for 1 <= n <= 32767.
+int rand_range(int16_t n, int16_t& seed);
+
+// Limits an excitation sample to the 16-bit range: below -32767.5 gives -32768,
+// above 32766.5 gives 32767, anything else passes unchanged.
+inline double clip_excitation(double x) {
+  if (x < -32767.5) return -32768.0;
+  if (x > 32766.5) return 32767.0;
+  return x;
+}
+
+}  // namespace g7231

@@ -1,0 +1,226 @@
+#include "codec/common/bitstream.h"
+
+#include "codec/common/adaptive_excitation.h"
+#include "codec/common/settings.h"
+
+namespace g7231 {
+
+namespace {
+
+constexpr int bits_per_byte = 8;
+constexpr int frame_bits = coded_frame_bytes * bits_per_byte;
+
+// Field widths of the coded frames, in bits.
+constexpr int rate_field_bits = 2;
+constexpr int lsp_field_bits = 24;
+constexpr int lag_field_bits = 7;
+constexpr int lag_offset_field_bits = 2;
+constexpr int gain_field_bits = 12;
+constexpr int grid_field_bits = 1;
+constexpr int reserved_field_bits = 1;
+constexpr int position_high_field_bits = 13;
+constexpr int acelp_position_field_bits = 12;
+constexpr int acelp_sign_field_bits = 4;
+constexpr int sid_gain_field_bits = 6;
+
+// Frame lengths in bits, by rate_bits; the byte length rounds up.
+constexpr int frame_bits_by_rate[4] = {192, 160, 32, 2};
+constexpr int rate_bits_mask = 3;
+
+// 6.3 kbit/s combined gain: the pulse-train flag sits above the 11 bits of the gain pair.
+constexpr int train_flag_weight = 2048;
+
+// 6.3 kbit/s position codes: low parts of 16 bits (subframes 0, 2) and 14 bits (1, 3);
+// the quotients of all four are combined into one mixed-radix high part.
+constexpr int position_low_bits[subframe_count] = {16, 14, 16, 14};
+constexpr int position_low_range[subframe_count] = {65536, 16384, 65536, 16384};
+constexpr int position_high_weight[subframe_count] = {810, 90, 9, 1};
+constexpr int short_quotient_radix = 9;  // quotients of subframes 1 and 3 lie in 0..8
+constexpr int mpmlq_sign_bits[subframe_count] = {6, 5, 6, 5};
+
+// Half frame (index into olp_lag) of each subframe.
+constexpr int half_of(int subframe) { return subframe / 2; }
+
+void put_common_active_fields(const FrameParams& params, uint8_t*& cell) {
+  cell = put_bits(params.lsp_index, cell, lsp_field_bits);
+  cell = put_bits(params.olp_lag[0] - min_pitch_lag, cell, lag_field_bits);
+  cell = put_bits(params.sub[1].lag_offset, cell, lag_offset_field_bits);
+  cell = put_bits(params.olp_lag[1] - min_pitch_lag, cell, lag_field_bits);
+  cell = put_bits(params.sub[3].lag_offset, cell, lag_offset_field_bits);
+  for (const SubframeParams& sub : params.sub) {
+    int gain = sub.gain_index * fcb_gain_levels + sub.fcb_gain_index;
+    if (coder_rate == rate_63) gain += sub.train_flag * train_flag_weight;
+    cell = put_bits(gain, cell, gain_field_bits);
+  }
+  for (const SubframeParams& sub : params.sub) cell = put_bits(sub.grid, cell, grid_field_bits);
+}
+
+void put_mpmlq_fields(const FrameParams& params, uint8_t*& cell) {
+  cell = put_bits(0, cell, reserved_field_bits);
+  int high = 0;
+  for (int s = 0; s < subframe_count; ++s) {
+    high += position_high_weight[s] * (params.sub[s].pulse_positions / position_low_range[s]);
+  }
+  cell = put_bits(high, cell, position_high_field_bits);
+  for (int s = 0; s < subframe_count; ++s) {
+    cell = put_bits(params.sub[s].pulse_positions % position_low_range[s], cell, position_low_bits[s]);
+  }
+  for (int s = 0; s < subframe_count; ++s) {
+    cell = put_bits(params.sub[s].pulse_signs, cell, mpmlq_sign_bits[s]);
+  }
+}
+
+void put_acelp_fields(const FrameParams& params, uint8_t*& cell) {
+  for (const SubframeParams& sub : params.sub) {
+    cell = put_bits(sub.pulse_positions, cell, acelp_position_field_bits);
+  }
+  for (const SubframeParams& sub : params.sub) {
+    cell = put_bits(sub.pulse_signs, cell, acelp_sign_field_bits);
+  }
+}
+
+void get_mpmlq_fields(FrameParams& params, const uint8_t*& cell) {
+  get_bits(cell, reserved_field_bits);
+  const int high = get_bits(cell, position_high_field_bits);
+  const int quotient[subframe_count] = {
+      high / position_high_weight[0],
+      (high / position_high_weight[1]) % short_quotient_radix,
+      (high % position_high_weight[1]) / position_high_weight[2],
+      high % short_quotient_radix,
+  };
+  for (int s = 0; s < subframe_count; ++s) {
+    const int low = get_bits(cell, position_low_bits[s]);
+    params.sub[s].pulse_positions = low + quotient[s] * position_low_range[s];
+  }
+  for (int s = 0; s < subframe_count; ++s) {
+    params.sub[s].pulse_signs = get_bits(cell, mpmlq_sign_bits[s]);
+  }
+}
+
+void get_acelp_fields(FrameParams& params, const uint8_t*& cell) {
+  for (SubframeParams& sub : params.sub) sub.pulse_positions = get_bits(cell, acelp_position_field_bits);
+  for (SubframeParams& sub : params.sub) sub.pulse_signs = get_bits(cell, acelp_sign_field_bits);
+}
+
+// Reads a 7-bit lag code into lag; false when the code is beyond the largest carried lag.
+bool get_lag(const uint8_t*& cell, int& lag) {
+  const int code = get_bits(cell, lag_field_bits);
+  if (code > max_lag_code) return false;
+  lag = code + min_pitch_lag;
+  return true;
+}
+
+}  // namespace
+
+int coded_frame_length(uint8_t first_byte) {
+  return (frame_bits_by_rate[first_byte & rate_bits_mask] + bits_per_byte - 1) / bits_per_byte;
+}
+
+uint8_t* put_bits(int value, uint8_t* cells, int n) {
+  const auto bits = static_cast<unsigned>(value);
+  for (int i = 0; i < n; ++i) *cells++ = static_cast<uint8_t>((bits >> i) & 1u);
+  return cells;
+}
+
+int get_bits(const uint8_t*& cursor, int n) {
+  unsigned value = 0;
+  for (int i = 0; i < n; ++i) value |= static_cast<unsigned>(*cursor++ & 1u) << i;
+  return static_cast<int>(value);
+}
+
+void pack_frame(const FrameParams& params, uint8_t bytes[coded_frame_bytes], FrameType ftype) {
+  uint8_t cells[frame_bits] = {};
+  int rate_bits = rate_bits_63;
+  if (ftype == frame_untransmitted) {
+    rate_bits = rate_bits_untransmitted;
+  } else if (ftype == frame_sid) {
+    rate_bits = rate_bits_sid;
+  } else if (coder_rate != rate_63) {
+    rate_bits = rate_bits_53;
+  }
+
+  uint8_t* cell = put_bits(rate_bits, cells, rate_field_bits);
+  if (rate_bits == rate_bits_sid) {
+    cell = put_bits(params.lsp_index, cell, lsp_field_bits);
+    put_bits(params.sub[0].fcb_gain_index, cell, sid_gain_field_bits);
+  } else if (rate_bits != rate_bits_untransmitted) {
+    put_common_active_fields(params, cell);
+    if (rate_bits == rate_bits_63) {
+      put_mpmlq_fields(params, cell);
+    } else {
+      put_acelp_fields(params, cell);
+    }
+  }
+
+  for (int i = 0; i < coded_frame_bytes; ++i) bytes[i] = 0;
+  for (int i = 0; i < frame_bits_by_rate[rate_bits]; ++i) {
+    bytes[i / bits_per_byte] = static_cast<uint8_t>(bytes[i / bits_per_byte] | (cells[i] << (i % bits_per_byte)));
+  }
+}
+
+FrameParams unpack_frame(const uint8_t bytes[coded_frame_bytes], FrameType& ftype, int16_t lost) {
+  FrameParams params{};
+  params.erased = lost;
+  if (lost != 0) return params;
+
+  uint8_t cells[frame_bits];
+  for (int i = 0; i < frame_bits; ++i) {
+    cells[i] = static_cast<uint8_t>((bytes[i / bits_per_byte] >> (i % bits_per_byte)) & 1);
+  }
+  const uint8_t* cell = cells;
+
+  const int rate_bits = get_bits(cell, rate_field_bits);
+  if (rate_bits == rate_bits_untransmitted) {
+    params.lsp_index = 0;
+    ftype = frame_untransmitted;
+    return params;
+  }
+  params.lsp_index = get_bits(cell, lsp_field_bits);
+  if (rate_bits == rate_bits_sid) {
+    params.sub[0].fcb_gain_index = get_bits(cell, sid_gain_field_bits);
+    ftype = frame_sid;
+    return params;
+  }
+  ftype = frame_active;
+  coder_rate = rate_bits;
+
+  if (!get_lag(cell, params.olp_lag[0])) {
+    params.erased = 1;
+    return params;
+  }
+  params.sub[1].lag_offset = get_bits(cell, lag_offset_field_bits);
+  if (!get_lag(cell, params.olp_lag[1])) {
+    params.erased = 1;
+    return params;
+  }
+  params.sub[3].lag_offset = get_bits(cell, lag_offset_field_bits);
+  params.sub[0].lag_offset = 1;
+  params.sub[2].lag_offset = 1;
+
+  for (int s = 0; s < subframe_count; ++s) {
+    SubframeParams& sub = params.sub[s];
+    int gain = get_bits(cell, gain_field_bits);
+    sub.train_flag = 0;
+    const int limit = select_pitch_gain_codebook(params.olp_lag[half_of(s)]).size;
+    if (limit == pitch_cb85_rows) {
+      sub.train_flag = gain / train_flag_weight;
+      gain %= train_flag_weight;
+    }
+    sub.gain_index = gain / fcb_gain_levels;
+    if (sub.gain_index >= limit) {
+      params.erased = 1;
+      return params;
+    }
+    sub.fcb_gain_index = gain % fcb_gain_levels;
+  }
+  for (SubframeParams& sub : params.sub) sub.grid = get_bits(cell, grid_field_bits);
+
+  if (rate_bits == rate_bits_63) {
+    get_mpmlq_fields(params, cell);
+  } else {
+    get_acelp_fields(params, cell);
+  }
+  return params;
+}
+
+}  // namespace g7231

@@ -1,0 +1,20 @@
+// Fixed-codebook contribution: MP-MLQ pulses with pulse train, ACELP pulses with sharpening.
+#pragma once
+
+#include "codec/common/dimensions.h"
+#include "codec/common/frame_params.h"
+
+namespace g7231 {
+
+// out: out, 60 values; sub: in; base_lag: in, olp_lag of the subframe's half;
+// subframe: in, 0..3. Reads coder_rate.
+void decode_fixed_excitation(double out[subframe_length], SubframeParams sub, int base_lag, int subframe);
+
+// out: out, 60 values (may be in); in: in, 60 values; period: in.
+// out[n] = in[n] + in[n - period] + in[n - 2 period] + ...
+void pitch_train(double out[subframe_length], const double in[subframe_length], int period);
+
+// Returns lag + sharpening_lag_offset[gain_index]; gain_out: out, sharpening_gain[gain_index].
+int sharpening_lookup(int lag, int gain_index, double& gain_out);
+
+}  // namespace g7231

@@ -1,0 +1,19 @@
+// LSP decoding, stability correction, interpolation and LSP-to-LPC conversion.
+#pragma once
+
+#include "codec/common/dimensions.h"
+
+namespace g7231 {
+
+// lsp: out, 10 decoded values; prev_lsp: in, previous decoded vector;
+// lsp_index: in, 24-bit index; erased: in, nonzero decodes from the prediction alone.
+void lsp_dequantize(double lsp[lpc_order], const double prev_lsp[lpc_order], int lsp_index, int erased);
+
+// lpc: out, one coefficient set per subframe; cur_lsp, prev_lsp: in.
+void lsp_interpolate(double lpc[subframe_count][lpc_order], const double cur_lsp[lpc_order],
+                     const double prev_lsp[lpc_order]);
+
+// v: in 10 LSPs, out 10 LPC coefficients in predictor form.
+void lsp_to_lpc(double v[lpc_order]);
+
+}  // namespace g7231

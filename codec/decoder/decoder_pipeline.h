@@ -1,0 +1,17 @@
+// The decoder's entry point: one coded frame to 240 samples.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/common/dimensions.h"
+
+namespace g7231 {
+
+// out: out, 240 samples; bytes: in, the coded-frame buffer (24 readable bytes);
+// lost: in, nonzero declares the frame lost without reading it.
+// Good active frames are decoded, erased ones concealed while speech lasts, and SID,
+// untransmitted and erased frames during silence become comfort noise. Updates
+// decoder_state and cng_decoder_state; an active frame sets coder_rate.
+void decode_frame(double out[frame_length], const uint8_t bytes[coded_frame_bytes], int16_t lost);
+
+}  // namespace g7231

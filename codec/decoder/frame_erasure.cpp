@@ -1,0 +1,60 @@
+#include "codec/decoder/frame_erasure.h"
+
+#include <algorithm>
+
+#include "codec/common/basic_ops.h"
+
+namespace g7231 {
+
+namespace {
+
+constexpr int lag_search_radius = 3;         // candidates M-3 .. M+3 around the transmitted lag
+constexpr int correlation_window = 120;      // the frame's last 120 excitation samples
+constexpr int window_start = frame_buffer_length - correlation_window;  // 265
+constexpr double voicing_threshold = 0.125;  // on the squared normalised correlation
+constexpr double noise_scale = 3.0517578125e-05;  // 2^-15: a 16-bit random value to +-1
+
+}  // namespace
+
+int16_t find_concealment_lag(const double exc[frame_buffer_length], int lag, double& energy) {
+  const double* x = exc + window_start;
+  const int centre = std::min(lag, max_pitch_lag);
+  double best = 0.0;
+  int best_lag = centre;
+  for (int L = centre - lag_search_radius; L <= centre + lag_search_radius; ++L) {
+    const double r = dot_product(x, x - L, correlation_window);
+    if (r > best) {
+      best = r;
+      best_lag = L;
+    }
+  }
+  energy = dot_product(x, x, correlation_window);
+  const double* past = x - best_lag;
+  const double past_energy = dot_product(past, past, correlation_window);
+  if (best > 0.0 && best * best > voicing_threshold * energy * past_energy) {
+    return static_cast<int16_t>(best_lag);
+  }
+  return 0;
+}
+
+void regenerate_excitation(double out[frame_length], double exc[frame_buffer_length], int16_t index,
+                           double gain, int count, int16_t& seed) {
+  if (count >= erasure_limit) {
+    std::fill(out, out + frame_length, 0.0);
+    std::fill(exc, exc + frame_buffer_length, 0.0);
+    return;
+  }
+  double* frame = exc + history_length;
+  if (index != 0) {
+    for (int i = 0; i < frame_length; ++i) frame[i] = frame[i - index];
+    for (int i = 0; i < frame_length; ++i) {
+      frame[i] = frame[i] * erasure_attenuation;
+      out[i] = frame[i];
+    }
+    return;
+  }
+  for (int i = 0; i < frame_length; ++i) out[i] = rand_next(seed) * gain * noise_scale;
+  std::fill(exc, exc + frame_buffer_length, 0.0);
+}
+
+}  // namespace g7231

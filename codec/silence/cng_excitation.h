@@ -1,0 +1,19 @@
+// Comfort-noise excitation, generated identically by the encoder and the decoder.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/common/dimensions.h"
+#include "codec/common/frame_params.h"
+
+namespace g7231 {
+
+inline constexpr int16_t cng_seed_start = 12345;
+
+// gain: in, target amplitude; history: in/out, 145-value excitation history;
+// out: out, 240 values; seed: in/out, advanced by 30 draws; params: out, olp_lag and
+// the lag_offset and gain_index of every subframe (no other field).
+void cng_excitation(double gain, double history[history_length], double out[frame_length], int16_t& seed,
+                    FrameParams& params);
+
+}  // namespace g7231

@@ -1,0 +1,179 @@
+// The command line as a user meets it: options, messages, exit statuses, files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace g7231 {
+namespace {
+
+using testing::ProgramResult;
+using testing::read_file;
+using testing::run_program;
+using testing::ScratchDir;
+using testing::write_file;
+
+const std::string usage_text =
+    "usage: " G7231_BINARY " [options] inputfile outputfile\n"
+    "\n"
+    "options:\t-e\t    encode from raw PCM to G.723.1A\n"
+    "\t\t-d\t    decode from G.723.1A to PCM raw\n"
+    "        \t-rate63\t    G.723.1A with bit rate 6.3 Kbps\n"
+    "                -rate53\t    G.723.1A with bit rate 5.3 Kbps\n"
+    "                -vad\t    Voice Activity Detection enable\n";
+
+std::string report(const std::string& in, const std::string& out, int frames) {
+  return "Input file:    " + in + "\nOutput file:    " + out + "\n" + std::to_string(frames) + " frames done \n";
+}
+
+TEST(Converter, TooFewArgumentsPrintUsage) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"only"}}) {
+    const ProgramResult r = run_program(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, usage_text);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(Converter, IdleModeCountsWholeFrames) {
+  ScratchDir dir;
+  const std::string in = dir.path("in.pcm"), out = dir.path("out");
+  write_file(in, std::string(3 * 480 + 240, '\x01'));
+  write_file(out, "old contents");
+  const ProgramResult r = run_program({in, out});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, report(in, out, 3));
+  EXPECT_EQ(read_file(out), "");
+}
+
+TEST(Converter, OptionMatchingRules) {
+  ScratchDir dir;
+  const std::string in = dir.path("in"), out = dir.path("out");
+  write_file(in, "");
+  for (const char* bad : {"-rate54", "-rate63x", "-ex", "-v", "x"}) {
+    const ProgramResult r = run_program({"-d", bad, in, out});
+    EXPECT_EQ(r.status, 1) << bad;
+    EXPECT_EQ(r.err, std::string("Illegal argument, ") + bad + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  for (const char* good : {"-vadfoo", "-rate63", "-rate53", "-vad"}) {
+    const ProgramResult r = run_program({"-d", good, in, out});
+    EXPECT_EQ(r.status, 0) << good;
+    EXPECT_EQ(r.out, report(in, out, 0));
+  }
+}
+
+TEST(Converter, LastTwoArgumentsAreAlwaysFileNames) {
+  ScratchDir dir;
+  const std::string in = dir.path("-e"), out = dir.path("-d");
+  write_file(in, std::string(480, '\0'));
+  const ProgramResult r = run_program({in, out});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, report(in, out, 1));
+}
+
+TEST(Converter, DecodeEmptyAndWholeStreams) {
+  ScratchDir dir;
+  const std::string in = dir.path("in.bit"), out = dir.path("out.pcm");
+  write_file(in, "");
+  ProgramResult r = run_program({"-d", in, out});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, report(in, out, 0));
+  EXPECT_EQ(read_file(out).size(), 0u);
+
+  // Three untransmitted frames, one SID frame and a 10-byte start of a 6.3 kbit/s frame.
+  write_file(in, std::string("\x03\x07\xff", 3) + std::string("\x0a\x04\x00\xb4", 4) + std::string(10, '\0'));
+  r = run_program({"-e", "-d", in, out});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, report(in, out, 5));
+  EXPECT_EQ(read_file(out).size(), 5u * 480u);
+}
+
+TEST(Converter, MissingInputAndUncreatableOutput) {
+  ScratchDir dir;
+  const std::string in = dir.path("in"), missing = dir.path("missing");
+  write_file(in, "");
+  ProgramResult r = run_program({"-d", missing, dir.path("out")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Can't open input file: " + missing + "\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.path("out")));
+
+  const std::string out = dir.path("no/such/folder/out");
+  r = run_program({"-d", in, out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Input file:    " + in + "\n");
+  EXPECT_EQ(r.err, "Can't create output file: " + out + "\n");
+}
+
+TEST(Converter, DirectoryInputIsRefused) {
+  ScratchDir dir;
+  const ProgramResult r = run_program({"-d", dir.path(""), dir.path("out")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Can't open input file: " + dir.path("") + "\n");
+}
+
+TEST(Converter, OutputNamingTheInputIsRefusedBeforeTruncation) {
+  ScratchDir dir;
+  const std::string in = dir.path("in.bit");
+  const std::string contents("\x03\x03\x03", 3);
+  write_file(in, contents);
+  ASSERT_EQ(symlink(in.c_str(), dir.path("soft").c_str()), 0);
+  ASSERT_EQ(link(in.c_str(), dir.path("hard").c_str()), 0);
+  for (const std::string& out : {in, dir.path("soft"), dir.path("hard"), dir.path("./in.bit")}) {
+    const ProgramResult r = run_program({"-d", in, out});
+    EXPECT_EQ(r.status, 1) << out;
+    EXPECT_EQ(r.err, "Can't create output file: " + out + "\n");
+    EXPECT_EQ(read_file(in), contents);
+  }
+  // Devices may stand on both sides.
+  const ProgramResult r = run_program({"-d", "/dev/null", "/dev/null"});
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(Converter, WriteFailureIsReported) {
+  ScratchDir dir;
+  const std::string in = dir.path("in.bit");
+  write_file(in, std::string(2000, '\x03'));
+  const ProgramResult r = run_program({"-d", in, "/dev/full"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Can't write output file: /dev/full\n");
+  EXPECT_EQ(r.out.find("frames done"), std::string::npos);
+}
+
+TEST(Converter, ReportGoesToStandardErrorWhenOutputIsStandardOutput) {
+  ScratchDir dir;
+  const std::string in = dir.path("in.bit");
+  write_file(in, "\x03\x03");
+  const ProgramResult r = run_program({"-d", in, "/dev/stdout"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.size(), 2u * 480u);
+  EXPECT_EQ(r.err, report(in, "/dev/stdout", 2));
+}
+
+TEST(Converter, UnmeasurableInputIsCountedByReading) {
+  ScratchDir dir;
+  const std::string piped(4 * 480 + 100, '\x05');
+  const ProgramResult r = run_program({"/dev/stdin", dir.path("out")}, &piped);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, report("/dev/stdin", dir.path("out"), 4));
+}
+
+TEST(Converter, InputsBeyondTwoGibibytesAreCounted) {
+  ScratchDir dir;
+  const std::string in = dir.path("sparse.pcm");
+  write_file(in, "");
+  const long long size = (1LL << 31) + 3 * 480 + 7;
+  ASSERT_EQ(truncate(in.c_str(), size), 0);
+  const ProgramResult r = run_program({in, dir.path("out")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, report(in, dir.path("out"), static_cast<int>(size / 480)));
+}
+
+}  // namespace
+}  // namespace g7231

@@ -1,0 +1,110 @@
+#include "codec/common/adaptive_excitation.h"
+
+#include <gtest/gtest.h>
+
+#include "codec/common/settings.h"
+#include "codec/tables/pitch_gain_tables.h"
+
+namespace g7231 {
+namespace {
+
+class AdaptiveExcitationTest : public ::testing::Test {
+ protected:
+  void TearDown() override { reset_settings(); }
+};
+
+// History entry k holds k + 1, so every read is identifiable.
+void numbered_history(double history[history_length]) {
+  for (int k = 0; k < history_length; ++k) history[k] = k + 1.0;
+}
+
+TEST_F(AdaptiveExcitationTest, ShortLagRepeatsTheLastPeriod) {
+  double history[history_length];
+  numbered_history(history);
+  double out[pitch_residual_length];
+  build_pitch_residual(out, history, 18);
+  EXPECT_EQ(out[0], history[125]);
+  EXPECT_EQ(out[1], history[126]);
+  for (int m = 2; m < pitch_residual_length; ++m) EXPECT_EQ(out[m], history[127 + (m - 2) % 18]) << m;
+  EXPECT_EQ(out[19], history[144]);
+  EXPECT_EQ(out[20], history[127]);
+}
+
+TEST_F(AdaptiveExcitationTest, LongLagCopiesTheHistory) {
+  double history[history_length];
+  numbered_history(history);
+  for (const int lag : {62, 63, 100, 143}) {
+    double out[pitch_residual_length];
+    build_pitch_residual(out, history, lag);
+    for (int m = 0; m < pitch_residual_length; ++m) EXPECT_EQ(out[m], history[143 - lag + m]) << lag << " " << m;
+  }
+}
+
+TEST_F(AdaptiveExcitationTest, SelectorFollowsRateAndBaseLag) {
+  const struct { int rate, base_lag, size; } cases[] = {
+      {rate_63, 18, 85}, {rate_63, 57, 85}, {rate_63, 58, 170}, {rate_63, 141, 170},
+      {rate_53, 18, 170}, {rate_53, 57, 170}};
+  for (const auto& c : cases) {
+    coder_rate = c.rate;
+    const PitchGainCodebook book = select_pitch_gain_codebook(c.base_lag);
+    EXPECT_EQ(book.size, c.size) << c.rate << " " << c.base_lag;
+    EXPECT_EQ(book.rows, c.size == 85 ? pitch_gain_cb85 : pitch_gain_cb170);
+    EXPECT_EQ(book.taming_gain, c.size == 85 ? taming_gain85 : taming_gain170);
+  }
+}
+
+TEST_F(AdaptiveExcitationTest, TapsApplyInDelayOrderFromTheBookOfTheBaseLag) {
+  // An impulse that lands at residual entry 10 shows the taps in reverse: out[10 - t] = g_t.
+  const double cb85_row1[5] = {0.048828, 0.091309, 0.010193, -0.015625, -0.02063};
+  const double cb170_row1[5] = {0.047363, 0.012939, 0.04364, 0.040894, 0.049377};
+  const struct { int rate, base_lag, lag_offset; const double* taps; } cases[] = {
+      {rate_63, 57, 3, cb85_row1},   // lag 59, book chosen by the base lag 57
+      {rate_63, 58, 0, cb170_row1},  // lag 57, book chosen by the base lag 58
+      {rate_53, 57, 3, cb170_row1},
+      {rate_53, 100, 1, cb170_row1},
+  };
+  for (const auto& c : cases) {
+    coder_rate = c.rate;
+    const int lag = c.base_lag + c.lag_offset - 1;
+    double history[history_length] = {};
+    history[143 - lag + 10] = 1.0;
+    double out[subframe_length];
+    decode_adaptive_excitation(out, history, c.base_lag, c.lag_offset, 1);
+    SCOPED_TRACE(testing::Message() << "rate " << c.rate << " base lag " << c.base_lag);
+    for (int n = 0; n < 6; ++n) EXPECT_EQ(out[n], 0.0) << n;
+    for (int t = 0; t < 5; ++t) EXPECT_EQ(out[10 - t], c.taps[t]) << t;
+  }
+}
+
+TEST_F(AdaptiveExcitationTest, GainRowZeroGivesSilence) {
+  double history[history_length];
+  numbered_history(history);
+  for (const int rate : {rate_63, rate_53}) {
+    for (const int base_lag : {40, 90}) {
+      coder_rate = rate;
+      double out[subframe_length];
+      decode_adaptive_excitation(out, history, base_lag, 2, 0);
+      for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(out[n], 0.0) << rate << " " << base_lag << " " << n;
+    }
+  }
+}
+
+TEST_F(AdaptiveExcitationTest, ContributionSumsFiveTapsFromTheFirst) {
+  // The five products are summed from g0 upwards, starting at 0.0; lag 20 wraps the window.
+  coder_rate = rate_53;
+  double history[history_length];
+  numbered_history(history);
+  double residual[pitch_residual_length];
+  build_pitch_residual(residual, history, 20);
+  double out[subframe_length];
+  decode_adaptive_excitation(out, history, 20, 1, 169);
+  const double* g = pitch_gain_cb170[169];
+  for (int n = 0; n < subframe_length; ++n) {
+    double expected = 0.0;
+    for (int t = 0; t < 5; ++t) expected += residual[n + t] * g[t];
+    EXPECT_EQ(out[n], expected) << n;
+  }
+}
+
+}  // namespace
+}  // namespace g7231

@@ -1,0 +1,60 @@
+// LPC synthesis filter: predictor sign convention and memory across subframes.
+#include "codec/decoder/synthesis_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "codec/common/codec_state.h"
+
+namespace g7231 {
+namespace {
+
+class SynthesisFilter : public ::testing::Test {
+ protected:
+  void SetUp() override { init_decoder(); }
+};
+
+TEST_F(SynthesisFilter, ZeroCoefficientsPassTheExcitationAndKeepTheLastOutputs) {
+  const double lpc[lpc_order] = {};
+  double x[subframe_length];
+  for (int n = 0; n < subframe_length; ++n) x[n] = n - 30.5;
+  synthesis_filter(x, lpc);
+  for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(x[n], n - 30.5) << n;
+  for (int k = 0; k < lpc_order; ++k) EXPECT_EQ(decoder_state.synth_memory[k], 59 - k - 30.5) << k;
+}
+
+// An impulse through s[n] = e[n] + lpc[k] s[n-1-k]: coefficient k acts at delay k+1.
+TEST_F(SynthesisFilter, CoefficientKFeedsBackTheOutputDelayedByKPlusOne) {
+  struct Case {
+    int k;
+    double a;
+  };
+  for (const Case c : {Case{0, 0.5}, Case{1, -0.5}, Case{9, 0.75}}) {
+    init_decoder();
+    double lpc[lpc_order] = {};
+    lpc[c.k] = c.a;
+    double x[subframe_length] = {};
+    x[0] = 1.0;
+    synthesis_filter(x, lpc);
+    const int period = c.k + 1;
+    for (int n = 0; n < subframe_length; ++n) {
+      const double expected = n % period == 0 ? std::pow(c.a, n / period) : 0.0;
+      EXPECT_EQ(x[n], expected) << "k " << c.k << " n " << n;
+    }
+  }
+}
+
+TEST_F(SynthesisFilter, ZeroExcitationRingsOutFromTheMemory) {
+  double lpc[lpc_order] = {};
+  lpc[0] = 0.5;
+  double x[subframe_length] = {};
+  x[0] = 1.0;
+  synthesis_filter(x, lpc);
+  double next[subframe_length] = {};
+  synthesis_filter(next, lpc);
+  for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(next[n], std::pow(0.5, 60 + n)) << n;
+}
+
+}  // namespace
+}  // namespace g7231

@@ -1,0 +1,1014 @@
+// Computes the codec's constant tables and writes them as table text files
+// (format: codec/tables/README.md), one file per table header.
+//
+// Usage: gen_tables <output directory>
+//
+// Every decimal is produced by exact rational arithmetic and rounded half away
+// from zero; values that come from cos() are checked to lie far enough from a
+// rounding boundary that the platform's cos cannot change the written digits.
+// The output depends on nothing else, so two runs give identical files.
+//
+// Tables whose full contents are not known here (LSP band codebooks, pitch
+// gain codebooks, taming gains, ACELP sharpening) are built as provisional
+// tables: they keep every known row and property, and fill the other rows by
+// the deterministic constructions described at each builder.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+using i128 = __int128;
+
+// ---------------------------------------------------------------------------
+// Table text records
+
+struct Table {
+    std::string name;
+    std::string type;                  // "int", "double" or a record name
+    int rows;
+    int cols;                          // 0 for a one-dimensional table
+    std::vector<std::string> values;   // row by row
+    std::vector<std::string> comment;  // copied into the header
+};
+
+struct Record {
+    std::string name;
+    std::vector<std::string> fields;   // int fields
+    std::vector<std::string> comment;
+};
+
+struct DataFile {
+    std::string name;                  // file name without directory
+    std::vector<std::string> preamble; // file comment, not copied
+    std::vector<Record> records;
+    std::vector<Table> tables;
+};
+
+[[noreturn]] void fail(const std::string& message)
+{
+    std::fprintf(stderr, "gen_tables: %s\n", message.c_str());
+    std::exit(1);
+}
+
+void check(bool condition, const std::string& message)
+{
+    if (!condition) fail(message);
+}
+
+// ---------------------------------------------------------------------------
+// Exact decimal text
+
+std::string integer_text(i128 value)
+{
+    if (value == 0) return "0";
+    bool negative = value < 0;
+    unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(-value)
+                                           : static_cast<unsigned __int128>(value);
+    std::string digits;
+    while (magnitude > 0) {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    }
+    return negative ? "-" + digits : digits;
+}
+
+i128 power(i128 base, int exponent)
+{
+    i128 result = 1;
+    for (int i = 0; i < exponent; ++i) result *= base;
+    return result;
+}
+
+// num/den * 10^places rounded to the nearest integer, exact halves away from zero.
+i128 round_scaled(i128 num, i128 den, int places)
+{
+    check(den > 0, "non-positive denominator");
+    bool negative = num < 0;
+    i128 scaled = (negative ? -num : num) * power(10, places);
+    i128 quotient = scaled / den;
+    if (2 * (scaled % den) >= den) ++quotient;
+    return negative ? -quotient : quotient;
+}
+
+// The decimal text of scaled * 10^-places, trailing zeros dropped, at least one decimal kept.
+std::string scaled_text(i128 scaled, int places)
+{
+    bool negative = scaled < 0;
+    i128 magnitude = negative ? -scaled : scaled;
+    i128 unit = power(10, places);
+    std::string fraction = integer_text(magnitude % unit);
+    fraction.insert(fraction.begin(), static_cast<std::size_t>(places) - fraction.size(), '0');
+    while (fraction.size() > 1 && fraction.back() == '0') fraction.pop_back();
+    if (fraction.empty()) fraction = "0";
+    return (negative && magnitude != 0 ? "-" : "") + integer_text(magnitude / unit) + "." + fraction;
+}
+
+// num/den written to `places` decimals.
+std::string fixed_text(i128 num, i128 den, int places)
+{
+    return scaled_text(round_scaled(num, den, places), places);
+}
+
+// num/den written to `digits` significant digits (the value must be below 10^digits).
+std::string significant_text(i128 num, i128 den, int digits)
+{
+    if (num == 0) return "0.0";
+    i128 magnitude = num < 0 ? -num : num;
+    // exponent e with 10^e <= |num/den| < 10^(e+1)
+    int exponent = 0;
+    while (magnitude >= den * power(10, exponent + 1)) ++exponent;
+    while (magnitude * power(10, -exponent) < den) --exponent;
+    int places = digits - 1 - exponent;
+    check(places >= 0, "value too large for its significant digits");
+    i128 scaled = round_scaled(num, den, places);
+    i128 limit = power(10, digits);
+    if (scaled >= limit || -scaled >= limit) {
+        --places;
+        check(places >= 0, "value too large for its significant digits");
+        scaled = round_scaled(num, den, places);
+    }
+    return scaled_text(scaled, places);
+}
+
+// The integer nearest to x, which must not lie within 1e-9 of a half-integer.
+long long nearest_integer(long double x, const std::string& what)
+{
+    long double lower = std::floor(x);
+    check(std::fabs(x - lower - 0.5L) > 1e-9L, what + " lies on a rounding boundary");
+    return static_cast<long long>(x - lower < 0.5L ? lower : lower + 1.0L);
+}
+
+// ---------------------------------------------------------------------------
+// Table assembly helpers
+
+Table make_table(const std::string& name, const std::string& type, int rows, int cols,
+                 std::vector<std::string> values, std::vector<std::string> comment, int fields = 1)
+{
+    int count = rows * (cols == 0 ? 1 : cols) * fields;
+    check(static_cast<int>(values.size()) == count, name + ": wrong number of values");
+    return Table{name, type, rows, cols, std::move(values), std::move(comment)};
+}
+
+std::vector<std::string> split_words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t start = text.find_first_not_of(' ', pos);
+        if (start == std::string::npos) break;
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        words.push_back(text.substr(start, end - start));
+        pos = end;
+    }
+    return words;
+}
+
+// Integer numerator of a decimal token on a grid of 1/denominator (the token
+// must be the grid value written to `places` decimals).
+long long grid_value(const std::string& token, long long denominator)
+{
+    double value = std::strtod(token.c_str(), nullptr);
+    return std::llround(value * static_cast<double>(denominator));
+}
+
+// ---------------------------------------------------------------------------
+// Cosine table and LPC window
+
+constexpr int cos_table_size = 512;
+constexpr int cos_scale = 16384;
+constexpr int lpc_window_size = 180;
+constexpr int window_places = 6;
+
+std::vector<std::string> cosine_table()
+{
+    std::vector<std::string> values;
+    for (int i = 0; i < cos_table_size; ++i) {
+        long double angle = std::numbers::pi_v<long double> * i / 256.0L;
+        long long n = nearest_integer(cos_scale * std::cos(angle), "cos_table entry");
+        values.push_back(significant_text(n, cos_scale, 6));
+    }
+    return values;
+}
+
+// Hamming window to six decimals; four entries are stored one unit of the last
+// place away from the correctly rounded value.
+std::vector<std::string> lpc_window()
+{
+    struct Exception { int index; long long stored; };
+    const Exception exceptions[] = {{51, 640109}, {102, 956427}, {141, 432027}, {156, 221945}};
+    std::vector<long long> micro;
+    for (int n = 0; n < lpc_window_size; ++n) {
+        long double angle = 2.0L * std::numbers::pi_v<long double> * n / 179.0L;
+        long double value = 0.54L - 0.46L * std::cos(angle);
+        micro.push_back(nearest_integer(value * 1e6L, "lpc_window entry"));
+    }
+    for (const Exception& e : exceptions) {
+        check(std::llabs(micro[static_cast<std::size_t>(e.index)] - e.stored) == 1,
+              "lpc_window exception is not one unit away from the rounded value");
+        micro[static_cast<std::size_t>(e.index)] = e.stored;
+    }
+    std::vector<std::string> values;
+    for (long long m : micro) values.push_back(scaled_text(m, window_places));
+    return values;
+}
+
+// base_num/base_den raised to the powers 1..10, each written by `text`.
+template <typename Text>
+std::vector<std::string> power_table(i128 base_num, i128 base_den, Text text)
+{
+    std::vector<std::string> values;
+    for (int i = 1; i <= 10; ++i) values.push_back(text(power(base_num, i), power(base_den, i)));
+    return values;
+}
+
+// ---------------------------------------------------------------------------
+// MP-MLQ combinatorial tables
+
+long long binomial(int n, int k)
+{
+    if (k < 0 || n < k) return 0;
+    long long result = 1;
+    for (int i = 1; i <= k; ++i) result = result * (n - k + i) / i;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// LSP band codebooks (provisional)
+//
+// Row 0 is the zero vector and row 1 (band 2: also row 255) holds the known
+// row. The other rows are the points of a lattice nearest the origin, taken in
+// order of increasing norm: the body-centred cubic lattice for the 3-LSP bands
+// and the D4* lattice for the 4-LSP band, both written in doubled coordinates
+// (all coordinates even or all odd). Within a shell, points with a larger
+// largest coordinate come first, then lexicographic order. A doubled
+// coordinate c maps to (c/cmax)^2 times the band's range end of the sign of c,
+// on the 1/128 grid, so the codebook is dense near zero, sparse towards the
+// range ends, and attains both ends.
+
+constexpr int lsp_rows = 256;
+constexpr int lsp_grid = 128;
+
+struct LspBandSpec {
+    const char* name;
+    int dimension;
+    long long low;                        // range ends on the 1/128 grid
+    long long high;
+    std::vector<std::pair<int, std::string>> known_rows;
+};
+
+std::vector<std::vector<int>> lattice_points(int dimension, int limit)
+{
+    std::vector<std::vector<int>> points;
+    std::vector<int> p(static_cast<std::size_t>(dimension), -limit);
+    while (true) {
+        bool all_even = true;
+        bool all_odd = true;
+        for (int c : p) {
+            if (c % 2 != 0) all_even = false;
+            else all_odd = false;
+        }
+        if (all_even || all_odd) points.push_back(p);
+        int k = dimension - 1;
+        while (k >= 0 && p[static_cast<std::size_t>(k)] == limit) {
+            p[static_cast<std::size_t>(k)] = -limit;
+            --k;
+        }
+        if (k < 0) break;
+        ++p[static_cast<std::size_t>(k)];
+    }
+    auto norm = [](const std::vector<int>& v) {
+        int s = 0;
+        for (int c : v) s += c * c;
+        return s;
+    };
+    auto largest = [](const std::vector<int>& v) {
+        int m = 0;
+        for (int c : v) m = std::max(m, std::abs(c));
+        return m;
+    };
+    std::sort(points.begin(), points.end(), [&](const std::vector<int>& a, const std::vector<int>& b) {
+        if (norm(a) != norm(b)) return norm(a) < norm(b);
+        if (largest(a) != largest(b)) return largest(a) > largest(b);
+        return a < b;
+    });
+    return points;
+}
+
+std::vector<std::string> lsp_codebook(const LspBandSpec& band)
+{
+    const int lattice_rows = lsp_rows - static_cast<int>(band.known_rows.size());
+    std::vector<std::vector<int>> points = lattice_points(band.dimension, 8);
+    points.resize(static_cast<std::size_t>(lattice_rows));
+    check(points.front() == std::vector<int>(static_cast<std::size_t>(band.dimension), 0),
+          "lattice does not start at the origin");
+    int cmax = 0;
+    for (const auto& p : points)
+        for (int c : p) cmax = std::max(cmax, std::abs(c));
+    check(cmax < 8, "lattice search window too small");
+
+    std::vector<std::vector<long long>> grid;
+    for (const auto& p : points) {
+        std::vector<long long> row;
+        for (int c : p) {
+            long long end = c < 0 ? band.low : band.high;
+            row.push_back(static_cast<long long>(round_scaled(end * c * c, cmax * cmax, 0)));
+        }
+        grid.push_back(row);
+    }
+    // Known rows go to their row numbers; lattice points fill the rest in order.
+    std::vector<std::vector<long long>> rows(static_cast<std::size_t>(lsp_rows));
+    std::vector<bool> taken(static_cast<std::size_t>(lsp_rows), false);
+    for (const auto& [index, text] : band.known_rows) {
+        std::vector<long long> row;
+        for (const std::string& token : split_words(text)) row.push_back(grid_value(token, lsp_grid));
+        check(static_cast<int>(row.size()) == band.dimension, "known LSP row has the wrong size");
+        rows[static_cast<std::size_t>(index)] = row;
+        taken[static_cast<std::size_t>(index)] = true;
+    }
+    std::size_t next = 0;
+    for (int r = 0; r < lsp_rows; ++r)
+        if (!taken[static_cast<std::size_t>(r)]) rows[static_cast<std::size_t>(r)] = grid[next++];
+
+    bool low_seen = false;
+    bool high_seen = false;
+    for (const auto& row : rows)
+        for (long long v : row) {
+            check(v >= band.low && v <= band.high, std::string(band.name) + ": value out of range");
+            low_seen = low_seen || v == band.low;
+            high_seen = high_seen || v == band.high;
+        }
+    check(low_seen && high_seen, std::string(band.name) + ": range ends not attained");
+    std::vector<std::vector<long long>> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    check(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end(),
+          std::string(band.name) + ": duplicate rows");
+
+    std::vector<std::string> values;
+    for (const auto& row : rows)
+        for (long long v : row) values.push_back(significant_text(v, lsp_grid, 6));
+    for (const auto& [index, text] : band.known_rows) {
+        std::vector<std::string> expected = split_words(text);
+        for (int k = 0; k < band.dimension; ++k)
+            check(values[static_cast<std::size_t>(index * band.dimension + k)] == expected[static_cast<std::size_t>(k)],
+                  std::string(band.name) + ": known row does not reproduce");
+    }
+    return values;
+}
+
+// ---------------------------------------------------------------------------
+// Pitch gain codebooks, taming gains and sharpening (provisional)
+
+constexpr int taps = 5;
+constexpr int pitch_row_length = 20;
+constexpr long long tap_scale = 16384;     // taps are integers / 16384
+constexpr long long taming_scale = 8192;   // taming gains are integers / 8192
+constexpr int pitch_places = 6;
+constexpr long long zero_row_taming = 1024;  // 0.125
+
+using Taps = std::vector<long long>;
+
+// Tap pairs of the cross-product entries 10..19.
+constexpr int tap_pairs[10][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3},
+                                  {2, 3}, {0, 4}, {1, 4}, {2, 4}, {3, 4}};
+
+// Largest squared magnitude of sum_k t[k] e^{-jwk} over w in [0, pi]. With
+// x = cos w the squared magnitude is a quartic in x; its maximum is taken over
+// the two ends and the roots of the derivative. `interior` tells whether the
+// maximum lies inside (where it is approximate rather than exact).
+double peak_square(const double t[taps], bool* interior)
+{
+    double r[taps] = {};
+    for (int m = 0; m < taps; ++m)
+        for (int k = 0; k + m < taps; ++k) r[m] += t[k] * t[k + m];
+    // |G|^2 = r0 + 2 sum r_m T_m(x), T_m the Chebyshev polynomials.
+    const double c[5] = {r[0] - 2.0 * r[2] + 2.0 * r[4], 2.0 * r[1] - 6.0 * r[3],
+                         4.0 * r[2] - 16.0 * r[4], 8.0 * r[3], 16.0 * r[4]};
+    auto value = [&](double x) { return (((c[4] * x + c[3]) * x + c[2]) * x + c[1]) * x + c[0]; };
+    auto slope = [&](double x) { return ((4.0 * c[4] * x + 3.0 * c[3]) * x + 2.0 * c[2]) * x + c[1]; };
+    double dc = 0.0;
+    double nyquist = 0.0;
+    for (int k = 0; k < taps; ++k) {
+        dc += t[k];
+        nyquist += (k % 2 == 0) ? t[k] : -t[k];
+    }
+    double best = std::max(dc * dc, nyquist * nyquist);
+    *interior = false;
+    constexpr int samples = 4096;
+    for (int i = 0; i < samples; ++i) {
+        double lo = -1.0 + 2.0 * i / samples;
+        double hi = -1.0 + 2.0 * (i + 1) / samples;
+        double slo = slope(lo);
+        double shi = slope(hi);
+        if (!(slo > 0.0 && shi <= 0.0)) continue;  // a maximum lies where the slope turns negative
+        for (int step = 0; step < 200; ++step) {
+            double mid = 0.5 * (lo + hi);
+            if (mid <= lo || mid >= hi) break;
+            if (slope(mid) > 0.0) lo = mid;
+            else hi = mid;
+        }
+        double v = std::max(value(lo), value(hi));
+        if (v > best) {
+            best = v;
+            *interior = true;
+        }
+    }
+    return best;
+}
+
+double peak_magnitude(const double t[taps])
+{
+    bool interior = false;
+    return std::sqrt(peak_square(t, &interior));
+}
+
+// Taming gain of a row by rule: its peak magnitude truncated to the 1/8192
+// grid, in units of 1/8192. Returns -1 when an approximate (interior) peak
+// lies too close to a grid boundary to decide.
+long long taming_units(const Taps& row)
+{
+    double t[taps];
+    for (int k = 0; k < taps; ++k) t[k] = static_cast<double>(row[static_cast<std::size_t>(k)]);
+    bool interior = false;
+    double p = peak_square(t, &interior);  // (16384 * peak)^2, so 8192 * peak = sqrt(p) / 2
+    long long n = static_cast<long long>(std::sqrt(p) / 2.0);
+    while (4.0 * static_cast<double>(n + 1) * static_cast<double>(n + 1) <= p) ++n;
+    while (n > 0 && 4.0 * static_cast<double>(n) * static_cast<double>(n) > p) --n;
+    if (interior) {
+        double lower = 4.0 * static_cast<double>(n) * static_cast<double>(n);
+        double upper = 4.0 * static_cast<double>(n + 1) * static_cast<double>(n + 1);
+        if (std::min(p - lower, upper - p) < 1e-9 * p) return -1;
+    }
+    return n;
+}
+
+long long largest_tap(const Taps& row)
+{
+    long long m = 0;
+    for (long long a : row) m = std::max(m, std::llabs(a));
+    return m;
+}
+
+long long tap_sum(const Taps& row)
+{
+    long long s = 0;
+    for (long long a : row) s += a;
+    return s;
+}
+
+Taps parse_taps(const std::string& text)
+{
+    Taps row;
+    for (const std::string& token : split_words(text)) row.push_back(grid_value(token, tap_scale));
+    check(static_cast<int>(row.size()) == taps, "known pitch row has the wrong size");
+    return row;
+}
+
+// Tap shapes, each normalised to unit DC gain and written to four decimals:
+// Hann-windowed sinc fractional-delay kernels (bandwidth 0.7, delays 0,
+// +-0.25, +-0.5, +-1; bandwidth 0.5, delays 0, +-0.5), and a sharper centred
+// kernel (bandwidth 0.9) used for the row that carries the largest tap.
+constexpr double shape_kernels[][taps] = {
+    {-0.0588, 0.2090, 0.6997, 0.2090, -0.0588},
+    {-0.0387, 0.0695, 0.6532, 0.3748, -0.0587},
+    {-0.0587, 0.3748, 0.6532, 0.0695, -0.0387},
+    {0.0000, 0.2541, 0.4918, 0.2541, 0.0000},
+    {-0.0166, -0.0199, 0.5282, 0.5282, -0.0199},
+    {-0.0199, 0.5282, 0.5282, -0.0199, -0.0166},
+    {0.0015, -0.0555, 0.1970, 0.6598, 0.1970},
+    {0.1970, 0.6598, 0.1970, -0.0555, 0.0015},
+    {-0.0166, 0.0897, 0.4186, 0.4186, 0.0897},
+    {0.0897, 0.4186, 0.4186, 0.0897, -0.0166},
+};
+constexpr int shape_count = static_cast<int>(sizeof shape_kernels / sizeof shape_kernels[0]);
+constexpr double centred_kernel[taps] = {-0.0368, 0.0809, 0.9119, 0.0809, -0.0368};
+// Zero-DC band-pass shape, peak at a quarter of the sampling rate.
+constexpr double bandpass_kernel[taps] = {-0.5, 0.125, 1.0, -0.125, -0.5};
+
+// Rows cycle through the shapes in this order, centred shapes more often. A
+// shape whose taps would reach the largest tap gives way to the next one, so
+// sharp and broad shapes alternate to keep high-gain rows varied.
+constexpr int shape_cycle[] = {0, 3, 1, 8, 2, 9, 4, 3, 5, 0, 6, 8, 7, 9};
+constexpr int shape_cycle_length = static_cast<int>(sizeof shape_cycle / sizeof shape_cycle[0]);
+
+// A row of the given shape whose taming gain by rule is within `tolerance`
+// units of `target`, with every tap magnitude below `tap_limit`. Returns an
+// empty row if the shape cannot reach the target within the limit. With
+// `zero_dc` the centre tap is set so that the taps sum to zero; such rows
+// move in steps of about two units, so they need a tolerance of one.
+Taps shaped_row(const double shape[taps], long long target, long long tolerance, long long tap_limit, bool zero_dc)
+{
+    double start = (static_cast<double>(target) + 0.5) / static_cast<double>(taming_scale) / peak_magnitude(shape);
+    for (int step = 0; step < 4000; ++step) {
+        int offset = (step % 2 == 0) ? step / 2 : -(step + 1) / 2;
+        double gain = start * (1.0 + 1e-5 * offset);
+        Taps row;
+        for (int k = 0; k < taps; ++k)
+            row.push_back(std::llround(gain * shape[k] * static_cast<double>(tap_scale)));
+        if (zero_dc) row[2] = -(row[0] + row[1] + row[3] + row[4]);
+        if (largest_tap(row) >= tap_limit) return {};
+        long long units = taming_units(row);
+        if (units >= 0 && std::llabs(units - target) <= tolerance) return row;
+    }
+    return {};
+}
+
+// The rows of a pitch gain codebook. Row 0 is zero and the known rows keep
+// their taps. The row at `anchor` is built so that its taming gain by rule is
+// the listed `anchor_taming`. The free rows take taming targets spaced
+// geometrically between their fixed neighbours (the rule value of the top row
+// bounds the upper run) and are shaped rows reaching those targets: a gain
+// grid times a cycle of fractional-delay shapes, skipping shapes whose taps
+// would reach the codebook's largest tap. One free row is a centred kernel
+// whose centre tap is exactly the largest tap; rows listed in `bandpass_rows`
+// take the zero-DC band-pass shape. Every row's taming gain ascends with its
+// row number.
+struct PitchBookSpec {
+    const char* name;
+    int rows;
+    std::vector<std::pair<int, std::string>> known_rows;  // besides row 0
+    int anchor;
+    long long anchor_taming;
+    long long top_taming;                                 // listed taming of the last row
+    long long largest_tap;
+    std::vector<int> bandpass_rows;
+};
+
+struct PitchBook {
+    std::vector<Taps> rows;
+    std::vector<long long> taming;   // units of 1/8192
+};
+
+PitchBook pitch_book(const PitchBookSpec& spec)
+{
+    const int last = spec.rows - 1;
+    PitchBook book;
+    book.rows.assign(static_cast<std::size_t>(spec.rows), Taps());
+    book.taming.assign(static_cast<std::size_t>(spec.rows), -1);
+    book.rows[0] = Taps(taps, 0);
+    book.taming[0] = zero_row_taming;
+    for (const auto& [index, text] : spec.known_rows) {
+        book.rows[static_cast<std::size_t>(index)] = parse_taps(text);
+        book.taming[static_cast<std::size_t>(index)] = taming_units(book.rows[static_cast<std::size_t>(index)]);
+        check(book.taming[static_cast<std::size_t>(index)] > 0, "known pitch row on a taming boundary");
+    }
+    const long long top_rule = book.taming[static_cast<std::size_t>(last)];
+    book.taming[static_cast<std::size_t>(last)] = spec.top_taming;
+    book.taming[static_cast<std::size_t>(spec.anchor)] = spec.anchor_taming;
+
+    // Taming targets of the free rows: geometric between fixed neighbours.
+    std::vector<long long> target = book.taming;
+    target[static_cast<std::size_t>(last)] = top_rule;
+    int lower = 0;
+    for (int r = 1; r <= last; ++r) {
+        if (target[static_cast<std::size_t>(r)] < 0) continue;
+        double a = static_cast<double>(target[static_cast<std::size_t>(lower)]);
+        double b = static_cast<double>(target[static_cast<std::size_t>(r)]);
+        for (int i = lower + 1; i < r; ++i)
+            target[static_cast<std::size_t>(i)] =
+                std::llround(a * std::pow(b / a, static_cast<double>(i - lower) / (r - lower)));
+        lower = r;
+    }
+
+    // The row that carries the largest tap replaces the free row whose target is nearest its taming.
+    Taps peak_row;
+    for (int k = 0; k < taps; ++k)
+        peak_row.push_back(std::llround(centred_kernel[k] * static_cast<double>(spec.largest_tap) / centred_kernel[2]));
+    peak_row[2] = spec.largest_tap;
+    const long long peak_taming = taming_units(peak_row);
+    int peak_index = -1;
+    for (int r = 1; r < last; ++r) {
+        if (book.taming[static_cast<std::size_t>(r)] >= 0 ||
+            std::find(spec.bandpass_rows.begin(), spec.bandpass_rows.end(), r) != spec.bandpass_rows.end())
+            continue;
+        if (peak_index < 0 ||
+            std::llabs(target[static_cast<std::size_t>(r)] - peak_taming) <
+                std::llabs(target[static_cast<std::size_t>(peak_index)] - peak_taming))
+            peak_index = r;
+    }
+    check(peak_index > 0 && peak_taming > target[static_cast<std::size_t>(peak_index - 1)] &&
+              peak_taming < target[static_cast<std::size_t>(peak_index + 1)],
+          std::string(spec.name) + ": largest-tap row does not fit the taming order");
+    book.rows[static_cast<std::size_t>(peak_index)] = peak_row;
+    book.taming[static_cast<std::size_t>(peak_index)] = peak_taming;
+
+    int cycle = 0;
+    for (int r = 1; r < last; ++r) {
+        if (r == peak_index || (book.taming[static_cast<std::size_t>(r)] >= 0 && r != spec.anchor)) continue;
+        const long long want = target[static_cast<std::size_t>(r)];
+        Taps row;
+        if (std::find(spec.bandpass_rows.begin(), spec.bandpass_rows.end(), r) != spec.bandpass_rows.end()) {
+            row = shaped_row(bandpass_kernel, want, 1, spec.largest_tap, true);
+        } else {
+            for (int attempt = 0; attempt < shape_count && row.empty(); ++attempt)
+                row = shaped_row(shape_kernels[shape_cycle[(cycle + attempt) % shape_cycle_length]], want, 0,
+                                 spec.largest_tap, false);
+            ++cycle;
+        }
+        check(!row.empty(), std::string(spec.name) + ": no shape reaches row " + std::to_string(r));
+        book.rows[static_cast<std::size_t>(r)] = row;
+        book.taming[static_cast<std::size_t>(r)] = taming_units(row);
+    }
+
+    for (int r = 1; r < spec.rows; ++r)
+        check(book.taming[static_cast<std::size_t>(r)] > book.taming[static_cast<std::size_t>(r - 1)],
+              std::string(spec.name) + ": taming gains do not ascend");
+    long long largest = 0;
+    for (const Taps& row : book.rows) largest = std::max(largest, largest_tap(row));
+    check(largest == spec.largest_tap, std::string(spec.name) + ": largest tap not attained");
+    std::vector<Taps> sorted = book.rows;
+    std::sort(sorted.begin(), sorted.end());
+    check(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end(),
+          std::string(spec.name) + ": duplicate rows");
+    return book;
+}
+
+std::vector<std::string> pitch_values(const PitchBook& book)
+{
+    std::vector<std::string> values;
+    const i128 product_scale = static_cast<i128>(tap_scale) * tap_scale;
+    for (const Taps& row : book.rows) {
+        for (int k = 0; k < taps; ++k) values.push_back(fixed_text(row[static_cast<std::size_t>(k)], tap_scale, pitch_places));
+        for (int k = 0; k < taps; ++k) {
+            i128 a = row[static_cast<std::size_t>(k)];
+            values.push_back(fixed_text(-a * a, product_scale, pitch_places));
+        }
+        for (const auto& pair : tap_pairs) {
+            i128 a = row[static_cast<std::size_t>(pair[0])];
+            i128 b = row[static_cast<std::size_t>(pair[1])];
+            values.push_back(fixed_text(-a * b, product_scale, pitch_places));
+        }
+    }
+    return values;
+}
+
+std::vector<std::string> taming_values(const PitchBook& book)
+{
+    std::vector<std::string> values;
+    for (long long t : book.taming) values.push_back(fixed_text(t, taming_scale, pitch_places));
+    return values;
+}
+
+void check_known_values(const std::vector<std::string>& values, int row_length, int row, int first,
+                        const std::string& text, const std::string& what)
+{
+    std::vector<std::string> expected = split_words(text);
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        check(values[static_cast<std::size_t>(row * row_length + first) + k] == expected[k],
+              what + " row " + std::to_string(row) + " does not reproduce");
+}
+
+// ACELP sharpening per row of the 170-row codebook.
+//
+// Offsets: rows listed with 60 (no sharpening) and the known rows keep their
+// values. Every other row gets its displacement 2 - centroid, where the
+// centroid is the |tap|-weighted mean tap index (tap 0 is the longest delay),
+// so the displacement is the offset of the row's effective delay from the
+// lag. The rows are ranked by displacement (ties by row number) and the
+// offsets -2, -1, 0, 1, 2 are dealt out in rank order in the numbers that
+// complete the table's counts.
+//
+// Gains (micro-units): 0 for rows whose taps sum to zero or less and for
+// 60-rows; otherwise piecewise linear in the tap sum S: 986389 * S / S97 up
+// to the tap sum of row 97, then falling linearly to 549255 at the tap sum of
+// row 169. Known rows keep their listed gains.
+struct Sharpening {
+    std::vector<long long> offset;
+    std::vector<long long> gain;   // micro-units
+};
+
+constexpr long long no_sharpening = 60;
+constexpr int sharpening_peak_row = 97;
+constexpr long long sharpening_peak_gain = 986389;
+
+Sharpening sharpening(const PitchBook& book)
+{
+    const int rows = static_cast<int>(book.rows.size());
+    const int disabled[] = {0, 2, 32, 46, 63, 71, 89, 112, 122, 124, 127,
+                            132, 135, 144, 150, 152, 155, 156, 160, 161, 164, 166};
+    struct Known { int row; long long offset; long long gain; };
+    const Known known[] = {{1, 0, 75958},   {3, 0, 159210},  {4, 1, 188324},    {8, -1, 269867},
+                           {12, 2, 354187}, {13, -2, 368408}, {140, -1, 858978}, {169, 0, 549255}};
+    struct Count { long long offset; int rows; };
+    const Count counts[] = {{-2, 8}, {-1, 30}, {0, 62}, {1, 39}, {2, 9}};
+
+    Sharpening s;
+    s.offset.assign(static_cast<std::size_t>(rows), 0);
+    s.gain.assign(static_cast<std::size_t>(rows), 0);
+    std::vector<bool> fixed(static_cast<std::size_t>(rows), false);
+    for (int r : disabled) {
+        s.offset[static_cast<std::size_t>(r)] = no_sharpening;
+        fixed[static_cast<std::size_t>(r)] = true;
+    }
+    for (const Known& k : known) {
+        s.offset[static_cast<std::size_t>(k.row)] = k.offset;
+        fixed[static_cast<std::size_t>(k.row)] = true;
+    }
+
+    std::vector<int> free_rows;
+    for (int r = 0; r < rows; ++r)
+        if (!fixed[static_cast<std::size_t>(r)]) free_rows.push_back(r);
+    // displacement(a) < displacement(b)  <=>  centroid(a) > centroid(b)
+    auto moment = [&](int r, bool weighted) {
+        long long m = 0;
+        for (int k = 0; k < taps; ++k) m += (weighted ? k : 1) * std::llabs(book.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)]);
+        return static_cast<i128>(m);
+    };
+    std::stable_sort(free_rows.begin(), free_rows.end(), [&](int a, int b) {
+        return moment(a, true) * moment(b, false) > moment(b, true) * moment(a, false);
+    });
+    std::size_t next = 0;
+    for (const Count& c : counts) {
+        int have = 0;
+        for (int r = 0; r < rows; ++r)
+            if (fixed[static_cast<std::size_t>(r)] && s.offset[static_cast<std::size_t>(r)] == c.offset) ++have;
+        for (int i = have; i < c.rows; ++i) s.offset[static_cast<std::size_t>(free_rows.at(next++))] = c.offset;
+    }
+    check(next == free_rows.size(), "sharpening offset counts do not cover every row");
+
+    const long long peak_sum = tap_sum(book.rows[sharpening_peak_row]);
+    const long long top_sum = tap_sum(book.rows[static_cast<std::size_t>(rows - 1)]);
+    const long long top_gain = 549255;
+    for (int r = 0; r < rows; ++r) {
+        long long sum = tap_sum(book.rows[static_cast<std::size_t>(r)]);
+        if (s.offset[static_cast<std::size_t>(r)] == no_sharpening || sum <= 0) continue;
+        if (sum <= peak_sum) {
+            s.gain[static_cast<std::size_t>(r)] = static_cast<long long>(round_scaled(sharpening_peak_gain * sum, peak_sum, 0));
+        } else {
+            i128 drop = static_cast<i128>(sharpening_peak_gain - top_gain) * (sum - peak_sum);
+            s.gain[static_cast<std::size_t>(r)] =
+                sharpening_peak_gain - static_cast<long long>(round_scaled(drop, top_sum - peak_sum, 0));
+        }
+    }
+    for (const Known& k : known) s.gain[static_cast<std::size_t>(k.row)] = k.gain;
+
+    for (int r = 0; r < rows; ++r) {
+        long long g = s.gain[static_cast<std::size_t>(r)];
+        check(g >= 0 && g <= sharpening_peak_gain, "sharpening gain out of range");
+        check(g < sharpening_peak_gain || r == sharpening_peak_row, "sharpening peak gain not unique");
+    }
+    check(s.gain[sharpening_peak_row] == sharpening_peak_gain, "sharpening peak gain not at its row");
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Data files
+
+std::vector<std::string> literal_values(const std::string& text)
+{
+    return split_words(text);
+}
+
+std::vector<std::string> int_values(const std::vector<long long>& numbers)
+{
+    std::vector<std::string> values;
+    for (long long n : numbers) values.push_back(std::to_string(n));
+    return values;
+}
+
+const std::vector<std::string> generated_preamble = {
+    "Generated by tools/gen_tables; regenerate with tools/regenerate_tables.sh.",
+};
+const std::vector<std::string> provisional_preamble = {
+    "Generated by tools/gen_tables; regenerate with tools/regenerate_tables.sh.",
+    "Tables marked provisional keep their known rows and properties; their other rows",
+    "are built by gen_tables. Replace this file with the reference rows and run",
+    "tools/regenerate_tables.sh --headers-only to use them.",
+};
+
+DataFile lsp_file()
+{
+    const LspBandSpec bands[] = {
+        {"lsp_cb_band0", 3, -3999, 6012, {{1, "-2.10938 -10.7188 -8.0625"}}},
+        {"lsp_cb_band1", 3, -4764, 5334, {{1, "-16.5156 -10.1719 0.59375"}}},
+        {"lsp_cb_band2", 4, -4734, 3664, {{1, "4.69531 4.0 -4.23438 2.60938"}, {255, "22.8359 27.4766 20.0547 10.2969"}}},
+    };
+    const char* band_comments[] = {"LSP prediction residual codebook of LSPs 0..2 (provisional).",
+                                   "LSP prediction residual codebook of LSPs 3..5 (provisional).",
+                                   "LSP prediction residual codebook of LSPs 6..9 (provisional)."};
+    DataFile file{"lsp_tables.tbl", provisional_preamble, {}, {}};
+    file.records.push_back(Record{"LspBand", {"first", "count"},
+                                  {"One band of the split LSP vector: its first LSP and its number of LSPs."}});
+    file.tables.push_back(make_table("cos_table", "double", cos_table_size, 0, cosine_table(),
+                                     {"One period of the cosine on the LSP grid:",
+                                      "round(16384 cos(pi i / 256)) / 16384 to 6 significant digits."}));
+    file.tables.push_back(make_table(
+        "lsp_dc", "double", 10, 0,
+        literal_values("24.4609 36.8828 60.0781 84.4219 108.375 128.867 154.312 173.906 199.094 216.547"),
+        {"Mean LSP vector."}));
+    file.tables.push_back(make_table("lsp_band_layout", "LspBand", 3, 0, literal_values("0 3 3 3 6 4"),
+                                     {"Split of the LSP vector into the three codebook bands."}, 2));
+    for (int b = 0; b < 3; ++b)
+        file.tables.push_back(make_table(bands[b].name, "double", lsp_rows, bands[b].dimension,
+                                         lsp_codebook(bands[b]),
+                                         {band_comments[b], "Values on the 1/128 grid to 6 significant digits."}));
+    return file;
+}
+
+DataFile pitch_and_fixed_files(DataFile* fixed_file)
+{
+    const PitchBookSpec cb85{"pitch_gain_cb85", 85,
+                             {{1, "0.048828 0.091309 0.010193 -0.015625 -0.02063"},
+                              {2, "-0.028198 -0.04187 0.03009 0.157166 0.018982"},
+                              {84, "0.358948 0.560059 0.495544 0.240112 0.204773"}},
+                             42, 7839, 15255, 17498, {}};
+    const PitchBookSpec cb170{"pitch_gain_cb170", 170,
+                              {{1, "0.047363 0.012939 0.04364 0.040894 0.049377"},
+                               {169, "0.323303 0.511108 0.541504 0.469604 0.399048"}},
+                              85, 7946, 18409, 18914, {25, 31, 38, 44, 49, 74, 84, 106, 151}};
+    PitchBook book85 = pitch_book(cb85);
+    PitchBook book170 = pitch_book(cb170);
+    std::vector<std::string> values85 = pitch_values(book85);
+    std::vector<std::string> values170 = pitch_values(book170);
+    check_known_values(values85, pitch_row_length, 1, 5,
+                       "-0.002384 -0.008337 -0.000104 -0.000244 -0.000426 -0.004458 -0.000498 -0.000931 "
+                       "0.000763 0.001427 0.000159 0.001007 0.001884 0.00021 -0.000322",
+                       "pitch_gain_cb85");
+    check_known_values(values85, pitch_row_length, 2, 5, "-0.000795 -0.001753 -0.000905 -0.024701 -0.00036",
+                       "pitch_gain_cb85");
+    check_known_values(values85, pitch_row_length, 84, 5, "-0.128843 -0.313666 -0.245564 -0.057654 -0.041932",
+                       "pitch_gain_cb85");
+    check_known_values(values170, pitch_row_length, 1, 5, "-0.002243 -0.000167 -0.001904 -0.001672 -0.002438",
+                       "pitch_gain_cb170");
+    check_known_values(values170, pitch_row_length, 169, 5, "-0.104525 -0.261232 -0.293226 -0.220528 -0.159239",
+                       "pitch_gain_cb170");
+    std::vector<std::string> taming85 = taming_values(book85);
+    std::vector<std::string> taming170 = taming_values(book170);
+    check(taming85[1] == "0.159668" && taming85[42] == "0.956909" && taming85[84] == "1.862183",
+          "taming_gain85 known values do not reproduce");
+    check(taming170[1] == "0.194214" && taming170[85] == "0.969971" && taming170[169] == "2.247192",
+          "taming_gain170 known values do not reproduce");
+
+    DataFile file{"pitch_gain_tables.tbl", provisional_preamble, {}, {}};
+    const std::vector<std::string> layout = {
+        "Row layout: taps g0..g4 (g0 at the longest delay), -gi^2 for i = 0..4, then -gi*gj",
+        "for (0,1) (0,2) (1,2) (0,3) (1,3) (2,3) (0,4) (1,4) (2,4) (3,4)."};
+    std::vector<std::string> comment85 = {"Five-tap pitch gain codebook for lags up to 57 at 6.3 kbit/s (provisional)."};
+    comment85.insert(comment85.end(), layout.begin(), layout.end());
+    file.tables.push_back(make_table("pitch_gain_cb85", "double", 85, pitch_row_length, values85, comment85));
+    std::vector<std::string> comment170 = {"Five-tap pitch gain codebook for lags from 58 and for 5.3 kbit/s (provisional)."};
+    comment170.insert(comment170.end(), layout.begin(), layout.end());
+    file.tables.push_back(make_table("pitch_gain_cb170", "double", 170, pitch_row_length, values170, comment170));
+    file.tables.push_back(make_table("taming_gain85", "double", 85, 0, taming85,
+                                     {"Taming gain of each pitch_gain_cb85 row, ascending (provisional)."}));
+    file.tables.push_back(make_table("taming_gain170", "double", 170, 0, taming170,
+                                     {"Taming gain of each pitch_gain_cb170 row, ascending (provisional)."}));
+
+    Sharpening sharp = sharpening(book170);
+    std::vector<std::string> gains;
+    for (long long g : sharp.gain) gains.push_back(scaled_text(g, pitch_places));
+    check(gains[1] == "0.075958" && gains[3] == "0.15921" && gains[97] == "0.986389",
+          "sharpening_gain known values do not reproduce");
+
+    std::vector<long long> limits;
+    std::vector<long long> comb;
+    const long long pulses[] = {6, 5, 6, 5};
+    for (long long n : pulses) limits.push_back(binomial(30, static_cast<int>(n)));
+    for (int r = 0; r < 6; ++r)
+        for (int j = 0; j < 30; ++j) comb.push_back(binomial(29 - j, 5 - r));
+
+    *fixed_file = DataFile{"fixed_codebook_tables.tbl", provisional_preamble, {}, {}};
+    fixed_file->tables.push_back(make_table(
+        "fcb_gain_table", "double", 24, 0,
+        literal_values("2.0 4.0 6.0 8.0 12.0 18.0 26.0 36.0 52.0 76.0 110.0 160.0 230.0 332.0 480.0 696.0 "
+                       "1004.0 1452.0 2100.0 3034.0 4386.0 6340.0 9164.0 13246.0"),
+        {"Pulse amplitude by fixed-codebook gain index."}));
+    fixed_file->tables.push_back(make_table("pulses_per_subframe", "int", 4, 0, int_values({6, 5, 6, 5}),
+                                            {"MP-MLQ pulses per subframe."}));
+    fixed_file->tables.push_back(make_table("mpmlq_code_limit", "int", 4, 0, int_values(limits),
+                                            {"Exclusive bound of the MP-MLQ position code: (30 choose pulses)."}));
+    fixed_file->tables.push_back(make_table("mpmlq_comb_table", "int", 6, 30, int_values(comb),
+                                            {"Entry [r][j] = (29 - j choose 5 - r), 0 where 29 - j < 5 - r."}));
+    fixed_file->tables.push_back(make_table(
+        "sharpening_lag_offset", "int", 170, 0, int_values(sharp.offset),
+        {"ACELP pitch sharpening lag offset per pitch_gain_cb170 row; 60 disables sharpening (provisional)."}));
+    fixed_file->tables.push_back(make_table("sharpening_gain", "double", 170, 0, gains,
+                                            {"ACELP pitch sharpening gain per pitch_gain_cb170 row (provisional)."}));
+    return file;
+}
+
+DataFile analysis_file()
+{
+    DataFile file{"analysis_tables.tbl", generated_preamble, {}, {}};
+    file.tables.push_back(make_table("lpc_window", "double", lpc_window_size, 0, lpc_window(),
+                                     {"Hamming window 0.54 - 0.46 cos(2 pi n / 179) to six decimals;",
+                                      "entries 51, 102, 141 and 156 are one unit of the last place off."}));
+    file.tables.push_back(make_table(
+        "lag_window", "double", 10, 0,
+        literal_values("0.999443 0.997775 0.995002 0.991132 0.986178 0.980157 0.973088 0.964995 0.955905 0.945847"),
+        {"Autocorrelation lag window for lags 1..10."}));
+    file.tables.push_back(make_table("bw_expand", "double", 10, 0,
+                                     power_table(994, 1000, [](i128 n, i128 d) { return significant_text(n, d, 7); }),
+                                     {"Bandwidth expansion factors 0.994^1..0.994^10 to 7 significant digits."}));
+    file.tables.push_back(make_table("weight_zero_factors", "double", 10, 0,
+                                     power_table(9, 10, [](i128 n, i128 d) { return fixed_text(n, d, 8); }),
+                                     {"Perceptual weighting numerator factors 0.9^1..0.9^10 to eight decimals."}));
+    file.tables.push_back(make_table("weight_pole_factors", "double", 10, 0,
+                                     power_table(1, 2, [](i128 n, i128 d) { return fixed_text(n, d, 10); }),
+                                     {"Perceptual weighting denominator factors 0.5^1..0.5^10."}));
+    return file;
+}
+
+DataFile postfilter_file()
+{
+    auto eight_digits = [](i128 n, i128 d) { return significant_text(n, d, 8); };
+    std::vector<std::string> zero = power_table(13, 20, eight_digits);
+    // 0.65^8 is stored two units of the last place above its rounded value.
+    check(zero[7] == "0.031864481", "pf_zero_factors exception moved");
+    zero[7] = "0.031864483";
+    DataFile file{"postfilter_tables.tbl", generated_preamble, {}, {}};
+    file.tables.push_back(make_table("pf_zero_factors", "double", 10, 0, zero,
+                                     {"Formant postfilter numerator factors 0.65^1..0.65^10 to 8 significant",
+                                      "digits; 0.65^8 is stored as 0.031864483."}));
+    file.tables.push_back(make_table("pf_pole_factors", "double", 10, 0, power_table(3, 4, eight_digits),
+                                     {"Formant postfilter denominator factors 0.75^1..0.75^10 to 8 significant digits."}));
+    file.tables.push_back(make_table("pitch_pf_weight", "double", 2, 0, literal_values("0.1875 0.25"),
+                                     {"Pitch postfilter weight by coder rate (6.3, 5.3 kbit/s)."}));
+    return file;
+}
+
+DataFile sid_file()
+{
+    DataFile file{"sid_gain_tables.tbl", generated_preamble, {}, {}};
+    file.tables.push_back(make_table("sid_gain_norm", "double", 4, 0, literal_values("0.008333 61.6815 30.84075 20.6145"),
+                                     {"SID gain normalisation by the number of summed energies."}));
+    file.tables.push_back(make_table("sid_gain_thresholds", "double", 3, 0, literal_values("1024.0 9216.0 115617.0"),
+                                     {"SID gain segment limits on the squared scale."}));
+    file.tables.push_back(make_table("sid_gain_base", "double", 3, 0, literal_values("0.0 32.0 96.0"),
+                                     {"Lowest amplitude of each SID gain segment."}));
+    return file;
+}
+
+DataFile vad_file()
+{
+    DataFile file{"vad_tables.tbl", generated_preamble, {}, {}};
+    file.tables.push_back(make_table(
+        "vad_thresholds", "double", 11, 0,
+        literal_values("9170.0 9170.0 9170.0 9170.0 10289.0 11544.0 12953.0 14533.0 16306.0 18296.0 20529.0"),
+        {"Voice activity threshold factors in units of 1/4096."}));
+    return file;
+}
+
+constexpr int values_per_line = 8;
+
+void write_file(const std::string& directory, const DataFile& file)
+{
+    std::string path = directory + "/" + file.name;
+    std::ofstream out(path, std::ios::binary);
+    check(static_cast<bool>(out), "cannot create " + path);
+    for (const std::string& line : file.preamble) out << "# " << line << "\n";
+    for (const Record& record : file.records) {
+        out << "\n";
+        for (const std::string& line : record.comment) out << "# " << line << "\n";
+        out << "record " << record.name;
+        for (const std::string& field : record.fields) out << " " << field;
+        out << "\n";
+    }
+    for (const Table& table : file.tables) {
+        out << "\n";
+        for (const std::string& line : table.comment) out << "# " << line << "\n";
+        out << "table " << table.name << " " << table.type << " " << table.rows;
+        if (table.cols > 0) out << " " << table.cols;
+        out << "\n";
+        int per_line = table.cols > 0 ? table.cols : values_per_line;
+        for (const Record& record : file.records)
+            if (record.name == table.type) per_line = static_cast<int>(record.fields.size());
+        for (std::size_t i = 0; i < table.values.size(); ++i) {
+            out << table.values[i];
+            out << ((static_cast<int>(i % static_cast<std::size_t>(per_line)) == per_line - 1 ||
+                     i + 1 == table.values.size())
+                        ? "\n"
+                        : " ");
+        }
+        out << "end\n";
+    }
+    check(static_cast<bool>(out), "cannot write " + path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gen_tables <output directory>\n");
+        return 1;
+    }
+    const std::string directory = argv[1];
+    DataFile fixed_file;
+    DataFile pitch_file = pitch_and_fixed_files(&fixed_file);
+    write_file(directory, lsp_file());
+    write_file(directory, pitch_file);
+    write_file(directory, fixed_file);
+    write_file(directory, analysis_file());
+    write_file(directory, postfilter_file());
+    write_file(directory, sid_file());
+    write_file(directory, vad_file());
+    return 0;
+}
