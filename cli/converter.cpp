@@ -12,6 +12,7 @@
 #include "codec/common/codec_state.h"
 #include "codec/common/settings.h"
 #include "codec/decoder/decoder_pipeline.h"
+#include "codec/encoder/encoder_pipeline.h"
 #include "codec/silence/cng_decoder.h"
 
 namespace g7231 {
@@ -112,10 +113,6 @@ int parse_command_line(int argc, char** argv, Files& files) {
       return 1;
     }
   }
-  if (run_mode == run_mode_encode) {
-    std::fputs("Encoding is not available in this build yet\n", stderr);
-    return 1;
-  }
   const char* input_name = argv[argc - 2];
   const char* output_name = argv[argc - 1];
   files.output_name = output_name;
@@ -158,6 +155,22 @@ int count_frames_by_reading(std::FILE* input) {
   return frames;
 }
 
+// Encodes frame_count frames, or every whole frame of an unmeasured input.
+// Returns the frames encoded, or -1 on a write failure.
+int encode_loop(Files& files) {
+  const bool to_end = files.frame_count == unmeasured_frame_count;
+  double samples[frame_length];
+  uint8_t coded[coded_frame_bytes] = {};
+  int i = 0;
+  for (; to_end ? i < INT_MAX : i < files.frame_count; ++i) {
+    if (coder_rate == rate_53) reset_acelp_budget();
+    if (read_pcm_frame(samples, frame_length, files.input) != frame_length && to_end) break;
+    encode_frame(samples, coded);
+    if (!write_coded_frame(coded, files.output)) return -1;
+  }
+  return i;
+}
+
 // Decodes until the input ends. Returns the frames decoded, or -1 on a write failure.
 int decode_loop(Files& files) {
   uint8_t coded[coded_frame_bytes] = {};
@@ -183,7 +196,9 @@ int run_converter(int argc, char** argv) {
   init_codec();
 
   int frames = 0;
-  if (run_mode == run_mode_decode) {
+  if (run_mode == run_mode_encode) {
+    frames = encode_loop(files);
+  } else if (run_mode == run_mode_decode) {
     frames = decode_loop(files);
   } else {
     frames = files.frame_count == unmeasured_frame_count ? count_frames_by_reading(files.input)

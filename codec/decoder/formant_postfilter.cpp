@@ -4,7 +4,7 @@
 
 #include "codec/common/basic_ops.h"
 #include "codec/common/codec_state.h"
-#include "codec/decoder/filter_memory.h"
+#include "codec/common/filter_memory.h"
 #include "codec/tables/postfilter_tables.h"
 
 namespace g7231 {

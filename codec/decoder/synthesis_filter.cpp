@@ -2,7 +2,7 @@
 
 #include "codec/common/basic_ops.h"
 #include "codec/common/codec_state.h"
-#include "codec/decoder/filter_memory.h"
+#include "codec/common/filter_memory.h"
 
 namespace g7231 {
 

@@ -94,6 +94,41 @@ TEST(Converter, DecodeEmptyAndWholeStreams) {
   EXPECT_EQ(read_file(out).size(), 5u * 480u);
 }
 
+TEST(Converter, EncodeCodesWholeFramesAtTheLastRateGiven) {
+  ScratchDir dir;
+  const std::string in = dir.path("in.pcm"), out = dir.path("out.bit");
+  write_file(in, std::string(2 * 480 + 40, '\x10'));
+  ProgramResult r = run_program({"-d", "-rate53", "-e", "-rate63", in, out});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, report(in, out, 2));
+  std::string coded = read_file(out);
+  ASSERT_EQ(coded.size(), 2u * 24u);
+  EXPECT_EQ(coded[0] & 3, 0);
+
+  r = run_program({"-e", "-rate53", in, out});
+  coded = read_file(out);
+  ASSERT_EQ(coded.size(), 2u * 20u);
+  EXPECT_EQ(coded[0] & 3, 1);
+  EXPECT_EQ(coded[20] & 3, 1);
+
+  for (const size_t size : {0u, 479u}) {
+    write_file(in, std::string(size, '\x10'));
+    r = run_program({"-e", in, out});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, report(in, out, 0));
+    EXPECT_EQ(read_file(out), "");
+  }
+}
+
+TEST(Converter, EncodeReadsAPipeToItsEnd) {
+  ScratchDir dir;
+  const std::string piped(3 * 480 + 200, '\x22');
+  const ProgramResult r = run_program({"-e", "/dev/stdin", dir.path("out")}, &piped);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, report("/dev/stdin", dir.path("out"), 3));
+  EXPECT_EQ(read_file(dir.path("out")).size(), 3u * 24u);
+}
+
 TEST(Converter, MissingInputAndUncreatableOutput) {
   ScratchDir dir;
   const std::string in = dir.path("in"), missing = dir.path("missing");

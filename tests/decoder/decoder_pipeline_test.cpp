@@ -16,18 +16,14 @@
 #include "codec/silence/cng_decoder.h"
 #include "codec/silence/cng_excitation.h"
 #include "codec/tables/lsp_tables.h"
+#include "tests/support/codec_reset.h"
 
 namespace g7231 {
 namespace {
 
 class DecoderPipeline : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_settings();
-    init_encoder();
-    init_decoder();
-    init_cng_decoder();
-  }
+  void SetUp() override { testing::reset_codec(); }
 
   // An active frame with both lags at lag and the same gains in every subframe.
   static FrameParams active_frame(int lag, int gain_index, int fcb_gain_index) {

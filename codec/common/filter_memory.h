@@ -1,4 +1,4 @@
-// Newest-first memories of the decoder's order-10 filters.
+// Newest-first memories of the codec's order-10 filters.
 #pragma once
 
 #include "codec/common/dimensions.h"

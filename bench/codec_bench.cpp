@@ -1,0 +1,107 @@
+// Encoding and decoding speed on the shipped speech sample, as multiples of real time.
+//
+// Each benchmark codes the whole sample once per iteration; the counter
+// "x_realtime" is seconds of speech processed per second of CPU time.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "codec/common/codec_state.h"
+#include "codec/common/settings.h"
+#include "codec/decoder/decoder_pipeline.h"
+#include "codec/encoder/encoder_pipeline.h"
+#include "codec/silence/cng_decoder.h"
+#include "codec/silence/cng_encoder.h"
+#include "codec/silence/vad.h"
+
+namespace {
+
+using namespace g7231;
+
+constexpr double sample_rate = 8000.0;
+
+std::vector<double> load_speech() {
+  std::ifstream in(std::string(G7231_SOURCE_DIR) + "/samples/speech.pcm", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<double> samples(bytes.size() / (2 * frame_length) * frame_length);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const uint16_t raw = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                               (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+    samples[i] = static_cast<int16_t>(raw);
+  }
+  return samples;
+}
+
+const std::vector<double>& speech() {
+  static const std::vector<double> samples = load_speech();
+  return samples;
+}
+
+void start(int rate, bool vad) {
+  reset_settings();
+  coder_rate = rate;
+  vad_enabled = vad ? 1 : 0;
+  init_encoder();
+  init_decoder();
+  if (vad) {
+    init_vad();
+    init_cng_encoder();
+  }
+  init_cng_decoder();
+}
+
+// Encodes the whole sample; returns the coded stream as frames of 24 bytes.
+std::vector<uint8_t> encode_all(int rate) {
+  std::vector<uint8_t> stream;
+  double frame[frame_length];
+  uint8_t coded[coded_frame_bytes];
+  for (size_t f = 0; f + frame_length <= speech().size(); f += frame_length) {
+    if (rate == rate_53) reset_acelp_budget();
+    std::memcpy(frame, &speech()[f], sizeof frame);
+    encode_frame(frame, coded);
+    stream.insert(stream.end(), coded, coded + coded_frame_bytes);
+  }
+  return stream;
+}
+
+void set_realtime_counter(benchmark::State& state) {
+  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(speech().size()) / sample_rate,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void encode_benchmark(benchmark::State& state, int rate, bool vad) {
+  for (auto _ : state) {
+    start(rate, vad);
+    benchmark::DoNotOptimize(encode_all(rate).data());
+  }
+  set_realtime_counter(state);
+}
+
+void decode_benchmark(benchmark::State& state, int rate) {
+  start(rate, false);
+  const std::vector<uint8_t> stream = encode_all(rate);
+  double out[frame_length];
+  for (auto _ : state) {
+    start(rate, false);
+    for (size_t f = 0; f < stream.size(); f += coded_frame_bytes) {
+      decode_frame(out, &stream[f], 0);
+      benchmark::DoNotOptimize(out);
+    }
+  }
+  set_realtime_counter(state);
+}
+
+BENCHMARK_CAPTURE(encode_benchmark, encode_6_3, rate_63, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode_benchmark, encode_5_3, rate_53, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode_benchmark, decode_6_3, rate_63)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode_benchmark, decode_5_3, rate_53)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

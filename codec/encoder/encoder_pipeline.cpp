@@ -1,0 +1,132 @@
+#include "codec/encoder/encoder_pipeline.h"
+
+#include <algorithm>
+
+#include "codec/common/adaptive_excitation.h"
+#include "codec/common/basic_ops.h"
+#include "codec/common/bitstream.h"
+#include "codec/common/codec_state.h"
+#include "codec/common/frame_params.h"
+#include "codec/common/lsp_decoder.h"
+#include "codec/common/settings.h"
+#include "codec/encoder/adaptive_codebook_search.h"
+#include "codec/encoder/filter_cascade.h"
+#include "codec/encoder/fixed_codebook_search.h"
+#include "codec/encoder/harmonic_noise_shaping.h"
+#include "codec/encoder/lpc_analysis.h"
+#include "codec/encoder/lpc_to_lsp.h"
+#include "codec/encoder/lsp_quantizer.h"
+#include "codec/encoder/open_loop_pitch.h"
+#include "codec/encoder/perceptual_weighting.h"
+#include "codec/encoder/pitch_taming.h"
+#include "codec/silence/cng_encoder.h"
+#include "codec/silence/cng_excitation.h"
+#include "codec/silence/vad.h"
+
+namespace g7231 {
+
+namespace {
+
+constexpr double highpass_pole = 0.9921875;  // 127/128
+constexpr int first_half_start = history_length;
+constexpr int second_half_start = history_length + 2 * subframe_length;
+
+// Codes one active frame subframe by subframe; frame holds the weighted speech on entry
+// and the reconstructed speech on return.
+void encode_active_frame(double frame[frame_length], FrameParams& params,
+                         const WeightingCoeffs weights[subframe_count], const double buffer[frame_buffer_length]) {
+  EncoderState& st = encoder_state;
+  HarmonicParams harmonic[subframe_count];
+  for (int i = 0; i < subframe_count; ++i) {
+    harmonic[i] = harmonic_noise_params(buffer, history_length + subframe_length * i, params.olp_lag[i / 2]);
+  }
+  std::copy(buffer + frame_length, buffer + frame_buffer_length, st.weighted_history);
+  for (int i = 0; i < subframe_count; ++i) harmonic_noise_filter(frame, buffer, subframe_length * i, harmonic[i]);
+
+  double lsp[lpc_order];
+  double quantised_lpc[subframe_count][lpc_order];
+  lsp_dequantize(lsp, st.prev_lsp, params.lsp_index, 0);
+  lsp_interpolate(quantised_lpc, lsp, st.prev_lsp);
+  std::copy(lsp, lsp + lpc_order, st.prev_lsp);
+
+  for (int i = 0; i < subframe_count; ++i) {
+    double* x = frame + subframe_length * i;
+    double h[subframe_length];
+    impulse_response(h, quantised_lpc[i], weights[i], harmonic[i]);
+    subtract_ringing(x, quantised_lpc[i], weights[i], st.ringing_history, harmonic[i]);
+    adaptive_codebook_search(x, h, st.excitation_history, params, i);
+    fixed_codebook_search(x, h, params, i);
+
+    SubframeParams& sub = params.sub[i];
+    double* adaptive = h;  // the impulse response is no longer needed
+    decode_adaptive_excitation(adaptive, st.excitation_history, params.olp_lag[i / 2], sub.lag_offset,
+                               sub.gain_index);
+    std::copy(st.excitation_history + subframe_length, st.excitation_history + history_length,
+              st.excitation_history);
+    for (int j = 0; j < subframe_length; ++j) {
+      x[j] = adaptive[j] + x[j];
+      st.excitation_history[history_length - subframe_length + j] = clip_excitation(x[j]);
+    }
+    taming_update(params.olp_lag[i / 2], sub.lag_offset, sub.gain_index);
+    update_filter_memories(x, quantised_lpc[i], weights[i], st.ringing_history);
+  }
+  cng_encoder_state.prev_ftype = frame_active;
+  cng_encoder_state.cng_seed = cng_seed_start;
+}
+
+}  // namespace
+
+void highpass_filter(double frame[frame_length]) {
+  if (highpass_enabled == 0) return;
+  EncoderState& st = encoder_state;
+  for (int n = 0; n < frame_length; ++n) {
+    const double y = frame[n] - st.hp_prev_in + highpass_pole * st.hp_prev_out;
+    st.hp_prev_in = frame[n];
+    st.hp_prev_out = y;
+    frame[n] = y;
+  }
+}
+
+void shift_lookahead(double history[lpc_history_length], double frame[frame_length]) {
+  double joined[lpc_history_length + frame_length];
+  std::copy(history, history + lpc_history_length, joined);
+  std::copy(frame, frame + frame_length, joined + lpc_history_length);
+  std::copy(joined + frame_length, joined + frame_length + lpc_history_length, history);
+  std::copy(joined + lookahead_length, joined + lookahead_length + frame_length, frame);
+}
+
+int encode_frame(double frame[frame_length], uint8_t out[coded_frame_bytes]) {
+  EncoderState& st = encoder_state;
+  FrameParams params{};
+  params.erased = 0;
+
+  highpass_filter(frame);
+  double unquantised_lpc[subframe_count][lpc_order];
+  double acf[subframe_count * acf_length];
+  lpc_analysis(unquantised_lpc, acf, st.lpc_history, frame);
+  update_acf_history(acf);
+
+  double lsp[lpc_order];
+  lpc_to_lsp(lsp, unquantised_lpc[subframe_count - 1], st.prev_lsp);
+  const FrameType frame_type = vad_decide(frame);
+  params.lsp_index = lsp_quantize(lsp, st.prev_lsp);  // lsp now holds the residual
+
+  shift_lookahead(st.lpc_history, frame);
+  WeightingCoeffs weights[subframe_count];
+  weighting_coefficients(weights, unquantised_lpc);
+  weighting_filter(frame, weights);
+
+  double buffer[frame_buffer_length];
+  std::copy(st.weighted_history, st.weighted_history + history_length, buffer);
+  std::copy(frame, frame + frame_length, buffer + history_length);
+  params.olp_lag[0] = open_loop_pitch(buffer, first_half_start);
+  params.olp_lag[1] = open_loop_pitch(buffer, second_half_start);
+  vad_state.vad_lags[2] = static_cast<int16_t>(params.olp_lag[0]);
+  vad_state.vad_lags[3] = static_cast<int16_t>(params.olp_lag[1]);
+
+  encode_active_frame(frame, params, weights, buffer);
+  pack_frame(params, out, frame_type);
+  return 1;
+}
+
+}  // namespace g7231

@@ -1,0 +1,49 @@
+#include "codec/encoder/fixed_codebook_search.h"
+
+#include "codec/common/fixed_excitation.h"
+#include "codec/common/settings.h"
+#include "codec/encoder/acelp_search.h"
+#include "codec/encoder/mpmlq_search.h"
+#include "codec/tables/fixed_codebook_tables.h"
+
+namespace g7231 {
+
+namespace {
+
+constexpr int plain_search_lag = subframe_length;  // a period that gives no pulse train
+
+void search_mpmlq(double target[subframe_length], const double h[subframe_length], FrameParams& params, int s) {
+  const int N = pulses_per_subframe[s];
+  MpmlqCandidate best{};
+  best.criterion = mpmlq_no_candidate;
+  mpmlq_search(best, target, h, N, plain_search_lag);
+  const int L = params.olp_lag[s / 2];
+  if (L < mpmlq_train_lag_limit) mpmlq_search(best, target, h, N, L);
+
+  for (int n = 0; n < subframe_length; ++n) target[n] = 0.0;
+  for (int i = 0; i < N; ++i) target[best.positions[i]] = best.amplitudes[i];
+  mpmlq_pack(target, params.sub[s], best, N);
+  if (best.train_flag == 1) pitch_train(target, target, L);
+}
+
+void search_acelp(double target[subframe_length], double h[subframe_length], FrameParams& params, int s) {
+  SubframeParams& sub = params.sub[s];
+  const int L = params.olp_lag[s / 2] + sub.lag_offset - 1;
+  double beta = 0.0;
+  const int T = sharpening_lookup(L, sub.gain_index, beta);
+  sub.pulse_positions =
+      acelp_code_subframe(target, h, T, target, sub.fcb_gain_index, sub.grid, sub.pulse_signs, beta);
+  sub.train_flag = 0;
+}
+
+}  // namespace
+
+void fixed_codebook_search(double target[subframe_length], double h[subframe_length], FrameParams& params, int s) {
+  if (coder_rate == rate_53) {
+    search_acelp(target, h, params, s);
+  } else if (coder_rate == rate_63) {
+    search_mpmlq(target, h, params, s);
+  }
+}
+
+}  // namespace g7231

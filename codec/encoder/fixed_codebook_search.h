@@ -1,0 +1,14 @@
+// Fixed-codebook search of one subframe at the current rate.
+#pragma once
+
+#include "codec/common/dimensions.h"
+#include "codec/common/frame_params.h"
+
+namespace g7231 {
+
+// target: in the fixed-codebook target, out the subframe's fixed excitation (60 values);
+// h: in, impulse response (the 5.3 kbit/s branch sharpens it in place); params: in/out,
+// reads olp_lag and sub[s] lag fields, writes the fixed-codebook fields of sub[s]; s: in, 0..3.
+void fixed_codebook_search(double target[subframe_length], double h[subframe_length], FrameParams& params, int s);
+
+}  // namespace g7231

@@ -1,0 +1,15 @@
+// Predictive split vector quantisation of the LSP vector into a 24-bit index.
+#pragma once
+
+#include "codec/common/dimensions.h"
+
+namespace g7231 {
+
+// lsp: in the unquantised vector, out its prediction residual; prev_lsp: in.
+// Returns the 24-bit index (band 0 in bits 16..23, band 1 in 8..15, band 2 in 0..7).
+int lsp_quantize(double lsp[lpc_order], const double prev_lsp[lpc_order]);
+
+// residual, weights: in, 10 values each. Returns the 24-bit index.
+int lsp_vq_search(const double residual[lpc_order], const double weights[lpc_order]);
+
+}  // namespace g7231

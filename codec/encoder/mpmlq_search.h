@@ -1,0 +1,33 @@
+// Multipulse maximum-likelihood quantisation search (6.3 kbit/s).
+#pragma once
+
+#include "codec/common/dimensions.h"
+#include "codec/common/frame_params.h"
+
+namespace g7231 {
+
+inline constexpr int mpmlq_max_pulses = 6;
+inline constexpr double mpmlq_no_candidate = -99999999.9;
+// Pulse-train periods below this are searched with the pulse train; 60 gives the plain search.
+inline constexpr int mpmlq_train_lag_limit = 58;
+
+struct MpmlqCandidate {
+  double criterion;                     // 2 (t.y) - (y.y)
+  int grid;
+  int fcb_gain_index;
+  int train_flag;
+  int positions[mpmlq_max_pulses];      // in the order chosen
+  double amplitudes[mpmlq_max_pulses];
+};
+
+// best: in/out; target, h: in, 60 values; N: in, pulse count; lag: in, pulse-train
+// period when below 58 (60 for the plain search). On a fresh record (criterion still
+// mpmlq_no_candidate) the plain search's first candidate is kept as a fallback even if it does
+// not beat that criterion, so best always holds N valid pulses; run the plain search first.
+void mpmlq_search(MpmlqCandidate& best, const double target[subframe_length], const double h[subframe_length],
+                  int N, int lag);
+
+// excitation: in, 60 values with the pulses; sub: out, the fixed-codebook fields; best: in; N: in.
+void mpmlq_pack(const double excitation[subframe_length], SubframeParams& sub, const MpmlqCandidate& best, int N);
+
+}  // namespace g7231

@@ -1,0 +1,34 @@
+#include "codec/encoder/perceptual_weighting.h"
+
+#include "codec/common/basic_ops.h"
+#include "codec/common/codec_state.h"
+#include "codec/common/filter_memory.h"
+#include "codec/tables/analysis_tables.h"
+
+namespace g7231 {
+
+void weighting_coefficients(WeightingCoeffs coeffs[subframe_count], const double lpc[subframe_count][lpc_order]) {
+  for (int s = 0; s < subframe_count; ++s) {
+    for (int k = 0; k < lpc_order; ++k) {
+      coeffs[s].zero[k] = weight_zero_factors[k] * lpc[s][k];
+      coeffs[s].pole[k] = weight_pole_factors[k] * lpc[s][k];
+    }
+  }
+}
+
+void weighting_filter(double frame[frame_length], const WeightingCoeffs coeffs[subframe_count]) {
+  EncoderState& st = encoder_state;
+  for (int s = 0; s < subframe_count; ++s) {
+    const WeightingCoeffs& c = coeffs[s];
+    double* x = frame + subframe_length * s;
+    for (int n = 0; n < subframe_length; ++n) {
+      const double t = x[n] - dot_product(c.zero, st.wf_fir_memory, lpc_order);
+      push_memory(st.wf_fir_memory, x[n]);
+      const double y = dot_product(c.pole, st.wf_iir_memory, lpc_order) + t;
+      push_memory(st.wf_iir_memory, y);
+      x[n] = y;
+    }
+  }
+}
+
+}  // namespace g7231

@@ -1,0 +1,19 @@
+// Perceptual weighting filter W(z) = A(z/0.9) / A(z/0.5).
+#pragma once
+
+#include "codec/common/dimensions.h"
+
+namespace g7231 {
+
+struct WeightingCoeffs {
+  double zero[lpc_order];  // 0.9^(k+1) lpc[k]
+  double pole[lpc_order];  // 0.5^(k+1) lpc[k]
+};
+
+// coeffs: out, 4 records; lpc: in, the 4 unquantised coefficient sets.
+void weighting_coefficients(WeightingCoeffs coeffs[subframe_count], const double lpc[subframe_count][lpc_order]);
+
+// frame: in/out, 240 samples; coeffs: in, 4 records. Runs on wf_fir_memory and wf_iir_memory.
+void weighting_filter(double frame[frame_length], const WeightingCoeffs coeffs[subframe_count]);
+
+}  // namespace g7231

@@ -1,0 +1,51 @@
+// Encoder comfort noise: SID or untransmitted decision, SID envelope and gain.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/common/dimensions.h"
+#include "codec/common/frame_params.h"
+
+namespace g7231 {
+
+inline constexpr int acf_history_frames = 4;
+inline constexpr int frame_acf_length = lpc_order + 1;
+
+struct CngEncoderState {
+  double cur_gain;                                         // comfort-noise gain in use
+  int16_t prev_ftype;                                      // FrameType of the previous frame
+  double acf_history[acf_history_frames][frame_acf_length];// summed autocorrelations, current frame first
+  double sid_lsp[lpc_order];                               // decoded LSP vector of the last SID frame
+  double sid_lpc[lpc_order];                               // filter of the last SID frame
+  double sid_lpc_acf[frame_acf_length];                    // lpc_autocorrelation of sid_lpc
+  double energy_history[3];                                // prediction errors, current frame first
+  int16_t energy_count;                                    // energies averaged for the SID gain, 1..3
+  int16_t sid_gain_index;                                  // gain index of the last SID frame
+  double sid_gain;                                         // target gain of the comfort noise
+  int16_t cng_seed;                                        // seed of the encoder's comfort noise
+};
+
+extern CngEncoderState cng_encoder_state;
+
+void init_cng_encoder();
+
+// acf: in, the frame's four subframe autocorrelation vectors (44 values, r0..r10 each).
+void update_acf_history(const double acf[subframe_count * frame_acf_length]);
+
+// frame: out, 240 samples of comfort-noise excitation; frame_type: out, frame_sid or
+// frame_untransmitted; params: in/out, SID fields and the generator's random lags and gains;
+// lpc: out, four interpolated coefficient sets.
+void cng_encode(double frame[frame_length], FrameType& frame_type, FrameParams& params,
+                double lpc[subframe_count][lpc_order]);
+
+// lpc: out, 10 coefficients of the average filter of the three previous frames.
+void past_average_filter(double lpc[lpc_order]);
+
+// a: in, 10 coefficients; out: out, 11 values (energy and twice the autocorrelation
+// of the inverse filter).
+void lpc_autocorrelation(const double a[lpc_order], double out[frame_acf_length]);
+
+// ra, r: in, 11 values; err: in. Returns 1 when the filter behind ra fits, else 0.
+int filter_distance_test(const double ra[frame_acf_length], const double r[frame_acf_length], double err);
+
+}  // namespace g7231

@@ -1,0 +1,225 @@
+// Algebraic search at 5.3 kbit/s: correlation matrix, pulse and grid choice, budget, gain, sharpening.
+#include "codec/encoder/acelp_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "codec/common/codec_state.h"
+#include "codec/common/settings.h"
+#include "codec/tables/fixed_codebook_tables.h"
+
+namespace g7231 {
+namespace {
+
+constexpr int no_sharpening = 60;
+
+struct Pulse {
+  int position;
+  double value;
+};
+
+class AcelpSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_encoder();
+    reset_settings();
+    coder_rate = rate_53;
+    acelp_budget = acelp_budget_per_frame;
+  }
+  void TearDown() override { reset_settings(); }
+};
+
+struct Coded {
+  int code, gain_index, grid, signs;
+  double excitation[subframe_length];
+};
+
+Coded code_subframe(const double t[subframe_length], double h[subframe_length], int T, double beta) {
+  Coded c{};
+  c.code = acelp_code_subframe(t, h, T, c.excitation, c.gain_index, c.grid, c.signs, beta);
+  return c;
+}
+
+void expect_excitation(const double x[subframe_length], const std::vector<Pulse>& pulses) {
+  double expected[subframe_length] = {};
+  for (const Pulse& p : pulses) expected[p.position] = p.value;
+  for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(x[n], expected[n]) << "sample " << n;
+}
+
+// Nothing passes the threshold 0: the initial choice +2.0 at 0, 2, 4, 6 is coded, no budget is
+// spent, and the excitation (not the choice) is sharpened only for T < 58.
+TEST_F(AcelpSearchTest, ZeroTargetCodesTheInitialChoice) {
+  const struct {
+    int T;
+    std::vector<Pulse> pulses;
+  } cases[] = {
+      {no_sharpening, {{0, 2}, {2, 2}, {4, 2}, {6, 2}}},
+      {58, {{0, 2}, {2, 2}, {4, 2}, {6, 2}}},
+      {57, {{0, 2}, {2, 2}, {4, 2}, {6, 2}, {57, 1}, {59, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.T);
+    acelp_budget = 37;
+    const double t[subframe_length] = {};
+    double h[subframe_length] = {1.0};
+    const Coded r = code_subframe(t, h, c.T, 0.5);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.grid, 0);
+    EXPECT_EQ(r.signs, 15);
+    EXPECT_EQ(r.gain_index, 0);
+    EXPECT_EQ(acelp_budget, 37 + acelp_budget_per_frame);
+    expect_excitation(r.excitation, c.pulses);
+    EXPECT_EQ(h[57], c.T == 57 ? 0.5 : 0.0);  // the response is sharpened in place
+  }
+}
+
+// With a unit impulse response d = t and off-diagonal energies vanish; an empty track 2 or 3
+// prefers m = 7 (positions 60 to 63), whose energy is 0: no pulse there, its sign bit set.
+// Grid 0 pulses at 16, 42, 60, 14 and grid 1 pulses at 17, 43, 61, 15 both code 1002.
+TEST_F(AcelpSearchTest, PositionsSignsAndEmptyTracks) {
+  const struct {
+    std::vector<Pulse> target;
+    int code, grid, signs;
+    std::vector<Pulse> excitation;
+    int budget_spent;
+  } cases[] = {
+      {{{16, 1000}, {42, 1000}, {14, 1000}}, 1002, 0, 15, {{16, 1004}, {42, 1004}, {14, 1004}}, 8},
+      {{{17, 1000}, {43, 1000}, {15, 1000}}, 1002, 1, 15, {{17, 1004}, {43, 1004}, {15, 1004}}, 8},
+      {{{16, 1000}, {42, -1000}, {14, -1000}}, 1002, 0, 0b0101, {{16, 1004}, {42, -1004}, {14, -1004}}, 8},
+      // Nothing on tracks 2 and 3: both take m = 7.
+      {{{8, 500}, {10, 500}}, 1 + 8 + 448 + 3584, 0, 15, {{8, 480}, {10, 480}}, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    acelp_budget = acelp_budget_per_frame;
+    double t[subframe_length] = {};
+    for (const Pulse& p : c.target) t[p.position] = p.value;
+    double h[subframe_length] = {1.0};
+    const Coded r = code_subframe(t, h, no_sharpening, 0.0);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.grid, c.grid);
+    EXPECT_EQ(r.signs, c.signs);
+    expect_excitation(r.excitation, c.excitation);
+    EXPECT_EQ(acelp_budget, 2 * acelp_budget_per_frame - c.budget_spent);
+  }
+}
+
+// A partial set whose correlations are equal on both grids takes grid 0; the odd grid wins only
+// when strictly larger.
+TEST_F(AcelpSearchTest, GridTieTakesGridZero) {
+  const struct {
+    double even, odd;
+    int grid;
+  } cases[] = {{100, 100, 0}, {100, 100.5, 1}, {100.5, 100, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.odd);
+    double t[subframe_length] = {};
+    for (int p : {8, 18, 28, 38}) {  // one position on each track
+      t[p] = c.even;
+      t[p + 1] = c.odd;
+    }
+    double h[subframe_length] = {1.0};
+    const Coded r = code_subframe(t, h, no_sharpening, 0.0);
+    EXPECT_EQ(r.grid, c.grid);
+    EXPECT_EQ(r.code, 1 + 8 * 2 + 64 * 3 + 512 * 4);
+  }
+}
+
+// Track 0 carries 10 at m = 0 and 1 and 11 at m = 7, the other tracks nothing, so the threshold
+// 7.75 passes all 64 sets of each of those m0 (192 sets). The best candidate of m0 = 0 is found
+// in the first set explored, that of m0 = 7 only in the 136th set (m1 = 0, m2 = 7), which wins.
+// The set that spends the last unit is explored in full, and the search then stops at once.
+TEST_F(AcelpSearchTest, BudgetCutsTheSearchAfterTheLastUnit) {
+  const struct {
+    int budget;
+    int code;
+    int budget_left;
+  } cases[] = {
+      {0, 448 + 3584, 0},       // stops after 120 sets, within m0 = 1
+      {15, 448 + 3584, 0},      // 135 sets: one short of the winner
+      {16, 7 + 448 + 3584, 0},  // 136 sets: the winner's set uses the last unit
+      {72, 7 + 448 + 3584, 0},  // exactly the 192 sets that pass
+      {100, 7 + 448 + 3584, 28},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.budget);
+    double t[subframe_length] = {};
+    const double track0[8] = {10, 10, 1, 1, 1, 1, 1, 11};
+    for (int m = 0; m < 8; ++m) t[8 * m] = track0[m];
+    double h[subframe_length] = {1.0};
+    acelp_budget = c.budget;
+    const Coded r = code_subframe(t, h, no_sharpening, 0.0);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(acelp_budget, c.budget_left);
+  }
+}
+
+TEST(AcelpGainQuantize, NearestLevelWithLowerIndexOnTies) {
+  const struct {
+    double t0, y0;
+    int index;
+  } cases[] = {
+      {3.0, 1.0, 0},       // midway between 2 and 4
+      {5.0, 1.0, 1},       // midway between 4 and 6
+      {12.0, 2.0, 2},      // 6
+      {20000.0, 1.0, 23},  // above the largest level
+      {-1.0, 1.0, 0},      // negative correlation
+      {0.0, 1.0, 0},       // zero correlation
+      {1.0, 1e-20, 0},     // energy below 2^-126: gain 0
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.t0);
+    double t[subframe_length] = {c.t0};
+    double y[subframe_length] = {c.y0};
+    double gain = -1.0;
+    const int index = acelp_gain_quantize(t, y, gain);
+    EXPECT_EQ(index, c.index);
+    EXPECT_EQ(gain, fcb_gain_table[index]);
+  }
+}
+
+// Plain ascending sum phi(a, b) over n = 0 .. 59 - max(a, b), 0 for positions past the subframe.
+double phi(const double h[subframe_length], int a, int b) {
+  const int last = std::max(a, b);
+  if (last >= subframe_length) return 0.0;
+  const int delta = std::abs(a - b);
+  double sum = 0.0;
+  for (int n = 0; n <= subframe_length - 1 - last; ++n) sum = sum + h[n] * h[n + delta];
+  return sum;
+}
+
+TEST(AcelpCorrelationMatrix, EqualsPlainAscendingSums) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-20, 20);
+  double h[subframe_length];
+  for (double& x : h) x = std::ldexp(mantissa(rng), exponent(rng));  // wide range shows any reordering
+  double matrix[acelp_matrix_size];
+  acelp_correlation_matrix(h, matrix);
+
+  auto position = [](int track, int m) { return 2 * track + 8 * m; };
+  for (int k = 0; k < 4; ++k) {
+    for (int m = 0; m < 8; ++m) {
+      EXPECT_EQ(matrix[8 * k + m], phi(h, position(k, m), position(k, m))) << "diagonal " << k << "," << m;
+    }
+  }
+  const int block_start[4][4] = {{0, 32, 96, 160}, {0, 0, 224, 288}, {0, 0, 0, 352}};
+  for (int ka = 0; ka < 4; ++ka) {
+    for (int kb = ka + 1; kb < 4; ++kb) {
+      for (int a = 0; a < 8; ++a) {
+        for (int b = 0; b < 8; ++b) {
+          EXPECT_EQ(matrix[block_start[ka][kb] + 8 * a + b], phi(h, position(ka, a), position(kb, b)))
+              << "tracks " << ka << "," << kb << " m " << a << "," << b;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace g7231

@@ -1,0 +1,216 @@
+// Closed-loop pitch search: candidate lags, codebook choice, row limits, ties and the target update.
+#include "codec/encoder/adaptive_codebook_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "codec/common/adaptive_excitation.h"
+#include "codec/common/basic_ops.h"
+#include "codec/common/codec_state.h"
+#include "codec/common/settings.h"
+
+namespace g7231 {
+namespace {
+
+class AdaptiveCodebookSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_encoder();
+    reset_settings();
+    int16_t seed = 1234;
+    for (double& v : history) v = rand_next(seed) / 8.0;
+    h[0] = 1.0;
+    for (int n = 1; n < subframe_length; ++n) h[n] = -0.7 * h[n - 1];
+  }
+  void TearDown() override {
+    init_encoder();
+    reset_settings();
+  }
+
+  // The filtered contribution the decoder would build from these parameters: an exact match.
+  void matching_target(double target[subframe_length], int base_lag, int lag_offset, int row) const {
+    double a[subframe_length];
+    decode_adaptive_excitation(a, history, base_lag, lag_offset, row);
+    for (int n = 0; n < subframe_length; ++n) {
+      double sum = 0.0;
+      for (int m = 0; m <= n; ++m) sum += a[m] * h[n - m];
+      target[n] = sum;
+    }
+  }
+
+  // Searches subframe s with olp_lag of its half set to base_lag; returns the params.
+  FrameParams search(double target[subframe_length], int s, int base_lag) const {
+    FrameParams params{};
+    params.olp_lag[s / 2] = base_lag;
+    adaptive_codebook_search(target, h, history, params, s);
+    return params;
+  }
+
+  double history[history_length];
+  double h[subframe_length];
+};
+
+int chosen_lag(const FrameParams& p, int s) { return p.olp_lag[s / 2] + p.sub[s].lag_offset - 1; }
+
+// A target built at lag `lag` is found exactly when that lag is a candidate.
+TEST_F(AdaptiveCodebookSearch, CandidateLags) {
+  constexpr int row = 40;
+  const struct { int s, base_lag, lag; bool candidate; } cases[] = {
+      {0, 18, 18, true},   {2, 18, 19, true},   {0, 18, 20, true},   {2, 18, 17, false},
+      {0, 141, 139, true}, {2, 141, 141, true}, {0, 141, 142, false},
+      {2, 142, 139, true}, {0, 142, 141, true}, {2, 142, 142, false},
+      {1, 141, 139, false}, {3, 141, 140, true}, {1, 141, 141, true}, {3, 141, 143, true},
+      {1, 18, 17, true},   {3, 18, 20, true},   {1, 18, 21, false}};
+  for (const auto& c : cases) {
+    const bool odd = c.s % 2 == 1;
+    double target[subframe_length];
+    // Odd subframes are coded relative to the base lag, even ones carry their own lag.
+    if (odd) {
+      matching_target(target, c.base_lag, c.lag - c.base_lag + 1, row);
+    } else {
+      matching_target(target, c.lag, 1, row);
+    }
+    const FrameParams p = search(target, c.s, c.base_lag);
+    const int lag = chosen_lag(p, c.s);
+    if (c.candidate) {
+      EXPECT_EQ(lag, c.lag) << "s " << c.s << " base " << c.base_lag;
+      EXPECT_EQ(p.sub[c.s].gain_index, row) << "s " << c.s << " lag " << c.lag;
+    } else {
+      EXPECT_NE(lag, c.lag) << "s " << c.s << " base " << c.base_lag;
+    }
+    if (odd) {
+      EXPECT_EQ(p.olp_lag[c.s / 2], c.base_lag) << "odd subframes keep the base lag";
+    } else {
+      EXPECT_EQ(p.sub[c.s].lag_offset, 1);
+    }
+  }
+}
+
+// With no history every row scores exactly 0.0: row 0, offset 1, the (limited) base lag,
+// and the target is left unchanged.
+TEST_F(AdaptiveCodebookSearch, SilentHistoryGivesRowZeroAtTheBaseLag) {
+  std::fill(history, history + history_length, 0.0);
+  const struct { int s, base_lag, expected_olp; } cases[] = {
+      {0, 18, 19}, {2, 142, 140}, {0, 141, 140}, {2, 75, 75}, {1, 18, 18}, {3, 141, 141}};
+  for (const bool zero_target : {true, false}) {
+    for (const auto& c : cases) {
+      double target[subframe_length];
+      for (int n = 0; n < subframe_length; ++n) target[n] = zero_target ? 0.0 : 100.0 - 3.0 * n;
+      double before[subframe_length];
+      std::copy(target, target + subframe_length, before);
+      const FrameParams p = search(target, c.s, c.base_lag);
+      EXPECT_EQ(p.sub[c.s].gain_index, 0) << c.s << " " << c.base_lag;
+      EXPECT_EQ(p.sub[c.s].lag_offset, 1) << c.s << " " << c.base_lag;
+      EXPECT_EQ(p.olp_lag[c.s / 2], c.expected_olp) << c.s << " " << c.base_lag;
+      for (int n = 0; n < subframe_length; ++n) ASSERT_EQ(target[n], before[n]) << n;
+    }
+  }
+}
+
+// A constant history makes every candidate's correlations identical: the shortest lag wins.
+TEST_F(AdaptiveCodebookSearch, TiedCandidatesKeepTheShortestLag) {
+  std::fill(history, history + history_length, 100.0);
+  for (const int s : {0, 1, 2, 3}) {
+    double target[subframe_length];
+    matching_target(target, 40, 1, 30);
+    const FrameParams p = search(target, s, 40);
+    EXPECT_EQ(chosen_lag(p, s), 39) << s;
+    EXPECT_NE(p.sub[s].gain_index, 0) << s;
+  }
+}
+
+// Each candidate is scored in the book the decoder will use for it: in an even subframe
+// the candidate's own lag, in an odd one the base lag; at 5.3 kbit/s always the 170-row book.
+TEST_F(AdaptiveCodebookSearch, CodebookFollowsTheDecodersChoice) {
+  const struct { int rate, s, base_lag, lag, row; } cases[] = {
+      {rate_63, 0, 58, 57, 40},   // 85-row book although the base lag is 58
+      {rate_63, 2, 58, 58, 40},   // 170-row book
+      {rate_63, 0, 58, 59, 150},  // a row only the 170-row book has
+      {rate_63, 1, 57, 59, 40},   // odd: base lag 57 keeps the 85-row book
+      {rate_63, 3, 58, 57, 150},  // odd: base lag 58 keeps the 170-row book
+      {rate_53, 0, 30, 30, 150},
+      {rate_53, 3, 30, 29, 120}};
+  for (const auto& c : cases) {
+    coder_rate = c.rate;
+    double target[subframe_length];
+    if (c.s % 2 == 1) {
+      matching_target(target, c.base_lag, c.lag - c.base_lag + 1, c.row);
+    } else {
+      matching_target(target, c.lag, 1, c.row);
+    }
+    const FrameParams p = search(target, c.s, c.base_lag);
+    EXPECT_EQ(chosen_lag(p, c.s), c.lag) << "rate " << c.rate << " s " << c.s << " lag " << c.lag;
+    EXPECT_EQ(p.sub[c.s].gain_index, c.row) << "rate " << c.rate << " s " << c.s << " lag " << c.lag;
+  }
+}
+
+// The taming value limits the rows: t = 0 opens 51 / 93 rows, t = 1 opens 55 / 101.
+// The zones consulted run from (b - 1 - 61) / 30 to (b + odd + 1 + 2) / 30.
+TEST_F(AdaptiveCodebookSearch, TamingLimitsTheRows) {
+  const struct {
+    const char* name;
+    int s, base_lag, zone;
+    double error;
+    int16_t sine;
+    int row;
+    bool found;
+  } cases[] = {
+      {"t 0, last 85-book row", 0, 30, 1, 128.5, 0, 50, true},
+      {"t 0, first closed 85-book row", 0, 30, 1, 128.5, 0, 51, false},
+      {"t 0, last 170-book row", 2, 80, 2, 128.5, 0, 92, true},
+      {"t 0, first closed 170-book row", 2, 80, 2, 128.5, 0, 93, false},
+      {"t 1, last 85-book row", 0, 30, 0, 127.0, 0, 54, true},
+      {"t 1, first closed 85-book row", 0, 30, 0, 127.0, 0, 55, false},
+      {"t 1, last 170-book row", 2, 80, 1, 127.0, 0, 100, true},
+      {"t 1, first closed 170-book row", 2, 80, 1, 127.0, 0, 101, false},
+      {"exactly 128 closes like t 0", 0, 30, 0, 128.0, 0, 51, false},
+      {"tone detected", 0, 100, 0, taming_error_floor, INT16_MIN, 93, false},
+      {"tone detected, open row", 0, 100, 0, taming_error_floor, INT16_MIN, 92, true},
+      {"no tone: every row", 0, 100, 0, taming_error_floor, 0x7fff, 169, true},
+      {"even b 26 stops at zone 0", 0, 26, 1, 200.0, 0, 80, true},
+      {"odd b 26 reaches zone 1", 1, 26, 1, 200.0, 0, 80, false},
+      {"b 92 starts at zone 1", 2, 92, 0, 200.0, 0, 150, true},
+      {"b 91 starts at zone 0", 2, 91, 0, 200.0, 0, 150, false}};
+  for (const auto& c : cases) {
+    init_encoder();
+    encoder_state.taming_error[c.zone] = c.error;
+    encoder_state.sine_detector = c.sine;
+    double target[subframe_length];
+    matching_target(target, c.base_lag, 1, c.row);
+    const FrameParams p = search(target, c.s, c.base_lag);
+    const int gain = p.sub[c.s].gain_index;
+    if (c.found) {
+      EXPECT_EQ(gain, c.row) << c.name;
+      EXPECT_EQ(chosen_lag(p, c.s), c.base_lag) << c.name;
+    } else {
+      EXPECT_LT(gain, c.row) << c.name;
+    }
+  }
+}
+
+// The target loses the chosen contribution filtered by h, subtracted one product at a time.
+TEST_F(AdaptiveCodebookSearch, TargetLosesTheFilteredContribution) {
+  for (const int s : {0, 1}) {
+    double target[subframe_length];
+    matching_target(target, 64, 1, 60);
+    int16_t seed = 99;
+    for (double& v : target) v += rand_next(seed) / 4.0;
+    double before[subframe_length];
+    std::copy(target, target + subframe_length, before);
+    const FrameParams p = search(target, s, 64);
+    ASSERT_NE(p.sub[s].gain_index, 0);
+
+    double a[subframe_length];
+    decode_adaptive_excitation(a, history, p.olp_lag[0], p.sub[s].lag_offset, p.sub[s].gain_index);
+    for (int n = 0; n < subframe_length; ++n) {
+      double expected = before[n];
+      for (int m = 0; m <= n; ++m) expected -= a[m] * h[n - m];
+      ASSERT_EQ(target[n], expected) << "s " << s << " n " << n;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace g7231

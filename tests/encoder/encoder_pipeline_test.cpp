@@ -1,0 +1,167 @@
+// The whole encoder: front end, encoder/decoder lockstep, and any input values.
+#include "codec/encoder/encoder_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codec/common/bitstream.h"
+#include "codec/common/codec_state.h"
+#include "codec/common/settings.h"
+#include "codec/decoder/decoder_pipeline.h"
+#include "codec/silence/cng_decoder.h"
+#include "codec/silence/cng_encoder.h"
+#include "codec/tables/fixed_codebook_tables.h"
+#include "tests/support/speech_sample.h"
+#include "tests/support/codec_reset.h"
+
+namespace g7231 {
+namespace {
+
+class EncoderPipeline : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::reset_codec(); }
+};
+
+template <size_t N>
+bool all_finite(const double (&values)[N]) {
+  for (double v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+bool encoder_state_finite() {
+  const EncoderState& st = encoder_state;
+  return std::isfinite(st.hp_prev_in) && std::isfinite(st.hp_prev_out) && all_finite(st.prev_lsp) &&
+         all_finite(st.weighted_history) && all_finite(st.ringing_history) && all_finite(st.excitation_history) &&
+         all_finite(st.lpc_history) && all_finite(st.wf_fir_memory) && all_finite(st.wf_iir_memory) &&
+         all_finite(st.ring_fir_memory) && all_finite(st.ring_iir_memory) && all_finite(st.taming_error);
+}
+
+// Encodes one frame as the command line does.
+void encode(const double* input, uint8_t coded[coded_frame_bytes]) {
+  double frame[frame_length];
+  std::memcpy(frame, input, sizeof frame);
+  if (coder_rate == rate_53) reset_acelp_budget();
+  encode_frame(frame, coded);
+}
+
+// Checks that a coded active frame carries only values the decoder accepts.
+void expect_valid_active_frame(const uint8_t coded[coded_frame_bytes], int rate) {
+  const int saved_rate = coder_rate;
+  FrameType ftype = frame_untransmitted;
+  const FrameParams params = unpack_frame(coded, ftype, 0);
+  coder_rate = saved_rate;
+  ASSERT_EQ(coded[0] & 3, rate == rate_63 ? rate_bits_63 : rate_bits_53);
+  ASSERT_EQ(ftype, frame_active);
+  ASSERT_EQ(params.erased, 0);
+  for (int s = 0; s < subframe_count; ++s) {
+    const SubframeParams& sub = params.sub[s];
+    EXPECT_LT(sub.fcb_gain_index, fcb_gain_levels);
+    if (rate == rate_63) {
+      EXPECT_LT(sub.pulse_positions, mpmlq_code_limit[s]);
+      EXPECT_LT(sub.pulse_signs, 1 << pulses_per_subframe[s]);
+    }
+  }
+}
+
+TEST_F(EncoderPipeline, HighpassPassesTheFirstSampleAndDecaysDc) {
+  double frame[frame_length];
+  for (double& x : frame) x = 1000.0;
+  highpass_filter(frame);
+  double expected = 1000.0;
+  for (int n = 0; n < 4; ++n) {
+    EXPECT_EQ(frame[n], expected) << n;
+    expected = 0.9921875 * expected;
+  }
+}
+
+TEST_F(EncoderPipeline, LookaheadDelaysTheCodedFrameBySixtySamples) {
+  double history[lpc_history_length];
+  double frame[frame_length];
+  for (int i = 0; i < lpc_history_length; ++i) history[i] = -1.0 - i;
+  for (int i = 0; i < frame_length; ++i) frame[i] = i;
+  shift_lookahead(history, frame);
+  for (int i = 0; i < lookahead_length; ++i) EXPECT_EQ(frame[i], -61.0 - i) << i;
+  for (int i = lookahead_length; i < frame_length; ++i) EXPECT_EQ(frame[i], i - 60.0) << i;
+  for (int i = 0; i < lpc_history_length; ++i) EXPECT_EQ(history[i], 120.0 + i) << i;
+}
+
+// After every frame the encoder's excitation history and LSP predictor equal,
+// bit for bit, the decoder's after it decodes the same frame.
+TEST_F(EncoderPipeline, EncoderAndDecoderStayInStepOnSpeech) {
+  const std::vector<double> speech = testing::speech_sample();
+  ASSERT_GT(speech.size(), 100u * frame_length);
+  for (const int rate : {rate_63, rate_53}) {
+    SCOPED_TRACE(rate);
+    SetUp();
+    double peak = 0.0;
+    for (size_t f = 0; f * frame_length < speech.size(); ++f) {
+      coder_rate = rate;
+      uint8_t coded[coded_frame_bytes];
+      encode(&speech[f * frame_length], coded);
+      expect_valid_active_frame(coded, rate);
+      double out[frame_length];
+      decode_frame(out, coded, 0);
+      ASSERT_EQ(std::memcmp(encoder_state.excitation_history, decoder_state.excitation_history,
+                            sizeof encoder_state.excitation_history), 0)
+          << "frame " << f;
+      ASSERT_EQ(std::memcmp(encoder_state.prev_lsp, decoder_state.prev_lsp, sizeof encoder_state.prev_lsp), 0)
+          << "frame " << f;
+      for (double e : encoder_state.excitation_history) peak = std::max(peak, std::fabs(e));
+    }
+    // The lockstep holds by construction only while no excitation sample is clipped.
+    EXPECT_LT(peak, 32766.5);
+  }
+}
+
+std::vector<double> stress_signal(const std::string& name, int frames) {
+  std::vector<double> x(static_cast<size_t>(frames) * frame_length);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> full_scale(-32768, 32767);
+  const std::vector<double> speech = testing::speech_sample();
+  for (size_t n = 0; n < x.size(); ++n) {
+    const double t = static_cast<double>(n);
+    if (name == "silence") x[n] = 0.0;
+    if (name == "noise") x[n] = full_scale(random);
+    if (name == "square") x[n] = (n / 20) % 2 == 0 ? 32767.0 : -32768.0;
+    if (name == "dc") x[n] = 32767.0;
+    if (name == "sine1k") x[n] = std::round(32000.0 * std::sin(2.0 * M_PI * 1000.0 * t / 8000.0));
+    if (name == "dual") x[n] = std::round(16000.0 * (std::sin(2.0 * M_PI * 697.0 * t / 8000.0) +
+                                                     std::sin(2.0 * M_PI * 1209.0 * t / 8000.0)));
+    if (name == "alternating") x[n] = n % 2 == 0 ? 32767.0 : -32768.0;
+    if (name == "clipped") x[n] = std::clamp(speech[n % speech.size()] * 16.0, -32768.0, 32767.0);
+  }
+  return x;
+}
+
+// Any input gives valid frames, finite state and finite decoded output.
+TEST_F(EncoderPipeline, StressSignalsGiveValidFramesAndFiniteState) {
+  constexpr int frames = 30;
+  for (const char* name : {"silence", "noise", "square", "dc", "sine1k", "dual", "alternating", "clipped"}) {
+    const std::vector<double> input = stress_signal(name, frames);
+    for (const int rate : {rate_63, rate_53}) {
+      SCOPED_TRACE(std::string(name) + (rate == rate_63 ? " 6.3" : " 5.3"));
+      SetUp();
+      for (int f = 0; f < frames; ++f) {
+        coder_rate = rate;
+        uint8_t coded[coded_frame_bytes];
+        encode(&input[static_cast<size_t>(f) * frame_length], coded);
+        expect_valid_active_frame(coded, rate);
+        ASSERT_TRUE(encoder_state_finite()) << "frame " << f;
+        double out[frame_length];
+        decode_frame(out, coded, 0);
+        ASSERT_TRUE(all_finite(out)) << "frame " << f;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace g7231

@@ -1,0 +1,187 @@
+// Synthesis, weighting and harmonic cascade: impulse response, ringing and memory update.
+#include "codec/encoder/filter_cascade.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "codec/common/codec_state.h"
+
+namespace g7231 {
+namespace {
+
+// A stable predictor (the absolute coefficients sum below 1).
+constexpr double speech_lpc[lpc_order] = {0.6, -0.2, 0.1, -0.05, 0.04, -0.03, 0.02, -0.01, 0.01, -0.005};
+
+WeightingCoeffs weights_of(const double lpc[lpc_order]) {
+  double sets[subframe_count][lpc_order];
+  for (auto& set : sets) std::copy(lpc, lpc + lpc_order, set);
+  WeightingCoeffs coeffs[subframe_count];
+  weighting_coefficients(coeffs, sets);
+  return coeffs[0];
+}
+
+void fill_excitation(double e[subframe_length], int seed) {
+  for (int n = 0; n < subframe_length; ++n) e[n] = ((n * 37 + seed * 11) % 61 - 30) * 97.25;
+}
+
+class FilterCascade : public ::testing::Test {
+ protected:
+  void SetUp() override { init_encoder(); }
+
+  // Leaves nonzero memories and history behind two subframes of excitation.
+  void run_in() {
+    for (int seed = 1; seed <= 2; ++seed) {
+      double e[subframe_length];
+      fill_excitation(e, seed);
+      update_filter_memories(e, speech_lpc, weights_, encoder_state.ringing_history);
+    }
+  }
+
+  const WeightingCoeffs weights_ = weights_of(speech_lpc);
+};
+
+TEST(ImpulseResponse, ZeroLpcLeavesOnlyTheHarmonicTap) {
+  const double lpc[lpc_order] = {};
+  const WeightingCoeffs coeffs{};
+  for (const HarmonicParams p : {HarmonicParams{18, 0.0}, HarmonicParams{15, 0.25}, HarmonicParams{59, 0.3125},
+                                 HarmonicParams{60, 0.3125}, HarmonicParams{145, 0.3125}}) {
+    double h[subframe_length];
+    impulse_response(h, lpc, coeffs, p);
+    for (int n = 0; n < subframe_length; ++n) {
+      const double expected = n == 0 ? 1.0 : n == p.lag ? -p.gain : 0.0;
+      EXPECT_EQ(h[n], expected) << "lag " << p.lag << " n " << n;
+    }
+  }
+}
+
+// One first-order coefficient per section: h[n] = first * ratio^(n-1) for n >= 1.
+TEST(ImpulseResponse, EachSectionActsWithItsSignOnItsOwnMemory) {
+  struct Case {
+    const char* name;
+    double lpc0, zero0, pole0;
+    double first, ratio;
+  };
+  const Case cases[] = {
+      {"synthesis feeds back s", 0.5, 0.0, 0.0, 0.5, 0.5},
+      {"zero section subtracts past s", 0.0, 0.5, 0.0, -0.5, 0.0},
+      {"pole section feeds back u", 0.0, 0.0, 0.5, 0.5, 0.5},
+      {"zero section on s cancels the synthesis", 0.5, 0.5, 0.0, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    double lpc[lpc_order] = {};
+    lpc[0] = c.lpc0;
+    WeightingCoeffs coeffs{};
+    coeffs.zero[0] = c.zero0;
+    coeffs.pole[0] = c.pole0;
+    double h[subframe_length];
+    impulse_response(h, lpc, coeffs, HarmonicParams{18, 0.0});
+    EXPECT_EQ(h[0], 1.0) << c.name;
+    for (int n = 1; n < subframe_length; ++n) EXPECT_EQ(h[n], c.first * std::pow(c.ratio, n - 1)) << c.name << " " << n;
+  }
+}
+
+// The searches filter a vector by convolving it with h; that must be what the cascade does
+// to the excitation from rest (u followed by the harmonic filter).
+TEST_F(FilterCascade, ConvolutionWithTheImpulseResponseMatchesTheCascadeFromRest) {
+  for (const HarmonicParams p : {HarmonicParams{30, 0.0}, HarmonicParams{25, 0.3}}) {
+    init_encoder();
+    double h[subframe_length];
+    impulse_response(h, speech_lpc, weights_, p);
+    double e[subframe_length];
+    fill_excitation(e, 3);
+    double convolved[subframe_length];
+    for (int n = 0; n < subframe_length; ++n) {
+      convolved[n] = 0.0;
+      for (int j = 0; j <= n; ++j) convolved[n] += h[j] * e[n - j];
+    }
+    update_filter_memories(e, speech_lpc, weights_, encoder_state.ringing_history);
+    const double* u = encoder_state.ringing_history + history_length - subframe_length;
+    for (int n = 0; n < subframe_length; ++n) {
+      const double shaped = n >= p.lag ? u[n] - p.gain * u[n - p.lag] : u[n];
+      EXPECT_NEAR(convolved[n], shaped, 1e-9 * (1.0 + std::fabs(shaped))) << "lag " << p.lag << " n " << n;
+    }
+  }
+}
+
+TEST_F(FilterCascade, FreshEncoderHasNoRinging) {
+  double target[subframe_length];
+  fill_excitation(target, 4);
+  double original[subframe_length];
+  std::copy(target, target + subframe_length, original);
+  subtract_ringing(target, speech_lpc, weights_, encoder_state.ringing_history, HarmonicParams{40, 0.3125});
+  for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(target[n], original[n]) << n;
+}
+
+TEST_F(FilterCascade, SubtractRingingChangesNoStateSoTwiceSubtractsTwice) {
+  run_in();
+  const EncoderState before = encoder_state;
+  const HarmonicParams p{40, 0.3125};
+  double once[subframe_length] = {};
+  subtract_ringing(once, speech_lpc, weights_, encoder_state.ringing_history, p);
+  double twice[subframe_length] = {};
+  subtract_ringing(twice, speech_lpc, weights_, encoder_state.ringing_history, p);
+  subtract_ringing(twice, speech_lpc, weights_, encoder_state.ringing_history, p);
+  for (int n = 0; n < subframe_length; ++n) {
+    EXPECT_NE(once[n], 0.0) << n;
+    EXPECT_EQ(twice[n], 2.0 * once[n]) << n;
+  }
+  EXPECT_TRUE(std::equal(before.ring_fir_memory, before.ring_fir_memory + lpc_order, encoder_state.ring_fir_memory));
+  EXPECT_TRUE(std::equal(before.ring_iir_memory, before.ring_iir_memory + lpc_order, encoder_state.ring_iir_memory));
+  EXPECT_TRUE(std::equal(before.ringing_history, before.ringing_history + history_length,
+                         encoder_state.ringing_history));
+}
+
+// The ringing is u - gain * u[n - lag], with u the values a zero excitation leaves in the
+// history, and lags reaching into both the old history and this subframe's own u.
+TEST_F(FilterCascade, ZeroExcitationStoresTheRingingsU) {
+  run_in();
+  const EncoderState before = encoder_state;
+  const HarmonicParams params[] = {{40, 0.0}, {15, 0.3125}, {59, 0.25}, {60, 0.25}, {145, 0.3125}};
+  constexpr int cases = std::size(params);
+  double ringing[cases][subframe_length] = {};
+  for (int c = 0; c < cases; ++c) {
+    subtract_ringing(ringing[c], speech_lpc, weights_, encoder_state.ringing_history, params[c]);
+  }
+  double zero[subframe_length] = {};
+  update_filter_memories(zero, speech_lpc, weights_, encoder_state.ringing_history);
+
+  double extended[history_length + subframe_length];
+  std::copy(before.ringing_history, before.ringing_history + history_length, extended);
+  std::copy(encoder_state.ringing_history + history_length - subframe_length,
+            encoder_state.ringing_history + history_length, extended + history_length);
+  for (int c = 0; c < cases; ++c) {
+    for (int n = 0; n < subframe_length; ++n) {
+      const double u = extended[history_length + n];
+      const double expected = u - params[c].gain * extended[history_length + n - params[c].lag];
+      EXPECT_EQ(-ringing[c][n], expected) << "lag " << params[c].lag << " n " << n;
+    }
+  }
+}
+
+TEST_F(FilterCascade, UpdateLeavesTheSpeechAndShiftsTheMemories) {
+  run_in();
+  const EncoderState before = encoder_state;
+  // Start from rest in the filters (the history keeps its values) so s has a closed form.
+  std::fill(encoder_state.ring_fir_memory, encoder_state.ring_fir_memory + lpc_order, 0.0);
+  std::fill(encoder_state.ring_iir_memory, encoder_state.ring_iir_memory + lpc_order, 0.0);
+  double lpc[lpc_order] = {};
+  lpc[0] = 0.5;
+  double x[subframe_length] = {};
+  x[0] = 1.0;
+  update_filter_memories(x, lpc, weights_of(lpc), encoder_state.ringing_history);
+
+  for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(x[n], std::ldexp(1.0, -n)) << n;
+  const double* h = encoder_state.ringing_history;
+  for (int k = 0; k < lpc_order; ++k) {
+    EXPECT_EQ(encoder_state.ring_fir_memory[k], x[subframe_length - 1 - k]) << k;
+    EXPECT_EQ(encoder_state.ring_iir_memory[k], h[history_length - 1 - k]) << k;
+  }
+  EXPECT_NE(h[history_length - 1], x[subframe_length - 1]);  // u is weighted, not s
+  EXPECT_TRUE(std::equal(before.ringing_history + subframe_length, before.ringing_history + history_length, h));
+}
+
+}  // namespace
+}  // namespace g7231

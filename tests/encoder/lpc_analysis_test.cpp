@@ -1,0 +1,150 @@
+// LPC analysis: windowing and autocorrelation, and the sine detector's flags and tone decision.
+#include "codec/encoder/lpc_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+
+#include "codec/common/codec_state.h"
+#include "codec/encoder/levinson_durbin.h"
+#include "codec/tables/analysis_tables.h"
+
+namespace g7231 {
+namespace {
+
+constexpr int buffer_length = lpc_history_length + frame_length;
+constexpr double r0_scale = 3.0894338348765434e-05;
+constexpr double lag_scale = 3.08641975308642e-05;
+
+struct Analysis {
+  double lpc[subframe_count][lpc_order];
+  double acf[subframe_count * acf_length];
+};
+
+// Runs one analysis over a 360-sample buffer: history first, then the frame.
+Analysis analyse(const double buffer[buffer_length]) {
+  Analysis a;
+  lpc_analysis(a.lpc, a.acf, buffer, buffer + lpc_history_length);
+  return a;
+}
+
+void sine(double buffer[buffer_length], double hz) {
+  for (int n = 0; n < buffer_length; ++n) buffer[n] = 10000.0 * std::sin(2.0 * std::numbers::pi * hz * n / 8000.0);
+}
+
+void white_noise(double buffer[buffer_length]) {
+  std::mt19937 generator(4321);
+  for (int n = 0; n < buffer_length; ++n) buffer[n] = static_cast<double>(generator() >> 17) - 16384.0;
+}
+
+uint16_t detector() { return static_cast<uint16_t>(encoder_state.sine_detector); }
+
+class LpcAnalysis : public ::testing::Test {
+ protected:
+  void SetUp() override { init_encoder(); }
+  double silence[buffer_length] = {};
+};
+
+TEST_F(LpcAnalysis, SilenceGivesZeroCoefficientsAndFlagsEverySubframe) {
+  const Analysis a = analyse(silence);
+  for (int s = 0; s < subframe_count; ++s) {
+    for (int i = 0; i < lpc_order; ++i) EXPECT_EQ(a.lpc[s][i], 0.0) << s << " " << i;
+  }
+  for (double r : a.acf) EXPECT_EQ(r, 0.0);
+  EXPECT_EQ(detector(), 0x000f);
+}
+
+// Impulses at buffer positions 100 and 103 (in the history) and 250 (in the frame) show
+// which window sample meets which position, and how each lag is scaled.
+TEST_F(LpcAnalysis, AutocorrelationOfEachWindow) {
+  double buffer[buffer_length] = {};
+  buffer[100] = 1000.0;
+  buffer[103] = -500.0;
+  buffer[250] = 700.0;
+  const Analysis a = analyse(buffer);
+
+  for (int s = 0; s < 2; ++s) {
+    const double* r = a.acf + acf_length * s;
+    const double w1 = lpc_window[100 - 60 * s] * 1000.0;
+    const double w2 = lpc_window[103 - 60 * s] * -500.0;
+    EXPECT_EQ(r[0], (w1 * w1 + w2 * w2) * r0_scale) << s;
+    for (int lag = 1; lag <= lpc_order; ++lag) {
+      const double expected = lag == 3 ? w1 * w2 * lag_window[2] * lag_scale : 0.0;
+      EXPECT_EQ(r[lag], expected) << s << " lag " << lag;
+    }
+  }
+  for (int s = 2; s < subframe_count; ++s) {
+    const double* r = a.acf + acf_length * s;
+    const double w = lpc_window[250 - 60 * s] * 700.0;
+    EXPECT_EQ(r[0], w * w * r0_scale) << s;
+    for (int lag = 1; lag <= lpc_order; ++lag) EXPECT_EQ(r[lag], 0.0) << s << " lag " << lag;
+    for (int i = 0; i < lpc_order; ++i) EXPECT_EQ(a.lpc[s][i], 0.0) << s << " " << i;
+  }
+  EXPECT_EQ(detector(), 0x0000);
+}
+
+TEST_F(LpcAnalysis, ToneFlagsFollowTheSecondReflectionCoefficient) {
+  struct Case {
+    const char* name;
+    void (*fill)(double*);
+    uint16_t flags;
+    double k2_low, k2_high;
+  };
+  const Case cases[] = {
+      {"1 kHz", [](double* b) { sine(b, 1000.0); }, 0x000f, 0.99, 1.0},
+      {"100 Hz", [](double* b) { sine(b, 100.0); }, 0x0000, 0.6, 0.75},
+      {"white noise", white_noise, 0x0000, -0.5, 0.5},
+  };
+  for (const Case& c : cases) {
+    init_encoder();
+    double buffer[buffer_length];
+    c.fill(buffer);
+    const Analysis a = analyse(buffer);
+    EXPECT_EQ(detector(), c.flags) << c.name;
+    for (int s = 0; s < subframe_count; ++s) {
+      double lpc[lpc_order];
+      double k2 = 0.0;
+      levinson_durbin(lpc, a.acf + acf_length * s + 1, a.acf[acf_length * s], &k2);
+      EXPECT_GT(k2, c.k2_low) << c.name << " subframe " << s;
+      EXPECT_LT(k2, c.k2_high) << c.name << " subframe " << s;
+      for (int i = 0; i < lpc_order; ++i) EXPECT_EQ(a.lpc[s][i], lpc[i]) << c.name << " " << s << " " << i;
+    }
+  }
+}
+
+// After one frame, bits 0..14 hold the old bits 0..10 and the four new flags; bit 15 is
+// set when 14 or 15 of them are ones.
+TEST_F(LpcAnalysis, ToneDecisionCountsTheLastFifteenFlags) {
+  double noise[buffer_length];
+  white_noise(noise);
+  struct Case {
+    uint16_t before;
+    bool silent;  // four new flags, else none
+    uint16_t after;
+  };
+  const Case cases[] = {
+      {0x07fe, true, 0xffef},   // 10 + 4 = 14 flags
+      {0x07fc, true, 0x7fcf},   // 9 + 4 = 13 flags
+      {0x77fe, true, 0xffef},   // bits 11..14 shift out and do not count
+      {0xffff, true, 0xffff},   // 15 flags
+      {0xffff, false, 0x7ff0},  // the old tone bit is cleared; 11 flags remain
+  };
+  for (const Case& c : cases) {
+    encoder_state.sine_detector = static_cast<int16_t>(c.before);
+    analyse(c.silent ? silence : noise);
+    EXPECT_EQ(detector(), c.after) << std::hex << c.before;
+  }
+}
+
+TEST_F(LpcAnalysis, ToneIsFirstDetectedAtTheEndOfTheFourthFlaggedFrame) {
+  for (int frame = 1; frame <= 4; ++frame) {
+    analyse(silence);
+    EXPECT_EQ(encoder_state.sine_detector < 0, frame == 4) << "frame " << frame;
+  }
+}
+
+}  // namespace
+}  // namespace g7231

@@ -1,0 +1,64 @@
+// Perceptual weighting filter: section signs, coefficient delays and memories that run on
+// across subframes and frames.
+#include "codec/encoder/perceptual_weighting.h"
+
+#include <gtest/gtest.h>
+
+#include "codec/common/codec_state.h"
+
+namespace g7231 {
+namespace {
+
+class WeightingFilter : public ::testing::Test {
+ protected:
+  void SetUp() override { init_encoder(); }
+};
+
+TEST_F(WeightingFilter, ZeroLpcIsTheIdentityButTheMemoriesRecord) {
+  const double lpc[subframe_count][lpc_order] = {};
+  WeightingCoeffs coeffs[subframe_count];
+  weighting_coefficients(coeffs, lpc);
+  double frame[frame_length];
+  for (int n = 0; n < frame_length; ++n) frame[n] = n - 100.5;
+  weighting_filter(frame, coeffs);
+  for (int n = 0; n < frame_length; ++n) EXPECT_EQ(frame[n], n - 100.5) << n;
+  for (int k = 0; k < lpc_order; ++k) {
+    EXPECT_EQ(encoder_state.wf_fir_memory[k], 239 - k - 100.5) << k;
+    EXPECT_EQ(encoder_state.wf_iir_memory[k], 239 - k - 100.5) << k;
+  }
+}
+
+// With lpc[k] = 1 the impulse comes back k + 1 samples later through both sections:
+// 0.5^(k+1) from the pole section minus 0.9^(k+1) from the zero section. The coefficients
+// act in the subframe of the output sample, with the memories carried over from before.
+TEST_F(WeightingFilter, ImpulseReturnsThroughBothSectionsAtDelayKPlusOne) {
+  struct Case {
+    int k;
+    int subframe;  // the only subframe with a nonzero set
+    int impulse;   // position in a run of two frames
+    double echo;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0.5 - 0.9},
+      {9, 0, 0, 0.0009765625 - 0.34867844},
+      {0, 1, 59, 0.5 - 0.9},   // crosses into the next subframe's coefficients
+      {0, 0, 239, 0.5 - 0.9},  // crosses into the next frame
+  };
+  for (const Case c : cases) {
+    init_encoder();
+    double lpc[subframe_count][lpc_order] = {};
+    lpc[c.subframe][c.k] = 1.0;
+    WeightingCoeffs coeffs[subframe_count];
+    weighting_coefficients(coeffs, lpc);
+    double y[2 * frame_length] = {};
+    y[c.impulse] = 1.0;
+    weighting_filter(y, coeffs);
+    weighting_filter(y + frame_length, coeffs);
+    EXPECT_EQ(y[c.impulse], 1.0) << c.k << " " << c.impulse;
+    for (int n = c.impulse + 1; n <= c.impulse + c.k; ++n) EXPECT_EQ(y[n], 0.0) << c.k << " " << n;
+    EXPECT_EQ(y[c.impulse + c.k + 1], c.echo) << c.k << " " << c.impulse;
+  }
+}
+
+}  // namespace
+}  // namespace g7231
