@@ -99,6 +99,8 @@ void decode_benchmark(benchmark::State& state, int rate) {
 
 BENCHMARK_CAPTURE(encode_benchmark, encode_6_3, rate_63, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(encode_benchmark, encode_5_3, rate_53, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode_benchmark, encode_6_3_vad, rate_63, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode_benchmark, encode_5_3_vad, rate_53, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decode_benchmark, decode_6_3, rate_63)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decode_benchmark, decode_5_3, rate_53)->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,8 @@
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"
 #include "codec/silence/cng_decoder.h"
+#include "codec/silence/cng_encoder.h"
+#include "codec/silence/vad.h"
 
 namespace g7231 {
 
@@ -144,6 +146,10 @@ int parse_command_line(int argc, char** argv, Files& files) {
 void init_codec() {
   init_encoder();
   init_decoder();
+  if (vad_enabled != 0) {
+    init_vad();
+    init_cng_encoder();
+  }
   init_cng_decoder();
 }
 

@@ -74,6 +74,19 @@ void encode_active_frame(double frame[frame_length], FrameParams& params,
   cng_encoder_state.cng_seed = cng_seed_start;
 }
 
+// Advances every encoder memory with the comfort noise of an inactive frame.
+void encode_inactive_frame(double frame[frame_length], FrameParams& params, FrameType& frame_type,
+                           const WeightingCoeffs weights[subframe_count]) {
+  EncoderState& st = encoder_state;
+  std::copy(frame + frame_length - history_length, frame + frame_length, st.weighted_history);
+  double quantised_lpc[subframe_count][lpc_order];
+  cng_encode(frame, frame_type, params, quantised_lpc);
+  for (int i = 0; i < subframe_count; ++i) {
+    taming_update(params.olp_lag[i / 2], params.sub[i].lag_offset, params.sub[i].gain_index);
+    update_filter_memories(frame + subframe_length * i, quantised_lpc[i], weights[i], st.ringing_history);
+  }
+}
+
 }  // namespace
 
 void highpass_filter(double frame[frame_length]) {
@@ -108,7 +121,7 @@ int encode_frame(double frame[frame_length], uint8_t out[coded_frame_bytes]) {
 
   double lsp[lpc_order];
   lpc_to_lsp(lsp, unquantised_lpc[subframe_count - 1], st.prev_lsp);
-  const FrameType frame_type = vad_decide(frame);
+  FrameType frame_type = vad_decide(frame);
   params.lsp_index = lsp_quantize(lsp, st.prev_lsp);  // lsp now holds the residual
 
   shift_lookahead(st.lpc_history, frame);
@@ -124,7 +137,11 @@ int encode_frame(double frame[frame_length], uint8_t out[coded_frame_bytes]) {
   vad_state.vad_lags[2] = static_cast<int16_t>(params.olp_lag[0]);
   vad_state.vad_lags[3] = static_cast<int16_t>(params.olp_lag[1]);
 
-  encode_active_frame(frame, params, weights, buffer);
+  if (frame_type == frame_active) {
+    encode_active_frame(frame, params, weights, buffer);
+  } else {
+    encode_inactive_frame(frame, params, frame_type, weights);
+  }
   pack_frame(params, out, frame_type);
   return 1;
 }

@@ -10,6 +10,7 @@ namespace g7231 {
 
 inline constexpr int acf_history_frames = 4;
 inline constexpr int frame_acf_length = lpc_order + 1;
+inline constexpr int16_t energy_history_length = 3;
 
 struct CngEncoderState {
   double cur_gain;                                         // comfort-noise gain in use
@@ -18,7 +19,7 @@ struct CngEncoderState {
   double sid_lsp[lpc_order];                               // decoded LSP vector of the last SID frame
   double sid_lpc[lpc_order];                               // filter of the last SID frame
   double sid_lpc_acf[frame_acf_length];                    // lpc_autocorrelation of sid_lpc
-  double energy_history[3];                                // prediction errors, current frame first
+  double energy_history[energy_history_length];            // prediction errors, current frame first
   int16_t energy_count;                                    // energies averaged for the SID gain, 1..3
   int16_t sid_gain_index;                                  // gain index of the last SID frame
   double sid_gain;                                         // target gain of the comfort noise

@@ -21,6 +21,10 @@ extern VadState vad_state;
 
 void init_vad();
 
+// The speech threshold for a noise level within 128..131071: the level times a
+// factor interpolated, within the level's octave, between two table entries.
+double vad_threshold(double noise_level);
+
 // x: in, the frame's 240 high-passed samples. Returns 1 (active) or 0 (inactive);
 // always 1 when vad_enabled is clear.
 int16_t vad_decide(const double x[frame_length]);

@@ -120,6 +120,17 @@ TEST(Converter, EncodeCodesWholeFramesAtTheLastRateGiven) {
   }
 }
 
+TEST(Converter, VadTurnsSilenceIntoSidFramesAfterTheHangover) {
+  ScratchDir dir;
+  const std::string in = dir.path("silence.pcm"), out = dir.path("out.bit");
+  write_file(in, std::string(10 * 480, '\0'));
+  const ProgramResult r = run_program({"-vadx", "-e", in, out});
+  EXPECT_EQ(r.status, 0);
+  const std::string coded = read_file(out);
+  ASSERT_EQ(coded.size(), 3u * 24u + 7u * 4u);
+  EXPECT_EQ(coded[72] & 3, 2);
+}
+
 TEST(Converter, EncodeReadsAPipeToItsEnd) {
   ScratchDir dir;
   const std::string piped(3 * 480 + 200, '\x22');

@@ -93,31 +93,84 @@ TEST_F(EncoderPipeline, LookaheadDelaysTheCodedFrameBySixtySamples) {
   for (int i = 0; i < lpc_history_length; ++i) EXPECT_EQ(history[i], 120.0 + i) << i;
 }
 
-// After every frame the encoder's excitation history and LSP predictor equal,
-// bit for bit, the decoder's after it decodes the same frame.
-TEST_F(EncoderPipeline, EncoderAndDecoderStayInStepOnSpeech) {
+// Encodes the speech sample frame by frame, decoding each frame at once, and
+// checks after every frame that the encoder's excitation history and LSP
+// predictor equal the decoder's bit for bit. Returns the number of frames of
+// each kind (by rate_bits) and the coded size.
+struct LockstepResult {
+  int kinds[4] = {};
+  size_t bytes = 0;
+};
+
+LockstepResult run_lockstep(int rate, bool vad) {
+  testing::reset_codec();
+  vad_enabled = vad ? 1 : 0;
   const std::vector<double> speech = testing::speech_sample();
-  ASSERT_GT(speech.size(), 100u * frame_length);
+  LockstepResult result;
+  double peak = 0.0;
+  for (size_t f = 0; f * frame_length < speech.size(); ++f) {
+    coder_rate = rate;
+    uint8_t coded[coded_frame_bytes];
+    encode(&speech[f * frame_length], coded);
+    const int kind = coded[0] & 3;
+    ++result.kinds[kind];
+    result.bytes += static_cast<size_t>(coded_frame_length(coded[0]));
+    if (kind < rate_bits_sid) expect_valid_active_frame(coded, rate);
+    double out[frame_length];
+    decode_frame(out, coded, 0);
+    EXPECT_EQ(std::memcmp(encoder_state.excitation_history, decoder_state.excitation_history,
+                          sizeof encoder_state.excitation_history), 0)
+        << "frame " << f;
+    EXPECT_EQ(std::memcmp(encoder_state.prev_lsp, decoder_state.prev_lsp, sizeof encoder_state.prev_lsp), 0)
+        << "frame " << f;
+    if (::testing::Test::HasFailure()) break;
+    for (double e : encoder_state.excitation_history) peak = std::max(peak, std::fabs(e));
+  }
+  // The lockstep holds by construction only while no excitation sample is clipped.
+  EXPECT_LT(peak, 32766.5);
+  return result;
+}
+
+TEST_F(EncoderPipeline, EncoderAndDecoderStayInStepOnSpeech) {
   for (const int rate : {rate_63, rate_53}) {
     SCOPED_TRACE(rate);
-    SetUp();
-    double peak = 0.0;
-    for (size_t f = 0; f * frame_length < speech.size(); ++f) {
+    const LockstepResult r = run_lockstep(rate, false);
+    EXPECT_EQ(r.kinds[rate == rate_63 ? rate_bits_63 : rate_bits_53], r.kinds[0] + r.kinds[1] + r.kinds[2] + r.kinds[3]);
+  }
+}
+
+// With silence compression the pause becomes SID and untransmitted frames, the
+// comfort noise of both ends stays identical, and the stream gets smaller.
+TEST_F(EncoderPipeline, ComfortNoiseStaysInStepAndSavesBits) {
+  for (const int rate : {rate_63, rate_53}) {
+    SCOPED_TRACE(rate);
+    const LockstepResult plain = run_lockstep(rate, false);
+    const LockstepResult vad = run_lockstep(rate, true);
+    EXPECT_GT(vad.kinds[rate_bits_sid], 0);
+    EXPECT_GT(vad.kinds[rate_bits_untransmitted], 10);
+    EXPECT_LT(vad.bytes, plain.bytes * 9 / 10);
+  }
+}
+
+TEST_F(EncoderPipeline, DigitalSilenceBecomesSidFramesOfGainZeroAfterTheHangover) {
+  for (const int rate : {rate_63, rate_53}) {
+    SCOPED_TRACE(rate);
+    testing::reset_codec();
+    vad_enabled = 1;
+    const double silence[frame_length] = {};
+    for (int f = 0; f < 10; ++f) {
       coder_rate = rate;
       uint8_t coded[coded_frame_bytes];
-      encode(&speech[f * frame_length], coded);
-      expect_valid_active_frame(coded, rate);
-      double out[frame_length];
-      decode_frame(out, coded, 0);
-      ASSERT_EQ(std::memcmp(encoder_state.excitation_history, decoder_state.excitation_history,
-                            sizeof encoder_state.excitation_history), 0)
-          << "frame " << f;
-      ASSERT_EQ(std::memcmp(encoder_state.prev_lsp, decoder_state.prev_lsp, sizeof encoder_state.prev_lsp), 0)
-          << "frame " << f;
-      for (double e : encoder_state.excitation_history) peak = std::max(peak, std::fabs(e));
+      encode(silence, coded);
+      if (f < 3) {
+        EXPECT_EQ(coded[0] & 3, rate) << f;
+        continue;
+      }
+      FrameType ftype = frame_active;
+      const FrameParams params = unpack_frame(coded, ftype, 0);
+      EXPECT_EQ(ftype, frame_sid) << f;
+      EXPECT_EQ(params.sub[0].fcb_gain_index, 0) << f;
     }
-    // The lockstep holds by construction only while no excitation sample is clipped.
-    EXPECT_LT(peak, 32766.5);
   }
 }
 
@@ -141,23 +194,27 @@ std::vector<double> stress_signal(const std::string& name, int frames) {
   return x;
 }
 
-// Any input gives valid frames, finite state and finite decoded output.
+// Any input gives valid frames, finite state and finite decoded output, with and
+// without silence compression.
 TEST_F(EncoderPipeline, StressSignalsGiveValidFramesAndFiniteState) {
   constexpr int frames = 30;
   for (const char* name : {"silence", "noise", "square", "dc", "sine1k", "dual", "alternating", "clipped"}) {
     const std::vector<double> input = stress_signal(name, frames);
     for (const int rate : {rate_63, rate_53}) {
-      SCOPED_TRACE(std::string(name) + (rate == rate_63 ? " 6.3" : " 5.3"));
-      SetUp();
-      for (int f = 0; f < frames; ++f) {
-        coder_rate = rate;
-        uint8_t coded[coded_frame_bytes];
-        encode(&input[static_cast<size_t>(f) * frame_length], coded);
-        expect_valid_active_frame(coded, rate);
-        ASSERT_TRUE(encoder_state_finite()) << "frame " << f;
-        double out[frame_length];
-        decode_frame(out, coded, 0);
-        ASSERT_TRUE(all_finite(out)) << "frame " << f;
+      for (const bool vad : {false, true}) {
+        SCOPED_TRACE(std::string(name) + (rate == rate_63 ? " 6.3" : " 5.3") + (vad ? " vad" : ""));
+        testing::reset_codec();
+        vad_enabled = vad ? 1 : 0;
+        for (int f = 0; f < frames; ++f) {
+          coder_rate = rate;
+          uint8_t coded[coded_frame_bytes];
+          encode(&input[static_cast<size_t>(f) * frame_length], coded);
+          if ((coded[0] & 3) < rate_bits_sid) expect_valid_active_frame(coded, rate);
+          ASSERT_TRUE(encoder_state_finite()) << "frame " << f;
+          double out[frame_length];
+          decode_frame(out, coded, 0);
+          ASSERT_TRUE(all_finite(out)) << "frame " << f;
+        }
       }
     }
   }

@@ -1,0 +1,159 @@
+// Encoder comfort noise: filter fit, SID decision and the autocorrelation history.
+#include "codec/silence/cng_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "codec/common/codec_state.h"
+#include "codec/encoder/levinson_durbin.h"
+#include "codec/silence/sid_gain.h"
+#include "codec/silence/vad.h"
+#include "tests/support/codec_reset.h"
+
+namespace g7231 {
+namespace {
+
+class CngEncoder : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::reset_codec(); }
+
+  // Puts the autocorrelation of a first-order process of the given power and pole into
+  // block 0 and returns its prediction error.
+  static double set_current_acf(double power, double pole) {
+    double* r = cng_encoder_state.acf_history[0];
+    for (int k = 0; k < frame_acf_length; ++k) r[k] = power * std::pow(pole, k);
+    double lpc[lpc_order];
+    double k2 = 0.0;
+    return levinson_durbin(lpc, r + 1, r[0], &k2);
+  }
+
+  // Makes the stored SID filter the current frame's own filter, so that it fits.
+  static void store_current_filter_as_sid() {
+    const double* r = cng_encoder_state.acf_history[0];
+    double k2 = 0.0;
+    levinson_durbin(cng_encoder_state.sid_lpc, r + 1, r[0], &k2);
+    lpc_autocorrelation(cng_encoder_state.sid_lpc, cng_encoder_state.sid_lpc_acf);
+  }
+};
+
+TEST_F(CngEncoder, AcfHistoryShiftsAndSumsSubframesInOrder) {
+  double acf[subframe_count * frame_acf_length];
+  for (int i = 0; i < subframe_count * frame_acf_length; ++i) acf[i] = i;
+  update_acf_history(acf);
+  for (int i = 0; i < subframe_count * frame_acf_length; ++i) acf[i] = 0.1 * i;
+  update_acf_history(acf);
+  const auto& h = cng_encoder_state.acf_history;
+  for (int k = 0; k < frame_acf_length; ++k) {
+    EXPECT_EQ(h[1][k], 4.0 * k + 66.0);
+    EXPECT_EQ(h[0][k], ((0.1 * k + 0.1 * (11 + k)) + 0.1 * (22 + k)) + 0.1 * (33 + k));
+    EXPECT_EQ(h[2][k], 0.0);
+  }
+}
+
+TEST_F(CngEncoder, LpcAutocorrelationGivesTheResidualEnergyOfTheInverseFilter) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> coef(-0.4, 0.4), sample(-1000.0, 1000.0);
+  double a[lpc_order];
+  for (double& v : a) v = coef(random);
+  double ra[frame_acf_length];
+  lpc_autocorrelation(a, ra);
+
+  // Filter a signal by 1 - sum a[k] z^-(k+1) and compare energies.
+  double x[600];
+  for (double& v : x) v = sample(random);
+  double r[frame_acf_length] = {};
+  for (int k = 0; k < frame_acf_length; ++k) {
+    for (int n = k; n < 600; ++n) r[k] += x[n] * x[n - k];
+  }
+  double residual_energy = 0.0;
+  for (int n = lpc_order; n < 600; ++n) {
+    double e = x[n];
+    for (int k = 0; k < lpc_order; ++k) e -= a[k] * x[n - 1 - k];
+    residual_energy += e * e;
+  }
+  double dist = 0.0;
+  for (int k = 0; k < frame_acf_length; ++k) dist += ra[k] * r[k];
+  EXPECT_NEAR(dist / residual_energy, 1.0, 0.02);
+}
+
+TEST_F(CngEncoder, FilterFitsOnlyStrictlyBelowTheFactor) {
+  double ra[frame_acf_length] = {1.0};
+  double r[frame_acf_length] = {1.2136};
+  EXPECT_EQ(filter_distance_test(ra, r, 1.0), 0);
+  r[0] = std::nextafter(1.2136, 0.0);
+  EXPECT_EQ(filter_distance_test(ra, r, 1.0), 1);
+  r[0] = 0.0;
+  EXPECT_EQ(filter_distance_test(ra, r, 0.0), 0);  // digital silence never fits
+}
+
+TEST_F(CngEncoder, FirstInactiveFrameIsSidAndLaterOnesDependOnTheGainChange) {
+  const double error = set_current_acf(20000.0, 0.9);
+  double frame[frame_length];
+  double lpc[subframe_count][lpc_order];
+  FrameParams params{};
+  FrameType type = frame_active;
+  cng_encode(frame, type, params, lpc);
+  EXPECT_EQ(type, frame_sid);
+  EXPECT_EQ(cng_encoder_state.energy_count, 1);
+  const double single = error;
+  EXPECT_EQ(params.sub[0].fcb_gain_index, sid_gain_quantize(&single, 1));
+
+  for (const auto& [change, expected] : {std::pair{3, frame_untransmitted}, std::pair{4, frame_sid}}) {
+    cng_encoder_state.prev_ftype = frame_untransmitted;
+    cng_encoder_state.energy_count = 0;  // the next frame averages this frame's energy alone
+    store_current_filter_as_sid();
+    cng_encoder_state.energy_history[0] = error;
+    cng_encoder_state.sid_gain_index =
+        static_cast<int16_t>(sid_gain_quantize(&cng_encoder_state.energy_history[0], 1) - change);
+    cng_encode(frame, type, params, lpc);
+    EXPECT_EQ(type, expected) << change;
+  }
+}
+
+TEST_F(CngEncoder, UnfitStoredFilterForcesASidFrame) {
+  set_current_acf(20000.0, 0.9);
+  double frame[frame_length];
+  double lpc[subframe_count][lpc_order];
+  FrameParams params{};
+  FrameType type = frame_active;
+  cng_encode(frame, type, params, lpc);
+  // Same gain, but the spectrum changes from low-pass to high-pass.
+  set_current_acf(20000.0, -0.9);
+  cng_encode(frame, type, params, lpc);
+  EXPECT_EQ(type, frame_sid);
+}
+
+TEST_F(CngEncoder, DetectorFilterChangesOnlyInSidFramesWhileAperiodic) {
+  double frame[frame_length];
+  double lpc[subframe_count][lpc_order];
+  FrameParams params{};
+  FrameType type = frame_active;
+  for (int b = 1; b < acf_history_frames; ++b) {
+    for (int k = 0; k < frame_acf_length; ++k) cng_encoder_state.acf_history[b][k] = 1000.0 * std::pow(0.5, k);
+  }
+  set_current_acf(1000.0, 0.5);
+  vad_state.periodic_count = 2;
+  cng_encode(frame, type, params, lpc);
+  EXPECT_EQ(type, frame_sid);
+  for (double c : vad_state.vad_lpc) EXPECT_EQ(c, 0.0);
+
+  vad_state.periodic_count = 0;
+  cng_encoder_state.prev_ftype = frame_active;
+  cng_encode(frame, type, params, lpc);
+  EXPECT_EQ(type, frame_sid);
+  double average[lpc_order];
+  past_average_filter(average);
+  for (int k = 0; k < lpc_order; ++k) EXPECT_EQ(vad_state.vad_lpc[k], average[k]);
+
+  // An untransmitted frame leaves it alone.
+  std::fill(vad_state.vad_lpc, vad_state.vad_lpc + lpc_order, 0.25);
+  cng_encode(frame, type, params, lpc);
+  EXPECT_EQ(type, frame_untransmitted);
+  for (double c : vad_state.vad_lpc) EXPECT_EQ(c, 0.25);
+}
+
+}  // namespace
+}  // namespace g7231
