@@ -20,37 +20,34 @@ int subframe_start(int s) { return history_length + subframe_length * s; }
 // The transmitted lag, limited to the largest searchable centre.
 int search_centre(int lag) { return std::min(lag, max_pitch_lag); }
 
-}  // namespace
-
-int pitch_lag_backward(const double buffer[frame_buffer_length], int lag, int s) {
-  const double* x = buffer + subframe_start(s);
-  const int centre = search_centre(lag);
+// x: in, the subframe (with room for the segments around it); centre: in; direction:
+// in, -1 for past or +1 for future segments; longest: in, largest allowed lag.
+// Returns the lag of centre-3..centre+3 whose segment correlates best and
+// positively with x (the smaller lag on ties), or 0.
+int best_correlated_lag(const double* x, int centre, int direction, int longest) {
   double best = 0.0;
   int best_lag = 0;
-  for (int L = centre - lag_search_radius; L <= centre + lag_search_radius; ++L) {
-    const double r = dot_product(x, x - L, subframe_length);
-    if (r > best) {
-      best = r;
-      best_lag = L;
-    }
-  }
-  return -best_lag;
-}
-
-int pitch_lag_forward(const double buffer[frame_buffer_length], int lag, int s) {
-  const double* x = buffer + subframe_start(s);
-  const int centre = search_centre(lag);
-  double best = 0.0;
-  int best_lag = 0;
-  for (int L = centre - lag_search_radius; L <= centre + lag_search_radius; ++L) {
-    if (subframe_length * s + L + subframe_length > frame_length) continue;
-    const double r = dot_product(x, x + L, subframe_length);
+  for (int L = centre - lag_search_radius; L <= centre + lag_search_radius && L <= longest; ++L) {
+    const double r = dot_product(x, x + direction * L, subframe_length);
     if (r > best) {
       best = r;
       best_lag = L;
     }
   }
   return best_lag;
+}
+
+}  // namespace
+
+int pitch_lag_backward(const double buffer[frame_buffer_length], int lag, int s) {
+  // Every past segment lies inside the buffer.
+  return -best_correlated_lag(buffer + subframe_start(s), search_centre(lag), -1, max_pitch_lag + lag_search_radius);
+}
+
+int pitch_lag_forward(const double buffer[frame_buffer_length], int lag, int s) {
+  // The future segment must lie entirely inside the current frame.
+  const int longest = frame_length - subframe_length - subframe_length * s;
+  return best_correlated_lag(buffer + subframe_start(s), search_centre(lag), +1, longest);
 }
 
 PitchPostfilterParams pitch_postfilter_gains(int lag, double E0, double r, double e) {
