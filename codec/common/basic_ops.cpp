@@ -2,12 +2,6 @@
 
 namespace g7231 {
 
-double dot_product(const double* a, const double* b, int n) {
-  double sum = 0.0;
-  for (int i = 0; i < n; ++i) sum += a[i] * b[i];
-  return sum;
-}
-
 int16_t rand_next(int16_t& seed) {
   const uint32_t next = (static_cast<uint32_t>(static_cast<uint16_t>(seed)) * 521u + 259u) & 0xffffu;
   seed = static_cast<int16_t>(static_cast<uint16_t>(next));

@@ -6,8 +6,13 @@
 namespace g7231 {
 
 // Sum of a[i]*b[i] for i = 0..n-1, accumulated from 0.0 in ascending order.
-// Every energy and correlation of the codec is formed this way.
-double dot_product(const double* a, const double* b, int n);
+// Every energy and correlation of the codec is formed this way. Inline, since
+// most calls are short (10 to 60 terms) and sit in inner loops.
+inline double dot_product(const double* a, const double* b, int n) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += a[i] * b[i];
+  return sum;
+}
 
 // 16-bit generator: seed <- seed*521 + 259 (mod 2^16, two's complement); returns the new seed.
 int16_t rand_next(int16_t& seed);
