@@ -94,7 +94,21 @@ void acelp_correlation_matrix(const double h[subframe_length], double matrix[ace
 }
 
 void backward_filter(const double h[subframe_length], const double t[subframe_length], double d[subframe_length]) {
-  for (int i = 0; i < subframe_length; ++i) d[i] = dot_product(t + i, h, subframe_length - i);
+  // Four lags side by side over their common length, then each finishes alone;
+  // every d[i] is still one ascending sum from 0.0, as dot_product forms it.
+  constexpr int block = 4;
+  static_assert(subframe_length % block == 0);
+  for (int i = 0; i < subframe_length; i += block) {
+    double sum[block] = {};
+    const int common = subframe_length - i - (block - 1);
+    for (int n = 0; n < common; ++n) {
+      for (int q = 0; q < block; ++q) sum[q] += t[n + i + q] * h[n];
+    }
+    for (int q = 0; q < block; ++q) {
+      for (int n = common; n < subframe_length - i - q; ++n) sum[q] += t[n + i + q] * h[n];
+      d[i + q] = sum[q];
+    }
+  }
 }
 
 int acelp_pulse_search(double d[acelp_vector_length], double matrix[acelp_matrix_size],

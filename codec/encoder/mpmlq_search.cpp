@@ -118,9 +118,10 @@ void mpmlq_search(MpmlqCandidate& best, const double target[subframe_length], co
   }
   const bool finite_response = all_finite(hw);
 
+  // r[i] = sum over n of hw[n + i] hw[n] and d[i] = sum over n of target[n + i] hw[n]:
+  // both are the backward filtering of the algebraic search.
   double r[subframe_length];
-  for (int i = 0; i < subframe_length; ++i) r[i] = dot_product(hw + i, hw, subframe_length - i);
-  // d[i] = sum over n of target[n + i] hw[n], the same backward filtering as the algebraic search.
+  backward_filter(hw, hw, r);
   double d[subframe_length];
   backward_filter(hw, target, d);
 
