@@ -22,34 +22,39 @@
 #include <string>
 #include <vector>
 
+#include "tools/training/lsp_codebook_rules.h"
+#include "tools/training/table_rules.h"
+#include "tools/training/table_text.h"
+
 namespace {
 
-using i128 = __int128;
-
-// ---------------------------------------------------------------------------
-// Table text records
-
-struct Table {
-    std::string name;
-    std::string type;                  // "int", "double" or a record name
-    int rows;
-    int cols;                          // 0 for a one-dimensional table
-    std::vector<std::string> values;   // row by row
-    std::vector<std::string> comment;  // copied into the header
-};
-
-struct Record {
-    std::string name;
-    std::vector<std::string> fields;   // int fields
-    std::vector<std::string> comment;
-};
-
-struct DataFile {
-    std::string name;                  // file name without directory
-    std::vector<std::string> preamble; // file comment, not copied
-    std::vector<Record> records;
-    std::vector<Table> tables;
-};
+using g7231::training::DataFile;
+using g7231::training::fixed_text;
+using g7231::training::i128;
+using g7231::training::listed_grid_row;
+using g7231::training::lsp_book_rows;
+using g7231::training::lsp_book_rules;
+using g7231::training::lsp_codebook_values;
+using g7231::training::LspBookRules;
+using g7231::training::ListedRow;
+using g7231::training::LspGridRow;
+using g7231::training::no_sharpening;
+using g7231::training::partial_table_problems;
+using g7231::training::partial_tables;
+using g7231::training::pitch_book_rules;
+using g7231::training::pitch_gain_row_text;
+using g7231::training::power;
+using g7231::training::Record;
+using g7231::training::round_scaled;
+using g7231::training::scaled_text;
+using g7231::training::sharpening_rules;
+using g7231::training::SharpeningRow;
+using g7231::training::SharpeningRules;
+using g7231::training::significant_text;
+using g7231::training::Table;
+using g7231::training::taming_rules;
+using g7231::training::taming_scale;
+using g7231::training::write_data_file;
 
 [[noreturn]] void fail(const std::string& message)
 {
@@ -63,79 +68,7 @@ void check(bool condition, const std::string& message)
 }
 
 // ---------------------------------------------------------------------------
-// Exact decimal text
-
-std::string integer_text(i128 value)
-{
-    if (value == 0) return "0";
-    bool negative = value < 0;
-    unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(-value)
-                                           : static_cast<unsigned __int128>(value);
-    std::string digits;
-    while (magnitude > 0) {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-        magnitude /= 10;
-    }
-    return negative ? "-" + digits : digits;
-}
-
-i128 power(i128 base, int exponent)
-{
-    i128 result = 1;
-    for (int i = 0; i < exponent; ++i) result *= base;
-    return result;
-}
-
-// num/den * 10^places rounded to the nearest integer, exact halves away from zero.
-i128 round_scaled(i128 num, i128 den, int places)
-{
-    check(den > 0, "non-positive denominator");
-    bool negative = num < 0;
-    i128 scaled = (negative ? -num : num) * power(10, places);
-    i128 quotient = scaled / den;
-    if (2 * (scaled % den) >= den) ++quotient;
-    return negative ? -quotient : quotient;
-}
-
-// The decimal text of scaled * 10^-places, trailing zeros dropped, at least one decimal kept.
-std::string scaled_text(i128 scaled, int places)
-{
-    bool negative = scaled < 0;
-    i128 magnitude = negative ? -scaled : scaled;
-    i128 unit = power(10, places);
-    std::string fraction = integer_text(magnitude % unit);
-    fraction.insert(fraction.begin(), static_cast<std::size_t>(places) - fraction.size(), '0');
-    while (fraction.size() > 1 && fraction.back() == '0') fraction.pop_back();
-    if (fraction.empty()) fraction = "0";
-    return (negative && magnitude != 0 ? "-" : "") + integer_text(magnitude / unit) + "." + fraction;
-}
-
-// num/den written to `places` decimals.
-std::string fixed_text(i128 num, i128 den, int places)
-{
-    return scaled_text(round_scaled(num, den, places), places);
-}
-
-// num/den written to `digits` significant digits (the value must be below 10^digits).
-std::string significant_text(i128 num, i128 den, int digits)
-{
-    if (num == 0) return "0.0";
-    i128 magnitude = num < 0 ? -num : num;
-    // exponent e with 10^e <= |num/den| < 10^(e+1)
-    int exponent = 0;
-    while (magnitude >= den * power(10, exponent + 1)) ++exponent;
-    while (magnitude * power(10, -exponent) < den) --exponent;
-    int places = digits - 1 - exponent;
-    check(places >= 0, "value too large for its significant digits");
-    i128 scaled = round_scaled(num, den, places);
-    i128 limit = power(10, digits);
-    if (scaled >= limit || -scaled >= limit) {
-        --places;
-        check(places >= 0, "value too large for its significant digits");
-        scaled = round_scaled(num, den, places);
-    }
-    return scaled_text(scaled, places);
-}
+// Rounding of computed values
 
 // The integer nearest to x, which must not lie within 1e-9 of a half-integer.
 long long nearest_integer(long double x, const std::string& what)
@@ -253,17 +186,6 @@ long long binomial(int n, int k)
 // on the 1/128 grid, so the codebook is dense near zero, sparse towards the
 // range ends, and attains both ends.
 
-constexpr int lsp_rows = 256;
-constexpr int lsp_grid = 128;
-
-struct LspBandSpec {
-    const char* name;
-    int dimension;
-    long long low;                        // range ends on the 1/128 grid
-    long long high;
-    std::vector<std::pair<int, std::string>> known_rows;
-};
-
 std::vector<std::vector<int>> lattice_points(int dimension, int limit)
 {
     std::vector<std::vector<int>> points;
@@ -302,9 +224,9 @@ std::vector<std::vector<int>> lattice_points(int dimension, int limit)
     return points;
 }
 
-std::vector<std::string> lsp_codebook(const LspBandSpec& band)
+std::vector<std::string> lsp_codebook(const LspBookRules& band)
 {
-    const int lattice_rows = lsp_rows - static_cast<int>(band.known_rows.size());
+    const int lattice_rows = lsp_book_rows - static_cast<int>(band.listed_rows.size());
     std::vector<std::vector<int>> points = lattice_points(band.dimension, 8);
     points.resize(static_cast<std::size_t>(lattice_rows));
     check(points.front() == std::vector<int>(static_cast<std::size_t>(band.dimension), 0),
@@ -314,53 +236,27 @@ std::vector<std::string> lsp_codebook(const LspBandSpec& band)
         for (int c : p) cmax = std::max(cmax, std::abs(c));
     check(cmax < 8, "lattice search window too small");
 
-    std::vector<std::vector<long long>> grid;
+    std::vector<LspGridRow> grid;
     for (const auto& p : points) {
-        std::vector<long long> row;
+        LspGridRow row;
         for (int c : p) {
             long long end = c < 0 ? band.low : band.high;
             row.push_back(static_cast<long long>(round_scaled(end * c * c, cmax * cmax, 0)));
         }
         grid.push_back(row);
     }
-    // Known rows go to their row numbers; lattice points fill the rest in order.
-    std::vector<std::vector<long long>> rows(static_cast<std::size_t>(lsp_rows));
-    std::vector<bool> taken(static_cast<std::size_t>(lsp_rows), false);
-    for (const auto& [index, text] : band.known_rows) {
-        std::vector<long long> row;
-        for (const std::string& token : split_words(text)) row.push_back(grid_value(token, lsp_grid));
-        check(static_cast<int>(row.size()) == band.dimension, "known LSP row has the wrong size");
-        rows[static_cast<std::size_t>(index)] = row;
-        taken[static_cast<std::size_t>(index)] = true;
+    // Listed rows go to their row numbers; lattice points fill the rest in order.
+    std::vector<LspGridRow> rows(static_cast<std::size_t>(lsp_book_rows));
+    std::vector<bool> taken(static_cast<std::size_t>(lsp_book_rows), false);
+    for (std::size_t k = 0; k < band.listed_rows.size(); ++k) {
+        const std::size_t index = static_cast<std::size_t>(band.listed_rows[k].first);
+        rows[index] = listed_grid_row(band, static_cast<int>(k));
+        taken[index] = true;
     }
     std::size_t next = 0;
-    for (int r = 0; r < lsp_rows; ++r)
+    for (int r = 0; r < lsp_book_rows; ++r)
         if (!taken[static_cast<std::size_t>(r)]) rows[static_cast<std::size_t>(r)] = grid[next++];
-
-    bool low_seen = false;
-    bool high_seen = false;
-    for (const auto& row : rows)
-        for (long long v : row) {
-            check(v >= band.low && v <= band.high, std::string(band.name) + ": value out of range");
-            low_seen = low_seen || v == band.low;
-            high_seen = high_seen || v == band.high;
-        }
-    check(low_seen && high_seen, std::string(band.name) + ": range ends not attained");
-    std::vector<std::vector<long long>> sorted = rows;
-    std::sort(sorted.begin(), sorted.end());
-    check(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end(),
-          std::string(band.name) + ": duplicate rows");
-
-    std::vector<std::string> values;
-    for (const auto& row : rows)
-        for (long long v : row) values.push_back(significant_text(v, lsp_grid, 6));
-    for (const auto& [index, text] : band.known_rows) {
-        std::vector<std::string> expected = split_words(text);
-        for (int k = 0; k < band.dimension; ++k)
-            check(values[static_cast<std::size_t>(index * band.dimension + k)] == expected[static_cast<std::size_t>(k)],
-                  std::string(band.name) + ": known row does not reproduce");
-    }
-    return values;
+    return lsp_codebook_values(band, rows);
 }
 
 // ---------------------------------------------------------------------------
@@ -369,15 +265,11 @@ std::vector<std::string> lsp_codebook(const LspBandSpec& band)
 constexpr int taps = 5;
 constexpr int pitch_row_length = 20;
 constexpr long long tap_scale = 16384;     // taps are integers / 16384
-constexpr long long taming_scale = 8192;   // taming gains are integers / 8192
+constexpr long long micro_scale = 1000000;  // sharpening gains have six decimals
 constexpr int pitch_places = 6;
 constexpr long long zero_row_taming = 1024;  // 0.125
 
 using Taps = std::vector<long long>;
-
-// Tap pairs of the cross-product entries 10..19.
-constexpr int tap_pairs[10][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3},
-                                  {2, 3}, {0, 4}, {1, 4}, {2, 4}, {3, 4}};
 
 // Largest squared magnitude of sum_k t[k] e^{-jwk} over w in [0, pi]. With
 // x = cos w the squared magnitude is a quartic in x; its maximum is taken over
@@ -463,11 +355,13 @@ long long tap_sum(const Taps& row)
     return s;
 }
 
+// The taps of a listed row: its first five values.
 Taps parse_taps(const std::string& text)
 {
+    const std::vector<std::string> words = split_words(text);
+    check(static_cast<int>(words.size()) >= taps, "listed pitch row is too short");
     Taps row;
-    for (const std::string& token : split_words(text)) row.push_back(grid_value(token, tap_scale));
-    check(static_cast<int>(row.size()) == taps, "known pitch row has the wrong size");
+    for (int k = 0; k < taps; ++k) row.push_back(grid_value(words[static_cast<std::size_t>(k)], tap_scale));
     return row;
 }
 
@@ -533,7 +427,7 @@ Taps shaped_row(const double shape[taps], long long target, long long tolerance,
 struct PitchBookSpec {
     const char* name;
     int rows;
-    std::vector<std::pair<int, std::string>> known_rows;  // besides row 0
+    std::vector<ListedRow> known_rows;                    // besides row 0
     int anchor;
     long long anchor_taming;
     long long top_taming;                                 // listed taming of the last row
@@ -633,18 +527,9 @@ PitchBook pitch_book(const PitchBookSpec& spec)
 std::vector<std::string> pitch_values(const PitchBook& book)
 {
     std::vector<std::string> values;
-    const i128 product_scale = static_cast<i128>(tap_scale) * tap_scale;
     for (const Taps& row : book.rows) {
-        for (int k = 0; k < taps; ++k) values.push_back(fixed_text(row[static_cast<std::size_t>(k)], tap_scale, pitch_places));
-        for (int k = 0; k < taps; ++k) {
-            i128 a = row[static_cast<std::size_t>(k)];
-            values.push_back(fixed_text(-a * a, product_scale, pitch_places));
-        }
-        for (const auto& pair : tap_pairs) {
-            i128 a = row[static_cast<std::size_t>(pair[0])];
-            i128 b = row[static_cast<std::size_t>(pair[1])];
-            values.push_back(fixed_text(-a * b, product_scale, pitch_places));
-        }
+        const std::vector<std::string> text = pitch_gain_row_text(row.data());
+        values.insert(values.end(), text.begin(), text.end());
     }
     return values;
 }
@@ -656,13 +541,28 @@ std::vector<std::string> taming_values(const PitchBook& book)
     return values;
 }
 
-void check_known_values(const std::vector<std::string>& values, int row_length, int row, int first,
-                        const std::string& text, const std::string& what)
+// The construction data of pitch gain codebook `book` from its stated rows: the
+// listed rows, the anchor (the row with a listed taming gain whose taps are
+// free), the listed taming gain of the top row and the largest tap. The
+// band-pass rows of the 170-row codebook are the rows whose sharpening gain is
+// listed as zero, since a zero-DC row gets no sharpening.
+PitchBookSpec pitch_book_spec(int book)
 {
-    std::vector<std::string> expected = split_words(text);
-    for (std::size_t k = 0; k < expected.size(); ++k)
-        check(values[static_cast<std::size_t>(row * row_length + first) + k] == expected[k],
-              what + " row " + std::to_string(row) + " does not reproduce");
+    const auto& rules = pitch_book_rules(book);
+    PitchBookSpec spec{rules.name, rules.rows, rules.listed_rows, -1, 0, 0, rules.largest_tap, {}};
+    for (const ListedRow& listed : taming_rules(book).listed) {
+        const long long units = grid_value(listed.values, taming_scale);
+        bool taps_listed = listed.row == 0;
+        for (const ListedRow& row : rules.listed_rows) taps_listed = taps_listed || row.row == listed.row;
+        if (!taps_listed) {
+            spec.anchor = listed.row;
+            spec.anchor_taming = units;
+        }
+        if (listed.row == rules.rows - 1) spec.top_taming = units;
+    }
+    check(spec.anchor > 0 && spec.top_taming > 0, std::string(rules.name) + ": no anchor or top taming gain listed");
+    if (rules.rows == sharpening_rules().rows) spec.bandpass_rows = sharpening_rules().zero_gain_rows;
+    return spec;
 }
 
 // ACELP sharpening per row of the 170-row codebook.
@@ -684,20 +584,15 @@ struct Sharpening {
     std::vector<long long> gain;   // micro-units
 };
 
-constexpr long long no_sharpening = 60;
-constexpr int sharpening_peak_row = 97;
-constexpr long long sharpening_peak_gain = 986389;
-
 Sharpening sharpening(const PitchBook& book)
 {
+    const SharpeningRules& rules = sharpening_rules();
     const int rows = static_cast<int>(book.rows.size());
-    const int disabled[] = {0, 2, 32, 46, 63, 71, 89, 112, 122, 124, 127,
-                            132, 135, 144, 150, 152, 155, 156, 160, 161, 164, 166};
-    struct Known { int row; long long offset; long long gain; };
-    const Known known[] = {{1, 0, 75958},   {3, 0, 159210},  {4, 1, 188324},    {8, -1, 269867},
-                           {12, 2, 354187}, {13, -2, 368408}, {140, -1, 858978}, {169, 0, 549255}};
-    struct Count { long long offset; int rows; };
-    const Count counts[] = {{-2, 8}, {-1, 30}, {0, 62}, {1, 39}, {2, 9}};
+    const int sharpening_peak_row = rules.peak_row;
+    const long long sharpening_peak_gain = grid_value(rules.peak_gain, micro_scale);
+    const std::vector<int>& disabled = rules.disabled_rows;
+    const auto& counts = rules.offset_counts;
+    long long top_gain = -1;
 
     Sharpening s;
     s.offset.assign(static_cast<std::size_t>(rows), 0);
@@ -707,10 +602,12 @@ Sharpening sharpening(const PitchBook& book)
         s.offset[static_cast<std::size_t>(r)] = no_sharpening;
         fixed[static_cast<std::size_t>(r)] = true;
     }
-    for (const Known& k : known) {
+    for (const SharpeningRow& k : rules.listed) {
         s.offset[static_cast<std::size_t>(k.row)] = k.offset;
         fixed[static_cast<std::size_t>(k.row)] = true;
+        if (k.row == rows - 1) top_gain = grid_value(k.gain, micro_scale);
     }
+    check(top_gain >= 0, "sharpening gain of the top row not listed");
 
     std::vector<int> free_rows;
     for (int r = 0; r < rows; ++r)
@@ -725,7 +622,7 @@ Sharpening sharpening(const PitchBook& book)
         return moment(a, true) * moment(b, false) > moment(b, true) * moment(a, false);
     });
     std::size_t next = 0;
-    for (const Count& c : counts) {
+    for (const auto& c : counts) {
         int have = 0;
         for (int r = 0; r < rows; ++r)
             if (fixed[static_cast<std::size_t>(r)] && s.offset[static_cast<std::size_t>(r)] == c.offset) ++have;
@@ -733,9 +630,8 @@ Sharpening sharpening(const PitchBook& book)
     }
     check(next == free_rows.size(), "sharpening offset counts do not cover every row");
 
-    const long long peak_sum = tap_sum(book.rows[sharpening_peak_row]);
+    const long long peak_sum = tap_sum(book.rows[static_cast<std::size_t>(sharpening_peak_row)]);
     const long long top_sum = tap_sum(book.rows[static_cast<std::size_t>(rows - 1)]);
-    const long long top_gain = 549255;
     for (int r = 0; r < rows; ++r) {
         long long sum = tap_sum(book.rows[static_cast<std::size_t>(r)]);
         if (s.offset[static_cast<std::size_t>(r)] == no_sharpening || sum <= 0) continue;
@@ -747,14 +643,15 @@ Sharpening sharpening(const PitchBook& book)
                 sharpening_peak_gain - static_cast<long long>(round_scaled(drop, top_sum - peak_sum, 0));
         }
     }
-    for (const Known& k : known) s.gain[static_cast<std::size_t>(k.row)] = k.gain;
+    for (const SharpeningRow& k : rules.listed) s.gain[static_cast<std::size_t>(k.row)] = grid_value(k.gain, micro_scale);
 
     for (int r = 0; r < rows; ++r) {
         long long g = s.gain[static_cast<std::size_t>(r)];
         check(g >= 0 && g <= sharpening_peak_gain, "sharpening gain out of range");
         check(g < sharpening_peak_gain || r == sharpening_peak_row, "sharpening peak gain not unique");
     }
-    check(s.gain[sharpening_peak_row] == sharpening_peak_gain, "sharpening peak gain not at its row");
+    check(s.gain[static_cast<std::size_t>(sharpening_peak_row)] == sharpening_peak_gain,
+          "sharpening peak gain not at its row");
     return s;
 }
 
@@ -779,17 +676,12 @@ const std::vector<std::string> generated_preamble = {
 const std::vector<std::string> provisional_preamble = {
     "Generated by tools/gen_tables; regenerate with tools/regenerate_tables.sh.",
     "Tables marked provisional keep their known rows and properties; their other rows",
-    "are built by gen_tables. Replace this file with the reference rows and run",
-    "tools/regenerate_tables.sh --headers-only to use them.",
+    "are built by gen_tables. To use the reference tables instead, write them into a",
+    "table file and run tools/regenerate_tables.sh --import <file>.",
 };
 
 DataFile lsp_file()
 {
-    const LspBandSpec bands[] = {
-        {"lsp_cb_band0", 3, -3999, 6012, {{1, "-2.10938 -10.7188 -8.0625"}}},
-        {"lsp_cb_band1", 3, -4764, 5334, {{1, "-16.5156 -10.1719 0.59375"}}},
-        {"lsp_cb_band2", 4, -4734, 3664, {{1, "4.69531 4.0 -4.23438 2.60938"}, {255, "22.8359 27.4766 20.0547 10.2969"}}},
-    };
     const char* band_comments[] = {"LSP prediction residual codebook of LSPs 0..2 (provisional).",
                                    "LSP prediction residual codebook of LSPs 3..5 (provisional).",
                                    "LSP prediction residual codebook of LSPs 6..9 (provisional)."};
@@ -806,45 +698,20 @@ DataFile lsp_file()
     file.tables.push_back(make_table("lsp_band_layout", "LspBand", 3, 0, literal_values("0 3 3 3 6 4"),
                                      {"Split of the LSP vector into the three codebook bands."}, 2));
     for (int b = 0; b < 3; ++b)
-        file.tables.push_back(make_table(bands[b].name, "double", lsp_rows, bands[b].dimension,
-                                         lsp_codebook(bands[b]),
+        file.tables.push_back(make_table(lsp_book_rules(b).name, "double", lsp_book_rows, lsp_book_rules(b).dimension,
+                                         lsp_codebook(lsp_book_rules(b)),
                                          {band_comments[b], "Values on the 1/128 grid to 6 significant digits."}));
     return file;
 }
 
 DataFile pitch_and_fixed_files(DataFile* fixed_file)
 {
-    const PitchBookSpec cb85{"pitch_gain_cb85", 85,
-                             {{1, "0.048828 0.091309 0.010193 -0.015625 -0.02063"},
-                              {2, "-0.028198 -0.04187 0.03009 0.157166 0.018982"},
-                              {84, "0.358948 0.560059 0.495544 0.240112 0.204773"}},
-                             42, 7839, 15255, 17498, {}};
-    const PitchBookSpec cb170{"pitch_gain_cb170", 170,
-                              {{1, "0.047363 0.012939 0.04364 0.040894 0.049377"},
-                               {169, "0.323303 0.511108 0.541504 0.469604 0.399048"}},
-                              85, 7946, 18409, 18914, {25, 31, 38, 44, 49, 74, 84, 106, 151}};
-    PitchBook book85 = pitch_book(cb85);
-    PitchBook book170 = pitch_book(cb170);
+    PitchBook book85 = pitch_book(pitch_book_spec(0));
+    PitchBook book170 = pitch_book(pitch_book_spec(1));
     std::vector<std::string> values85 = pitch_values(book85);
     std::vector<std::string> values170 = pitch_values(book170);
-    check_known_values(values85, pitch_row_length, 1, 5,
-                       "-0.002384 -0.008337 -0.000104 -0.000244 -0.000426 -0.004458 -0.000498 -0.000931 "
-                       "0.000763 0.001427 0.000159 0.001007 0.001884 0.00021 -0.000322",
-                       "pitch_gain_cb85");
-    check_known_values(values85, pitch_row_length, 2, 5, "-0.000795 -0.001753 -0.000905 -0.024701 -0.00036",
-                       "pitch_gain_cb85");
-    check_known_values(values85, pitch_row_length, 84, 5, "-0.128843 -0.313666 -0.245564 -0.057654 -0.041932",
-                       "pitch_gain_cb85");
-    check_known_values(values170, pitch_row_length, 1, 5, "-0.002243 -0.000167 -0.001904 -0.001672 -0.002438",
-                       "pitch_gain_cb170");
-    check_known_values(values170, pitch_row_length, 169, 5, "-0.104525 -0.261232 -0.293226 -0.220528 -0.159239",
-                       "pitch_gain_cb170");
     std::vector<std::string> taming85 = taming_values(book85);
     std::vector<std::string> taming170 = taming_values(book170);
-    check(taming85[1] == "0.159668" && taming85[42] == "0.956909" && taming85[84] == "1.862183",
-          "taming_gain85 known values do not reproduce");
-    check(taming170[1] == "0.194214" && taming170[85] == "0.969971" && taming170[169] == "2.247192",
-          "taming_gain170 known values do not reproduce");
 
     DataFile file{"pitch_gain_tables.tbl", provisional_preamble, {}, {}};
     const std::vector<std::string> layout = {
@@ -864,8 +731,6 @@ DataFile pitch_and_fixed_files(DataFile* fixed_file)
     Sharpening sharp = sharpening(book170);
     std::vector<std::string> gains;
     for (long long g : sharp.gain) gains.push_back(scaled_text(g, pitch_places));
-    check(gains[1] == "0.075958" && gains[3] == "0.15921" && gains[97] == "0.986389",
-          "sharpening_gain known values do not reproduce");
 
     std::vector<long long> limits;
     std::vector<long long> comb;
@@ -956,40 +821,21 @@ DataFile vad_file()
     return file;
 }
 
-constexpr int values_per_line = 8;
-
-void write_file(const std::string& directory, const DataFile& file)
+// Ends the process, naming every problem, unless each partly known table of
+// file keeps its stated rows and properties.
+void check_partial_tables(const DataFile& file)
 {
-    std::string path = directory + "/" + file.name;
-    std::ofstream out(path, std::ios::binary);
-    check(static_cast<bool>(out), "cannot create " + path);
-    for (const std::string& line : file.preamble) out << "# " << line << "\n";
-    for (const Record& record : file.records) {
-        out << "\n";
-        for (const std::string& line : record.comment) out << "# " << line << "\n";
-        out << "record " << record.name;
-        for (const std::string& field : record.fields) out << " " << field;
-        out << "\n";
-    }
+    bool good = true;
     for (const Table& table : file.tables) {
-        out << "\n";
-        for (const std::string& line : table.comment) out << "# " << line << "\n";
-        out << "table " << table.name << " " << table.type << " " << table.rows;
-        if (table.cols > 0) out << " " << table.cols;
-        out << "\n";
-        int per_line = table.cols > 0 ? table.cols : values_per_line;
-        for (const Record& record : file.records)
-            if (record.name == table.type) per_line = static_cast<int>(record.fields.size());
-        for (std::size_t i = 0; i < table.values.size(); ++i) {
-            out << table.values[i];
-            out << ((static_cast<int>(i % static_cast<std::size_t>(per_line)) == per_line - 1 ||
-                     i + 1 == table.values.size())
-                        ? "\n"
-                        : " ");
+        for (const auto& partial : partial_tables()) {
+            if (table.name != partial.name) continue;
+            for (const std::string& problem : partial_table_problems(table)) {
+                std::fprintf(stderr, "gen_tables: %s\n", problem.c_str());
+                good = false;
+            }
         }
-        out << "end\n";
     }
-    check(static_cast<bool>(out), "cannot write " + path);
+    check(good, file.name + ": a provisional table breaks a stated row or property");
 }
 
 }  // namespace
@@ -1003,12 +849,16 @@ int main(int argc, char** argv)
     const std::string directory = argv[1];
     DataFile fixed_file;
     DataFile pitch_file = pitch_and_fixed_files(&fixed_file);
-    write_file(directory, lsp_file());
-    write_file(directory, pitch_file);
-    write_file(directory, fixed_file);
-    write_file(directory, analysis_file());
-    write_file(directory, postfilter_file());
-    write_file(directory, sid_file());
-    write_file(directory, vad_file());
+    const DataFile lsp = lsp_file();
+    check_partial_tables(lsp);
+    check_partial_tables(pitch_file);
+    check_partial_tables(fixed_file);
+    write_data_file(directory, lsp);
+    write_data_file(directory, pitch_file);
+    write_data_file(directory, fixed_file);
+    write_data_file(directory, analysis_file());
+    write_data_file(directory, postfilter_file());
+    write_data_file(directory, sid_file());
+    write_data_file(directory, vad_file());
     return 0;
 }

@@ -4,7 +4,11 @@
 #
 #   tools/regenerate_tables.sh                 regenerate the data files, then the headers
 #   tools/regenerate_tables.sh --headers-only  only turn the existing data files into headers
-#                                              (for data files edited or imported by hand)
+#                                              (for data files edited by hand)
+#   tools/regenerate_tables.sh --import FILE...
+#       check the partly known tables in the table files FILE... (written by hand,
+#       see codec/tables/README.md), merge them into the data files, then rebuild
+#       every header; nothing is written when a table breaks a stated row or property
 #
 # Needs only a C++20 compiler (CXX, default c++); run from anywhere.
 set -eu
@@ -19,12 +23,21 @@ headers_only=0
 case "${1:-}" in
   "") ;;
   --headers-only) headers_only=1 ;;
-  *) echo "usage: $0 [--headers-only]" >&2; exit 1 ;;
+  --import)
+    shift
+    [ "$#" -gt 0 ] || { echo "usage: $0 --import FILE..." >&2; exit 1; }
+    headers_only=1
+    $cxx $flags -I"$root" "$root/tools/import_tables.cpp" "$root/tools/training/table_rules.cpp" \
+      "$root/tools/training/table_text.cpp" "$root/tools/training/lsp_codebook_rules.cpp" -o "$work/import_tables"
+    "$work/import_tables" "$root/codec/tables/data" "$@"
+    ;;
+  *) echo "usage: $0 [--headers-only | --import FILE...]" >&2; exit 1 ;;
 esac
 
 cd "$root"
 if [ "$headers_only" -eq 0 ]; then
-  $cxx $flags tools/gen_tables.cpp -o "$work/gen_tables"
+  $cxx $flags -I. tools/gen_tables.cpp tools/training/table_text.cpp tools/training/lsp_codebook_rules.cpp \
+    tools/training/table_rules.cpp -o "$work/gen_tables"
   mkdir -p codec/tables/data
   "$work/gen_tables" codec/tables/data
 fi

@@ -1,5 +1,7 @@
 #include "codec/encoder/adaptive_codebook_search.h"
 
+#include <algorithm>
+
 #include "codec/common/adaptive_excitation.h"
 #include "codec/common/settings.h"
 #include "codec/encoder/pitch_taming.h"
@@ -11,7 +13,7 @@ namespace {
 
 constexpr int pitch_taps = 5;
 constexpr int even_candidates = 3;  // lags b - 1 .. b + 1
-constexpr int odd_candidates = 4;   // lags b - 1 .. b + 2
+constexpr int odd_candidates = max_pitch_candidates;  // lags b - 1 .. b + 2
 constexpr int max_even_base_lag = 140;
 constexpr int last_tap = pitch_taps - 1;
 constexpr int conv_block = 4;  // outputs per register block; divides subframe_length
@@ -126,6 +128,8 @@ int searchable_rows(const PitchGainCodebook& book, int taming) {
 
 }  // namespace
 
+AdaptiveSearchTrace* adaptive_search_trace = nullptr;
+
 void adaptive_codebook_search(double target[subframe_length], const double h[subframe_length],
                               const double history[history_length], FrameParams& params, int s) {
   const int half = s / 2;
@@ -155,6 +159,13 @@ void adaptive_codebook_search(double target[subframe_length], const double h[sub
     // subframe's candidate becomes.
     const PitchGainCodebook book = select_pitch_gain_codebook(odd ? b : b + k - 1);
     const int rows = searchable_rows(book, taming);
+    if (adaptive_search_trace != nullptr) {
+      AdaptiveSearchTrace& trace = *adaptive_search_trace;
+      trace.candidates[s] = candidates;
+      trace.book_size[s][k] = book.size;
+      trace.searched_rows[s][k] = rows;
+      std::copy(corr[k], corr[k] + pitch_gain_row_length, trace.corr[s][k]);
+    }
     double score[pitch_cb170_rows];
     score_rows(score, corr[k], book, rows);
     for (int j = 0; j < rows; ++j) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -184,22 +185,32 @@ TEST(Converter, OutputNamingTheInputIsRefusedBeforeTruncation) {
 
 TEST(Converter, WriteFailureIsReported) {
   ScratchDir dir;
-  const std::string in = dir.path("in.bit");
-  write_file(in, std::string(2000, '\x03'));
-  const ProgramResult r = run_program({"-d", in, "/dev/full"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Can't write output file: /dev/full\n");
-  EXPECT_EQ(r.out.find("frames done"), std::string::npos);
+  const std::string coded = dir.path("in.bit"), pcm = dir.path("in.pcm");
+  write_file(coded, std::string(2000, '\x03'));
+  write_file(pcm, std::string(2 * 480, '\x11'));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-d", coded, "/dev/full"},
+                                               std::vector<std::string>{"-e", pcm, "/dev/full"}}) {
+    const ProgramResult r = run_program(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, "Can't write output file: /dev/full\n") << args[0];
+    EXPECT_EQ(r.out.find("frames done"), std::string::npos) << args[0];
+  }
 }
 
 TEST(Converter, ReportGoesToStandardErrorWhenOutputIsStandardOutput) {
   ScratchDir dir;
-  const std::string in = dir.path("in.bit");
-  write_file(in, "\x03\x03");
-  const ProgramResult r = run_program({"-d", in, "/dev/stdout"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.size(), 2u * 480u);
-  EXPECT_EQ(r.err, report(in, "/dev/stdout", 2));
+  const std::string coded = dir.path("in.bit"), pcm = dir.path("in.pcm");
+  write_file(coded, "\x03\x03");
+  write_file(pcm, std::string(2 * 480, '\x11'));
+  for (const auto& [mode, in] : {std::pair<std::string, std::string>{"-d", coded}, {"-e", pcm}}) {
+    const std::string to_file = dir.path("out" + mode);
+    ASSERT_EQ(run_program({mode, in, to_file}).status, 0);
+    const ProgramResult r = run_program({mode, in, "/dev/stdout"});
+    EXPECT_EQ(r.status, 0) << mode;
+    EXPECT_EQ(r.out.size(), mode == "-d" ? 2u * 480u : 2u * 24u) << mode;
+    EXPECT_EQ(r.out, read_file(to_file)) << mode;
+    EXPECT_EQ(r.err, report(in, "/dev/stdout", 2)) << mode;
+  }
 }
 
 TEST(Converter, UnmeasurableInputIsCountedByReading) {

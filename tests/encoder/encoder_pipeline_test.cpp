@@ -16,9 +16,9 @@
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/silence/cng_decoder.h"
 #include "codec/silence/cng_encoder.h"
-#include "codec/tables/fixed_codebook_tables.h"
-#include "tests/support/speech_sample.h"
+#include "tests/support/codec_checks.h"
 #include "tests/support/codec_reset.h"
+#include "tests/support/speech_sample.h"
 
 namespace g7231 {
 namespace {
@@ -36,14 +36,6 @@ bool all_finite(const double (&values)[N]) {
   return true;
 }
 
-bool encoder_state_finite() {
-  const EncoderState& st = encoder_state;
-  return std::isfinite(st.hp_prev_in) && std::isfinite(st.hp_prev_out) && all_finite(st.prev_lsp) &&
-         all_finite(st.weighted_history) && all_finite(st.ringing_history) && all_finite(st.excitation_history) &&
-         all_finite(st.lpc_history) && all_finite(st.wf_fir_memory) && all_finite(st.wf_iir_memory) &&
-         all_finite(st.ring_fir_memory) && all_finite(st.ring_iir_memory) && all_finite(st.taming_error);
-}
-
 // Encodes one frame as the command line does.
 void encode(const double* input, uint8_t coded[coded_frame_bytes]) {
   double frame[frame_length];
@@ -52,23 +44,10 @@ void encode(const double* input, uint8_t coded[coded_frame_bytes]) {
   encode_frame(frame, coded);
 }
 
-// Checks that a coded active frame carries only values the decoder accepts.
-void expect_valid_active_frame(const uint8_t coded[coded_frame_bytes], int rate) {
-  const int saved_rate = coder_rate;
-  FrameType ftype = frame_untransmitted;
-  const FrameParams params = unpack_frame(coded, ftype, 0);
-  coder_rate = saved_rate;
-  ASSERT_EQ(coded[0] & 3, rate == rate_63 ? rate_bits_63 : rate_bits_53);
-  ASSERT_EQ(ftype, frame_active);
-  ASSERT_EQ(params.erased, 0);
-  for (int s = 0; s < subframe_count; ++s) {
-    const SubframeParams& sub = params.sub[s];
-    EXPECT_LT(sub.fcb_gain_index, fcb_gain_levels);
-    if (rate == rate_63) {
-      EXPECT_LT(sub.pulse_positions, mpmlq_code_limit[s]);
-      EXPECT_LT(sub.pulse_signs, 1 << pulses_per_subframe[s]);
-    }
-  }
+// Checks that a frame the encoder wrote is of an allowed kind and decodes as valid.
+void expect_valid_frame(const uint8_t coded[coded_frame_bytes], int rate, bool vad) {
+  const char* fault = testing::encoder_frame_fault(coded, rate, vad);
+  EXPECT_TRUE(fault == nullptr) << fault;
 }
 
 TEST_F(EncoderPipeline, HighpassPassesTheFirstSampleAndDecaysDc) {
@@ -115,7 +94,7 @@ LockstepResult run_lockstep(int rate, bool vad) {
     const int kind = coded[0] & 3;
     ++result.kinds[kind];
     result.bytes += static_cast<size_t>(coded_frame_length(coded[0]));
-    if (kind < rate_bits_sid) expect_valid_active_frame(coded, rate);
+    expect_valid_frame(coded, rate, vad);
     double out[frame_length];
     decode_frame(out, coded, 0);
     EXPECT_EQ(std::memcmp(encoder_state.excitation_history, decoder_state.excitation_history,
@@ -195,7 +174,8 @@ std::vector<double> stress_signal(const std::string& name, int frames) {
 }
 
 // Any input gives valid frames, finite state and finite decoded output, with and
-// without silence compression.
+// without silence compression; encoder and decoder stay in step as long as no
+// excitation sample has left the 16-bit range.
 TEST_F(EncoderPipeline, StressSignalsGiveValidFramesAndFiniteState) {
   constexpr int frames = 30;
   for (const char* name : {"silence", "noise", "square", "dc", "sine1k", "dual", "alternating", "clipped"}) {
@@ -205,15 +185,25 @@ TEST_F(EncoderPipeline, StressSignalsGiveValidFramesAndFiniteState) {
         SCOPED_TRACE(std::string(name) + (rate == rate_63 ? " 6.3" : " 5.3") + (vad ? " vad" : ""));
         testing::reset_codec();
         vad_enabled = vad ? 1 : 0;
+        bool in_range = true;
         for (int f = 0; f < frames; ++f) {
           coder_rate = rate;
           uint8_t coded[coded_frame_bytes];
           encode(&input[static_cast<size_t>(f) * frame_length], coded);
-          if ((coded[0] & 3) < rate_bits_sid) expect_valid_active_frame(coded, rate);
-          ASSERT_TRUE(encoder_state_finite()) << "frame " << f;
+          expect_valid_frame(coded, rate, vad);
+          ASSERT_TRUE(testing::encoder_records_finite()) << "frame " << f;
+          FrameType ftype = frame_untransmitted;
+          const FrameParams params = unpack_frame(coded, ftype, 0);
+          if (ftype == frame_active && in_range) {
+            in_range = testing::excitation_within_16_bits(params, decoder_state.excitation_history);
+          }
           double out[frame_length];
           decode_frame(out, coded, 0);
           ASSERT_TRUE(all_finite(out)) << "frame " << f;
+          ASSERT_TRUE(testing::decoder_records_finite()) << "frame " << f;
+          if (in_range) {
+            ASSERT_TRUE(testing::encoder_decoder_in_step()) << "frame " << f;
+          }
         }
       }
     }

@@ -32,7 +32,8 @@ void write_file(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-ProgramResult run_program(const std::vector<std::string>& args, const std::string* piped_input) {
+ProgramResult run_executable(const std::string& program, const std::vector<std::string>& args,
+                             const std::string* piped_input) {
   ScratchDir capture;
   const std::string out_path = capture.path("stdout");
   const std::string err_path = capture.path("stderr");
@@ -50,12 +51,12 @@ ProgramResult run_program(const std::vector<std::string>& args, const std::strin
       close(pipe_fds[1]);
     }
     std::vector<char*> argv;
-    std::string program = G7231_BINARY;
-    argv.push_back(program.data());
+    std::string path = program;
+    argv.push_back(path.data());
     std::vector<std::string> copies(args);
     for (std::string& arg : copies) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execv(path.c_str(), argv.data());
     _exit(127);
   }
   if (piped_input != nullptr) {
@@ -71,6 +72,10 @@ ProgramResult run_program(const std::vector<std::string>& args, const std::strin
   result.out = read_file(out_path);
   result.err = read_file(err_path);
   return result;
+}
+
+ProgramResult run_program(const std::vector<std::string>& args, const std::string* piped_input) {
+  return run_executable(G7231_BINARY, args, piped_input);
 }
 
 }  // namespace g7231::testing

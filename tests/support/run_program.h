@@ -1,4 +1,5 @@
-// Runs the g7231 program as a child process and captures what it prints.
+// Runs the g7231 program (or another of the project's executables) as a child
+// process and captures what it prints.
 #pragma once
 
 #include <string>
@@ -12,9 +13,13 @@ struct ProgramResult {
   std::string err;  // standard error
 };
 
-// Runs the program with the given arguments (no shell involved). When piped_input
-// is given, the program's standard input is a pipe that delivers those bytes
-// (at most 64 KiB, the pipe's capacity).
+// Runs the executable at program with the given arguments (no shell involved).
+// When piped_input is given, its standard input is a pipe that delivers those
+// bytes (at most 64 KiB, the pipe's capacity).
+ProgramResult run_executable(const std::string& program, const std::vector<std::string>& args,
+                             const std::string* piped_input = nullptr);
+
+// Runs the g7231 program, as run_executable does.
 ProgramResult run_program(const std::vector<std::string>& args, const std::string* piped_input = nullptr);
 
 // A fresh empty directory for one test, removed with everything in it on destruction.

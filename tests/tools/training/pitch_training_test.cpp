@@ -1,0 +1,97 @@
+#include "tools/training/pitch_training.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "codec/tables/pitch_gain_tables.h"
+#include "tests/support/speech_sample.h"
+#include "tools/training/pitch_search_data.h"
+#include "tools/training/pitch_taming_rule.h"
+#include "tools/training/table_rules.h"
+
+namespace g7231::training {
+namespace {
+
+// Tables trained on the project's speech sample, once for all tests.
+class PitchTraining : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    recordings_ = new std::vector<Recording>{{"speech", testing::speech_sample()}};
+    tables_ = new PitchTables;
+    train_pitch_tables(*recordings_, *tables_);
+  }
+  static void TearDownTestSuite() {
+    delete tables_;
+    delete recordings_;
+  }
+  static std::vector<Recording>* recordings_;
+  static PitchTables* tables_;
+};
+
+std::vector<Recording>* PitchTraining::recordings_ = nullptr;
+PitchTables* PitchTraining::tables_ = nullptr;
+
+std::string grid_text(double value, long long scale) { return fixed_text(std::llround(value * scale), scale, 6); }
+
+Table book_table(const char* name, const double (*rows)[pitch_gain_row_length], int count, std::vector<long long>& taming) {
+  Table table{name, "double", count, pitch_gain_row_length, {}, {}};
+  for (int r = 0; r < count; ++r) {
+    long long taps[pitch_taps];
+    for (int k = 0; k < pitch_taps; ++k) taps[k] = std::llround(rows[r][k] * pitch_tap_scale);
+    for (int e = 0; e < pitch_gain_row_length; ++e) table.values.push_back(grid_text(rows[r][e], e < pitch_taps ? pitch_tap_scale : 1000000));
+    taming.push_back(taming_units(taps));
+  }
+  return table;
+}
+
+Table list_table(const char* name, const char* type, const double* values, int count, long long scale) {
+  Table table{name, type, count, 0, {}, {}};
+  for (int r = 0; r < count; ++r) table.values.push_back(grid_text(values[r], scale));
+  return table;
+}
+
+TEST_F(PitchTraining, TablesKeepEveryStatedRowAndProperty) {
+  const PitchTables& t = *tables_;
+  std::vector<long long> rule85;
+  std::vector<long long> rule170;
+  std::vector<Table> tables = {book_table("pitch_gain_cb85", t.cb85, pitch_cb85_rows, rule85),
+                               book_table("pitch_gain_cb170", t.cb170, pitch_cb170_rows, rule170),
+                               list_table("taming_gain85", "double", t.taming85, pitch_cb85_rows, 8192),
+                               list_table("taming_gain170", "double", t.taming170, pitch_cb170_rows, 8192),
+                               list_table("sharpening_gain", "double", t.sharpening_gain, pitch_cb170_rows, 1000000)};
+  Table offsets{"sharpening_lag_offset", "int", pitch_cb170_rows, 0, {}, {}};
+  for (int offset : t.sharpening_lag_offset) offsets.values.push_back(std::to_string(offset));
+  tables.push_back(offsets);
+  for (const Table& table : tables) EXPECT_EQ(partial_table_problems(table), std::vector<std::string>{}) << table.name;
+  // Every stored value is the double of its six-decimal text, as the writer needs.
+  for (int r = 0; r < pitch_cb170_rows; ++r)
+    EXPECT_EQ(t.cb170[r][7], std::strtod(tables[1].values[static_cast<std::size_t>(r * 20 + 7)].c_str(), nullptr));
+
+  // Taming gains: strictly ascending, the rule's value except in row 0 and the top row.
+  const struct { const double* taming; const std::vector<long long>& rule; int rows; } books[] = {
+      {t.taming85, rule85, pitch_cb85_rows}, {t.taming170, rule170, pitch_cb170_rows}};
+  for (const auto& book : books) {
+    for (int r = 1; r < book.rows; ++r) EXPECT_LT(book.taming[r - 1], book.taming[r]) << "row " << r;
+    for (int r = 1; r + 1 < book.rows; ++r)
+      EXPECT_EQ(std::llround(book.taming[r] * 8192), book.rule[static_cast<std::size_t>(r)]) << "row " << r;
+  }
+}
+
+TEST_F(PitchTraining, TrainedBooksServeTheirMaterialBetter) {
+  const PitchSearchData data = collect_pitch_search_data(*recordings_, 0.0);
+  const PitchSearchScore compiled = score_pitch_search(data, {&pitch_gain_cb85[0][0], &pitch_gain_cb170[0][0]});
+  const PitchSearchScore trained = score_pitch_search(data, {&tables_->cb85[0][0], &tables_->cb170[0][0]});
+  EXPECT_GT(trained.criterion, compiled.criterion);
+  EXPECT_LE(trained.criterion, trained.optimum);
+}
+
+TEST_F(PitchTraining, IsDeterministic) {
+  PitchTables again;
+  train_pitch_tables(*recordings_, again);
+  EXPECT_EQ(std::memcmp(&again, tables_, sizeof again), 0);
+}
+
+}  // namespace
+}  // namespace g7231::training

@@ -1,0 +1,144 @@
+// Imports values of the partly known tables from table text files written by
+// hand (format: codec/tables/README.md) into the table data files.
+//
+// Usage: import_tables <data dir> <table file>...
+//        import_tables --check <table file>...
+//
+// A table file may hold any of lsp_cb_band0..2, pitch_gain_cb85,
+// pitch_gain_cb170, taming_gain85, taming_gain170, sharpening_lag_offset and
+// sharpening_gain. Each table is checked against its stated type and shape,
+// grid, listed rows and properties; every departure is reported with the
+// table, row and entry at fault. Only when every table passes are they written,
+// in canonical form, over the same tables in the data files of <data dir>
+// (which keep their other tables); with --check nothing is written. The
+// headers are rebuilt from the data files afterwards
+// (tools/regenerate_tables.sh --import runs both steps).
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/table_format.h"
+#include "tools/training/table_rules.h"
+#include "tools/training/table_text.h"
+
+namespace {
+
+using namespace g7231::training;
+namespace format = g7231::table_format;
+
+const std::string imported_preamble =
+    "Tables marked imported were read from a table file by tools/import_tables; regenerating the tables replaces them.";
+const char* const replaced_marks[] = {"(provisional)", "(trained)"};
+const std::string imported_mark = "(imported)";
+
+struct Imported {
+  std::string source;  // path of the table file
+  Table table;
+};
+
+void report(const std::string& path, const std::string& message) {
+  std::fprintf(stderr, "import_tables: %s: %s\n", path.c_str(), message.c_str());
+}
+
+const PartialTable* partial_table(const std::string& name) {
+  for (const PartialTable& t : partial_tables())
+    if (name == t.name) return &t;
+  return nullptr;
+}
+
+// Reads and checks the tables of one file, appending them to imported.
+// Returns false when a problem was reported.
+bool read_tables(const std::string& path, std::vector<Imported>& imported) {
+  const format::Source source = format::parse(path);
+  bool good = true;
+  if (!source.records.empty()) {
+    report(path, "record declarations cannot be imported");
+    good = false;
+  }
+  if (source.tables.empty()) {
+    report(path, "holds no table");
+    good = false;
+  }
+  for (const format::Table& t : source.tables) {
+    const Table table{t.name, t.type, t.dims[0], t.dims.size() == 2 ? t.dims[1] : 0, t.values, t.comment};
+    for (const Imported& earlier : imported) {
+      if (earlier.table.name == table.name) {
+        report(path, table.name + ": also given in " + earlier.source);
+        good = false;
+      }
+    }
+    for (const std::string& problem : partial_table_problems(table)) {
+      report(path, problem);
+      good = false;
+    }
+    imported.push_back(Imported{path, table});
+  }
+  return good;
+}
+
+// comment: in/out. Marks a table comment as imported in place of provisional or trained.
+void mark_imported(std::vector<std::string>& comment) {
+  bool marked = false;
+  for (std::string& line : comment) {
+    for (const char* mark : replaced_marks) {
+      const std::size_t at = line.find(mark);
+      if (at != std::string::npos) line.replace(at, std::strlen(mark), imported_mark);
+    }
+    marked = marked || line.find(imported_mark) != std::string::npos;
+  }
+  if (marked) return;
+  if (comment.empty()) comment.push_back(imported_mark);
+  else comment.front() += " " + imported_mark;
+}
+
+// Writes the imported tables over their namesakes in the data files of directory.
+void merge(const std::string& directory, const std::vector<Imported>& imported) {
+  std::set<std::string> files;
+  for (const Imported& i : imported) files.insert(partial_table(i.table.name)->data_file);
+  for (const std::string& name : files) {
+    DataFile file = read_data_file(directory + "/" + name);
+    for (const Imported& i : imported) {
+      if (name != partial_table(i.table.name)->data_file) continue;
+      Table& target = find_table(file, i.table.name);
+      if (target.type != i.table.type || target.rows != i.table.rows || target.cols != i.table.cols)
+        table_failure(name + ": " + target.name + " has another shape than the imported table");
+      target.values = canonical_partial_table(i.table).values;
+      mark_imported(target.comment);
+      std::printf("import_tables: %s from %s into %s/%s\n", target.name.c_str(), i.source.c_str(),
+                  directory.c_str(), name.c_str());
+    }
+    bool noted = false;
+    for (const std::string& line : file.preamble) noted = noted || line == imported_preamble;
+    if (!noted) file.preamble.push_back(imported_preamble);
+    write_data_file(directory, file);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool check_only = argc >= 2 && std::strcmp(argv[1], "--check") == 0;
+  if (argc < 3) {
+    std::fprintf(stderr,
+                 "usage: import_tables <data dir> <table file>...\n"
+                 "       import_tables --check <table file>...\n");
+    return 1;
+  }
+  std::vector<Imported> imported;
+  bool good = true;
+  for (int a = 2; a < argc; ++a) good = read_tables(argv[a], imported) && good;
+  if (!good) {
+    std::fprintf(stderr, "import_tables: nothing imported\n");
+    return 1;
+  }
+  if (check_only) {
+    for (const Imported& i : imported)
+      std::printf("import_tables: %s in %s conforms\n", i.table.name.c_str(), i.source.c_str());
+    return 0;
+  }
+  merge(argv[1], imported);
+  return 0;
+}

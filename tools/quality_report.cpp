@@ -1,0 +1,217 @@
+// Measures the coding quality of the codec as built, that is with the tables it
+// was compiled with, on the validation recordings of the speech corpus and on
+// the shipped speech sample: LSP spectral distortion and the segmental SNR of
+// the decoded speech at both rates, with and without silence compression.
+//
+// Usage: quality_report <cache dir> <sample.pcm>
+//
+// Prints the definitions of the figures as lines starting with '#', then one
+// figure per line as "<label><TAB><value>" (bench/quality sets the figures of
+// two builds side by side). Converted audio is kept in the cache dir.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cli/sample_files.h"
+#include "codec/common/bitstream.h"
+#include "codec/common/codec_state.h"
+#include "codec/common/lsp_decoder.h"
+#include "codec/common/settings.h"
+#include "codec/decoder/decoder_pipeline.h"
+#include "codec/encoder/encoder_pipeline.h"
+#include "codec/encoder/lsp_quantizer.h"
+#include "codec/silence/cng_decoder.h"
+#include "codec/silence/cng_encoder.h"
+#include "codec/silence/vad.h"
+#include "codec/tables/lsp_tables.h"
+#include "tools/training/lsp_training.h"
+#include "tools/training/spectral_distortion.h"
+#include "tools/training/speech_activity.h"
+#include "tools/training/speech_corpus.h"
+
+namespace {
+
+using namespace g7231;
+using namespace g7231::training;
+
+constexpr int codec_delay = lookahead_length;  // decoded sample n + 60 belongs to input sample n
+constexpr double snr_floor_db = -10.0;
+constexpr double snr_ceiling_db = 35.0;
+constexpr double sample_rate = 8000.0;
+
+const char* const definitions[] = {
+    "Active frame: a 240-sample input frame whose mean square is above -70 dBFS and within 40 dB of",
+    "  the recording's loudest frame.",
+    "LSP spectral distortion (SD): for each active frame, the encoder's LSP vector entering lsp_quantize",
+    "  and the vector lsp_dequantize returns (encoder without -vad, predictor state as in the encoder)",
+    "  are turned into LPC envelopes 1/|A|^2; SD is the RMS of their dB difference over 256 frequencies",
+    "  evenly spaced from 0 to 4 kHz. Figures: mean SD, % of frames with 2 < SD <= 4 dB, % above 4 dB.",
+    "Segmental SNR (segSNR): each recording is encoded and decoded by the codec as the program runs it",
+    "  (postfilters on, output rounded to 16 bits). Segments are the active 240-sample input frames",
+    "  whose delayed output is complete; input sample n is compared with decoded sample n + 60 (the",
+    "  encoder's look-ahead). Per segment 10 log10(sum x^2 / sum (x - y)^2), clamped to [-10, 35] dB;",
+    "  the figure is the mean over all segments of all recordings.",
+};
+
+// samples: in, 16-bit values; rate, vad: in, the coding mode. Returns the
+// decoded speech, rounded to 16 bits, one frame per whole input frame.
+std::vector<double> encode_and_decode(const std::vector<double>& samples, int rate, bool vad) {
+  reset_settings();
+  coder_rate = rate;
+  vad_enabled = vad ? 1 : 0;
+  init_encoder();
+  init_decoder();
+  if (vad) {
+    init_vad();
+    init_cng_encoder();
+  }
+  init_cng_decoder();
+  const std::size_t frames = samples.size() / frame_length;
+  std::vector<uint8_t> stream(frames * coded_frame_bytes);
+  for (std::size_t f = 0; f < frames; ++f) {
+    if (coder_rate == rate_53) reset_acelp_budget();
+    double frame[frame_length];
+    std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(f * frame_length), frame_length, frame);
+    encode_frame(frame, &stream[f * coded_frame_bytes]);
+  }
+
+  reset_settings();
+  init_encoder();
+  init_decoder();
+  init_cng_decoder();
+  std::vector<double> decoded(frames * frame_length);
+  uint8_t coded[coded_frame_bytes] = {};  // bytes past a short frame keep older values, as when reading a file
+  for (std::size_t f = 0; f < frames; ++f) {
+    const uint8_t* next = &stream[f * coded_frame_bytes];
+    std::memcpy(coded, next, static_cast<std::size_t>(coded_frame_length(next[0])));
+    double out[frame_length];
+    decode_frame(out, coded, 0);
+    for (int n = 0; n < frame_length; ++n) decoded[f * frame_length + static_cast<std::size_t>(n)] = round_to_pcm(out[n]);
+  }
+  return decoded;
+}
+
+struct SnrStats {
+  long long segments = 0;
+  double sum_db = 0.0;
+};
+
+// stats: in/out; input, decoded: in, a recording and its decoded speech.
+void add_segmental_snr(SnrStats& stats, const std::vector<double>& input, const std::vector<double>& decoded) {
+  const std::vector<bool> active = active_speech_frames(input);
+  for (std::size_t f = 0; f < active.size(); ++f) {
+    const std::size_t start = f * frame_length;
+    if (!active[f] || start + codec_delay + frame_length > decoded.size()) continue;
+    double signal = 0.0;
+    double noise = 0.0;
+    for (std::size_t n = start; n < start + frame_length; ++n) {
+      const double error = input[n] - decoded[n + codec_delay];
+      signal += input[n] * input[n];
+      noise += error * error;
+    }
+    const double snr = noise > 0.0 ? 10.0 * std::log10(signal / noise) : snr_ceiling_db;
+    stats.sum_db += std::clamp(snr, snr_floor_db, snr_ceiling_db);
+    ++stats.segments;
+  }
+}
+
+double mean_snr_db(const SnrStats& stats) {
+  return stats.segments > 0 ? stats.sum_db / static_cast<double>(stats.segments) : 0.0;
+}
+
+// stats: in/out; recording: in. Quantises the LSP vectors of the recording's
+// frames with the compiled codebooks, as the encoder without -vad does.
+void add_lsp_distortion(DistortionStats& stats, const Recording& recording) {
+  const LspTrack track = analyse_lsp_track(recording);
+  double prev_lsp[lpc_order];
+  std::copy(lsp_dc, lsp_dc + lpc_order, prev_lsp);
+  for (std::size_t f = 0; f < track.lsp.size(); ++f) {
+    double entering[lpc_order];
+    std::copy_n(track.converted[f] ? track.lsp[f].data() : prev_lsp, lpc_order, entering);
+    double work[lpc_order];
+    std::copy(entering, entering + lpc_order, work);
+    const int index = lsp_quantize(work, prev_lsp);
+    double decoded[lpc_order];
+    lsp_dequantize(decoded, prev_lsp, index, 0);
+    if (track.active[f]) add_distortion(stats, spectral_distortion(entering, decoded));
+    std::copy(decoded, decoded + lpc_order, prev_lsp);
+  }
+}
+
+struct Mode {
+  const char* label;
+  int rate;
+  bool vad;
+};
+
+const Mode modes[] = {
+    {"6.3 kbit/s", rate_63, false},
+    {"6.3 kbit/s -vad", rate_63, true},
+    {"5.3 kbit/s", rate_53, false},
+    {"5.3 kbit/s -vad", rate_53, true},
+};
+
+void print_figure(const std::string& label, double value, int decimals) {
+  std::printf("%s\t%.*f\n", label.c_str(), decimals, value);
+}
+
+// path: in, raw 16-bit little-endian PCM. Returns its samples; empty if unreadable.
+std::vector<double> read_pcm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<double> samples(bytes.size() / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto low = static_cast<uint8_t>(bytes[2 * i]);
+    const auto high = static_cast<uint8_t>(bytes[2 * i + 1]);
+    samples[i] = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+  }
+  return samples;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: quality_report <cache dir> <sample.pcm>\n");
+    return 1;
+  }
+  const std::vector<Recording> recordings = load_corpus(argv[1], CorpusPart::validation);
+  const std::vector<double> sample = read_pcm(argv[2]);
+  if (recordings.empty() || sample.empty()) {
+    std::fprintf(stderr, "quality_report: no validation recordings or no sample\n");
+    return 1;
+  }
+  for (const char* line : definitions) std::printf("# %s\n", line);
+
+  long long samples = 0;
+  DistortionStats distortion;
+  for (const Recording& recording : recordings) {
+    samples += static_cast<long long>(recording.samples.size());
+    add_lsp_distortion(distortion, recording);
+  }
+  print_figure("validation recordings", static_cast<double>(recordings.size()), 0);
+  print_figure("validation speech (s)", static_cast<double>(samples) / sample_rate, 1);
+  print_figure("active frames", static_cast<double>(distortion.frames), 0);
+  print_figure("LSP SD mean (dB)", mean_distortion_db(distortion), 3);
+  print_figure("LSP SD 2-4 dB (% frames)", outlier_percent(distortion), 2);
+  print_figure("LSP SD > 4 dB (% frames)", severe_percent(distortion), 3);
+  for (const Mode& mode : modes) {
+    SnrStats stats;
+    for (const Recording& recording : recordings)
+      add_segmental_snr(stats, recording.samples, encode_and_decode(recording.samples, mode.rate, mode.vad));
+    print_figure(std::string("segSNR ") + mode.label + " (dB)", mean_snr_db(stats), 2);
+  }
+  for (const Mode& mode : modes) {
+    SnrStats stats;
+    add_segmental_snr(stats, sample, encode_and_decode(sample, mode.rate, mode.vad));
+    print_figure(std::string("sample segSNR ") + mode.label + " (dB)", mean_snr_db(stats), 2);
+  }
+  return 0;
+}

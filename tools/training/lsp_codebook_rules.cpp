@@ -1,0 +1,77 @@
+#include "tools/training/lsp_codebook_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "tools/training/table_text.h"
+
+namespace g7231::training {
+namespace {
+
+constexpr int significant_digits = 6;
+
+const LspBookRules book_rules[lsp_band_count] = {
+    {"lsp_cb_band0", 3, -3999, 6012, {{1, "-2.10938 -10.7188 -8.0625"}}},
+    {"lsp_cb_band1", 3, -4764, 5334, {{1, "-16.5156 -10.1719 0.59375"}}},
+    {"lsp_cb_band2", 4, -4734, 3664, {{1, "4.69531 4.0 -4.23438 2.60938"}, {255, "22.8359 27.4766 20.0547 10.2969"}}},
+};
+
+std::vector<std::string> words_of(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
+
+void require(bool condition, const LspBookRules& rules, const std::string& message) {
+  if (!condition) table_failure(std::string(rules.name) + ": " + message);
+}
+
+}  // namespace
+
+const LspBookRules& lsp_book_rules(int band) { return book_rules[band]; }
+
+LspGridRow listed_grid_row(const LspBookRules& rules, int listed) {
+  LspGridRow row;
+  for (const std::string& token : words_of(rules.listed_rows[static_cast<std::size_t>(listed)].second)) {
+    row.push_back(std::llround(std::strtod(token.c_str(), nullptr) * lsp_book_grid));
+  }
+  require(static_cast<int>(row.size()) == rules.dimension, rules, "listed row has the wrong size");
+  return row;
+}
+
+std::vector<std::string> lsp_codebook_values(const LspBookRules& rules, const std::vector<LspGridRow>& rows) {
+  require(static_cast<int>(rows.size()) == lsp_book_rows, rules, "wrong number of rows");
+  for (const LspGridRow& row : rows) require(static_cast<int>(row.size()) == rules.dimension, rules, "wrong row size");
+  require(rows[0] == LspGridRow(static_cast<std::size_t>(rules.dimension), 0), rules, "row 0 is not zero");
+  bool low_seen = false;
+  bool high_seen = false;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (long long v : rows[r]) {
+      require(v >= rules.low && v <= rules.high, rules, "row " + std::to_string(r) + ": value out of range");
+      low_seen = low_seen || v == rules.low;
+      high_seen = high_seen || v == rules.high;
+    }
+  }
+  require(low_seen && high_seen, rules, "range ends not attained");
+  std::vector<LspGridRow> sorted = rows;
+  std::sort(sorted.begin(), sorted.end());
+  require(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end(), rules, "duplicate rows");
+
+  std::vector<std::string> values;
+  for (const LspGridRow& row : rows)
+    for (long long v : row) values.push_back(significant_text(v, lsp_book_grid, significant_digits));
+  for (const auto& [index, text] : rules.listed_rows) {
+    const std::vector<std::string> expected = words_of(text);
+    for (int k = 0; k < rules.dimension; ++k) {
+      require(values[static_cast<std::size_t>(index * rules.dimension + k)] == expected[static_cast<std::size_t>(k)],
+              rules, "listed row " + std::to_string(index) + " does not reproduce");
+    }
+  }
+  return values;
+}
+
+}  // namespace g7231::training

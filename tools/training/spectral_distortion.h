@@ -1,0 +1,37 @@
+// Spectral distortion between the LPC envelopes of two LSP vectors, the
+// measure of LSP quantisation quality.
+#pragma once
+
+#include "codec/common/dimensions.h"
+
+namespace g7231::training {
+
+// Envelopes are compared at this many frequencies, evenly spaced from 0 to
+// 4 kHz, both ends included.
+inline constexpr int distortion_frequencies = 256;
+
+// reference_lsp, coded_lsp: in, 10 LSPs each on the grid scale. Converts both
+// with lsp_to_lpc and returns the root mean square over the frequencies of the
+// difference in dB between the two envelopes 1/|A|^2.
+double spectral_distortion(const double reference_lsp[lpc_order], const double coded_lsp[lpc_order]);
+
+// Summary of the distortions of many frames: outliers are frames with a
+// distortion above 2 dB and up to 4 dB, and frames above 4 dB.
+inline constexpr double distortion_outlier_db = 2.0;
+inline constexpr double distortion_severe_db = 4.0;
+
+struct DistortionStats {
+  long long frames = 0;
+  double sum_db = 0.0;
+  long long outliers = 0;  // 2 dB < distortion <= 4 dB
+  long long severe = 0;    // distortion > 4 dB
+};
+
+// stats: in/out; distortion_db: in, one frame's distortion.
+void add_distortion(DistortionStats& stats, double distortion_db);
+
+double mean_distortion_db(const DistortionStats& stats);
+double outlier_percent(const DistortionStats& stats);
+double severe_percent(const DistortionStats& stats);
+
+}  // namespace g7231::training
