@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/common/codec_startup.h"
 #include "codec/common/codec_state.h"
 #include "codec/common/settings.h"
 #include "codec/decoder/decoder_pipeline.h"
@@ -47,13 +48,7 @@ void start(int rate, bool vad) {
   reset_settings();
   coder_rate = rate;
   vad_enabled = vad ? 1 : 0;
-  init_encoder();
-  init_decoder();
-  if (vad) {
-    init_vad();
-    init_cng_encoder();
-  }
-  init_cng_decoder();
+  init_codec();
 }
 
 // Encodes the whole sample; returns the coded stream as frames of 24 bytes.

@@ -9,13 +9,10 @@
 #include <cstring>
 
 #include "cli/sample_files.h"
-#include "codec/common/codec_state.h"
+#include "codec/common/codec_startup.h"
 #include "codec/common/settings.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"
-#include "codec/silence/cng_decoder.h"
-#include "codec/silence/cng_encoder.h"
-#include "codec/silence/vad.h"
 
 namespace g7231 {
 
@@ -141,16 +138,6 @@ int parse_command_line(int argc, char** argv, Files& files) {
 
   files.frame_count = run_mode == run_mode_decode ? INT_MAX : measure_frames(files.input);
   return 0;
-}
-
-void init_codec() {
-  init_encoder();
-  init_decoder();
-  if (vad_enabled != 0) {
-    init_vad();
-    init_cng_encoder();
-  }
-  init_cng_decoder();
 }
 
 // Counts whole PCM frames by reading to the end (for inputs that cannot be measured).

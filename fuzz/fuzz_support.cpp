@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codec/common/codec_startup.h"
 #include "codec/common/codec_state.h"
 #include "codec/common/frame_params.h"
 #include "codec/common/settings.h"
@@ -33,13 +34,7 @@ void start_program(int mode, int rate, bool vad) {
   run_mode = mode;
   coder_rate = rate;
   vad_enabled = vad ? 1 : 0;
-  init_encoder();
-  init_decoder();
-  if (vad) {
-    init_vad();
-    init_cng_encoder();
-  }
-  init_cng_decoder();
+  init_codec();
 }
 
 void require(bool condition, const char* message) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli/sample_files.h"
+#include "codec/common/codec_startup.h"
 #include "codec/common/bitstream.h"
 #include "codec/common/codec_state.h"
 #include "codec/common/lsp_decoder.h"
@@ -66,13 +67,7 @@ std::vector<double> encode_and_decode(const std::vector<double>& samples, int ra
   reset_settings();
   coder_rate = rate;
   vad_enabled = vad ? 1 : 0;
-  init_encoder();
-  init_decoder();
-  if (vad) {
-    init_vad();
-    init_cng_encoder();
-  }
-  init_cng_decoder();
+  init_codec();
   const std::size_t frames = samples.size() / frame_length;
   std::vector<uint8_t> stream(frames * coded_frame_bytes);
   for (std::size_t f = 0; f < frames; ++f) {
