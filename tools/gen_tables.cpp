@@ -424,7 +424,7 @@ Taps shaped_row(const double shape[taps], long long target, long long tolerance,
 // whose centre tap is exactly the largest tap; rows listed in `bandpass_rows`
 // take the zero-DC band-pass shape. Every row's taming gain ascends with its
 // row number.
-struct PitchBookSpec {
+struct PitchBookPlan {
     const char* name;
     int rows;
     std::vector<ListedRow> known_rows;                    // besides row 0
@@ -440,22 +440,22 @@ struct PitchBook {
     std::vector<long long> taming;   // units of 1/8192
 };
 
-PitchBook pitch_book(const PitchBookSpec& spec)
+PitchBook pitch_book(const PitchBookPlan& plan)
 {
-    const int last = spec.rows - 1;
+    const int last = plan.rows - 1;
     PitchBook book;
-    book.rows.assign(static_cast<std::size_t>(spec.rows), Taps());
-    book.taming.assign(static_cast<std::size_t>(spec.rows), -1);
+    book.rows.assign(static_cast<std::size_t>(plan.rows), Taps());
+    book.taming.assign(static_cast<std::size_t>(plan.rows), -1);
     book.rows[0] = Taps(taps, 0);
     book.taming[0] = zero_row_taming;
-    for (const auto& [index, text] : spec.known_rows) {
+    for (const auto& [index, text] : plan.known_rows) {
         book.rows[static_cast<std::size_t>(index)] = parse_taps(text);
         book.taming[static_cast<std::size_t>(index)] = taming_units(book.rows[static_cast<std::size_t>(index)]);
         check(book.taming[static_cast<std::size_t>(index)] > 0, "known pitch row on a taming boundary");
     }
     const long long top_rule = book.taming[static_cast<std::size_t>(last)];
-    book.taming[static_cast<std::size_t>(last)] = spec.top_taming;
-    book.taming[static_cast<std::size_t>(spec.anchor)] = spec.anchor_taming;
+    book.taming[static_cast<std::size_t>(last)] = plan.top_taming;
+    book.taming[static_cast<std::size_t>(plan.anchor)] = plan.anchor_taming;
 
     // Taming targets of the free rows: geometric between fixed neighbours.
     std::vector<long long> target = book.taming;
@@ -474,13 +474,13 @@ PitchBook pitch_book(const PitchBookSpec& spec)
     // The row that carries the largest tap replaces the free row whose target is nearest its taming.
     Taps peak_row;
     for (int k = 0; k < taps; ++k)
-        peak_row.push_back(std::llround(centred_kernel[k] * static_cast<double>(spec.largest_tap) / centred_kernel[2]));
-    peak_row[2] = spec.largest_tap;
+        peak_row.push_back(std::llround(centred_kernel[k] * static_cast<double>(plan.largest_tap) / centred_kernel[2]));
+    peak_row[2] = plan.largest_tap;
     const long long peak_taming = taming_units(peak_row);
     int peak_index = -1;
     for (int r = 1; r < last; ++r) {
         if (book.taming[static_cast<std::size_t>(r)] >= 0 ||
-            std::find(spec.bandpass_rows.begin(), spec.bandpass_rows.end(), r) != spec.bandpass_rows.end())
+            std::find(plan.bandpass_rows.begin(), plan.bandpass_rows.end(), r) != plan.bandpass_rows.end())
             continue;
         if (peak_index < 0 ||
             std::llabs(target[static_cast<std::size_t>(r)] - peak_taming) <
@@ -489,38 +489,38 @@ PitchBook pitch_book(const PitchBookSpec& spec)
     }
     check(peak_index > 0 && peak_taming > target[static_cast<std::size_t>(peak_index - 1)] &&
               peak_taming < target[static_cast<std::size_t>(peak_index + 1)],
-          std::string(spec.name) + ": largest-tap row does not fit the taming order");
+          std::string(plan.name) + ": largest-tap row does not fit the taming order");
     book.rows[static_cast<std::size_t>(peak_index)] = peak_row;
     book.taming[static_cast<std::size_t>(peak_index)] = peak_taming;
 
     int cycle = 0;
     for (int r = 1; r < last; ++r) {
-        if (r == peak_index || (book.taming[static_cast<std::size_t>(r)] >= 0 && r != spec.anchor)) continue;
+        if (r == peak_index || (book.taming[static_cast<std::size_t>(r)] >= 0 && r != plan.anchor)) continue;
         const long long want = target[static_cast<std::size_t>(r)];
         Taps row;
-        if (std::find(spec.bandpass_rows.begin(), spec.bandpass_rows.end(), r) != spec.bandpass_rows.end()) {
-            row = shaped_row(bandpass_kernel, want, 1, spec.largest_tap, true);
+        if (std::find(plan.bandpass_rows.begin(), plan.bandpass_rows.end(), r) != plan.bandpass_rows.end()) {
+            row = shaped_row(bandpass_kernel, want, 1, plan.largest_tap, true);
         } else {
             for (int attempt = 0; attempt < shape_count && row.empty(); ++attempt)
                 row = shaped_row(shape_kernels[shape_cycle[(cycle + attempt) % shape_cycle_length]], want, 0,
-                                 spec.largest_tap, false);
+                                 plan.largest_tap, false);
             ++cycle;
         }
-        check(!row.empty(), std::string(spec.name) + ": no shape reaches row " + std::to_string(r));
+        check(!row.empty(), std::string(plan.name) + ": no shape reaches row " + std::to_string(r));
         book.rows[static_cast<std::size_t>(r)] = row;
         book.taming[static_cast<std::size_t>(r)] = taming_units(row);
     }
 
-    for (int r = 1; r < spec.rows; ++r)
+    for (int r = 1; r < plan.rows; ++r)
         check(book.taming[static_cast<std::size_t>(r)] > book.taming[static_cast<std::size_t>(r - 1)],
-              std::string(spec.name) + ": taming gains do not ascend");
+              std::string(plan.name) + ": taming gains do not ascend");
     long long largest = 0;
     for (const Taps& row : book.rows) largest = std::max(largest, largest_tap(row));
-    check(largest == spec.largest_tap, std::string(spec.name) + ": largest tap not attained");
+    check(largest == plan.largest_tap, std::string(plan.name) + ": largest tap not attained");
     std::vector<Taps> sorted = book.rows;
     std::sort(sorted.begin(), sorted.end());
     check(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end(),
-          std::string(spec.name) + ": duplicate rows");
+          std::string(plan.name) + ": duplicate rows");
     return book;
 }
 
@@ -546,23 +546,23 @@ std::vector<std::string> taming_values(const PitchBook& book)
 // free), the listed taming gain of the top row and the largest tap. The
 // band-pass rows of the 170-row codebook are the rows whose sharpening gain is
 // listed as zero, since a zero-DC row gets no sharpening.
-PitchBookSpec pitch_book_spec(int book)
+PitchBookPlan pitch_book_plan(int book)
 {
     const auto& rules = pitch_book_rules(book);
-    PitchBookSpec spec{rules.name, rules.rows, rules.listed_rows, -1, 0, 0, rules.largest_tap, {}};
+    PitchBookPlan plan{rules.name, rules.rows, rules.listed_rows, -1, 0, 0, rules.largest_tap, {}};
     for (const ListedRow& listed : taming_rules(book).listed) {
         const long long units = grid_value(listed.values, taming_scale);
         bool taps_listed = listed.row == 0;
         for (const ListedRow& row : rules.listed_rows) taps_listed = taps_listed || row.row == listed.row;
         if (!taps_listed) {
-            spec.anchor = listed.row;
-            spec.anchor_taming = units;
+            plan.anchor = listed.row;
+            plan.anchor_taming = units;
         }
-        if (listed.row == rules.rows - 1) spec.top_taming = units;
+        if (listed.row == rules.rows - 1) plan.top_taming = units;
     }
-    check(spec.anchor > 0 && spec.top_taming > 0, std::string(rules.name) + ": no anchor or top taming gain listed");
-    if (rules.rows == sharpening_rules().rows) spec.bandpass_rows = sharpening_rules().zero_gain_rows;
-    return spec;
+    check(plan.anchor > 0 && plan.top_taming > 0, std::string(rules.name) + ": no anchor or top taming gain listed");
+    if (rules.rows == sharpening_rules().rows) plan.bandpass_rows = sharpening_rules().zero_gain_rows;
+    return plan;
 }
 
 // ACELP sharpening per row of the 170-row codebook.
@@ -706,8 +706,8 @@ DataFile lsp_file()
 
 DataFile pitch_and_fixed_files(DataFile* fixed_file)
 {
-    PitchBook book85 = pitch_book(pitch_book_spec(0));
-    PitchBook book170 = pitch_book(pitch_book_spec(1));
+    PitchBook book85 = pitch_book(pitch_book_plan(0));
+    PitchBook book170 = pitch_book(pitch_book_plan(1));
     std::vector<std::string> values85 = pitch_values(book85);
     std::vector<std::string> values170 = pitch_values(book170);
     std::vector<std::string> taming85 = taming_values(book85);

@@ -33,7 +33,7 @@
 #include "codec/silence/vad.h"
 #include "codec/tables/lsp_tables.h"
 #include "tools/training/lsp_training.h"
-#include "tools/training/spectral_distortion.h"
+#include "tools/training/envelope_distortion.h"
 #include "tools/training/speech_activity.h"
 #include "tools/training/speech_corpus.h"
 
@@ -135,7 +135,7 @@ void add_lsp_distortion(DistortionStats& stats, const Recording& recording) {
     const int index = lsp_quantize(work, prev_lsp);
     double decoded[lpc_order];
     lsp_dequantize(decoded, prev_lsp, index, 0);
-    if (track.active[f]) add_distortion(stats, spectral_distortion(entering, decoded));
+    if (track.active[f]) add_distortion(stats, envelope_distortion(entering, decoded));
     std::copy(decoded, decoded + lpc_order, prev_lsp);
   }
 }

@@ -355,7 +355,7 @@ DistortionStats lsp_distortion(const std::vector<LspTrack>& tracks, const LspBoo
       const double* x = track.converted[f] ? track.lsp[f].data() : prev;
       double decoded[lpc_order];
       quantize_with_books(values, x, prev, nullptr, nullptr, decoded);
-      if (track.active[f]) add_distortion(stats, spectral_distortion(x, decoded));
+      if (track.active[f]) add_distortion(stats, envelope_distortion(x, decoded));
       std::copy(decoded, decoded + lpc_order, prev);
     }
   }

@@ -8,7 +8,7 @@
 
 #include "codec/common/dimensions.h"
 #include "tools/training/lsp_codebook_rules.h"
-#include "tools/training/spectral_distortion.h"
+#include "tools/training/envelope_distortion.h"
 #include "tools/training/speech_corpus.h"
 #include "tools/training/table_text.h"
 

@@ -13,7 +13,7 @@ inline constexpr int distortion_frequencies = 256;
 // reference_lsp, coded_lsp: in, 10 LSPs each on the grid scale. Converts both
 // with lsp_to_lpc and returns the root mean square over the frequencies of the
 // difference in dB between the two envelopes 1/|A|^2.
-double spectral_distortion(const double reference_lsp[lpc_order], const double coded_lsp[lpc_order]);
+double envelope_distortion(const double reference_lsp[lpc_order], const double coded_lsp[lpc_order]);
 
 // Summary of the distortions of many frames: outliers are frames with a
 // distortion above 2 dB and up to 4 dB, and frames above 4 dB.

@@ -1,4 +1,4 @@
-#include "tools/training/spectral_distortion.h"
+#include "tools/training/envelope_distortion.h"
 
 #include <gtest/gtest.h>
 
@@ -7,30 +7,30 @@
 namespace g7231::training {
 namespace {
 
-TEST(SpectralDistortion, IsZeroForEqualVectorsAndSymmetric) {
+TEST(EnvelopeDistortion, IsZeroForEqualVectorsAndSymmetric) {
   double moved[lpc_order];
   for (int i = 0; i < lpc_order; ++i) moved[i] = lsp_dc[i] + (i == 4 ? 3.0 : 0.0);
-  EXPECT_EQ(spectral_distortion(lsp_dc, lsp_dc), 0.0);
-  const double sd = spectral_distortion(lsp_dc, moved);
+  EXPECT_EQ(envelope_distortion(lsp_dc, lsp_dc), 0.0);
+  const double sd = envelope_distortion(lsp_dc, moved);
   EXPECT_GT(sd, 0.1);
   EXPECT_LT(sd, 3.0);
-  EXPECT_DOUBLE_EQ(spectral_distortion(moved, lsp_dc), sd);
+  EXPECT_DOUBLE_EQ(envelope_distortion(moved, lsp_dc), sd);
 }
 
 // A flat spectrum's LSPs give 1/|A|^2 of about 1; against a resonant envelope
 // the distortion is the RMS level of that envelope in dB, which is large.
-TEST(SpectralDistortion, GrowsWithTheEnvelopeDifference) {
+TEST(EnvelopeDistortion, GrowsWithTheEnvelopeDifference) {
   double flat[lpc_order];
   double closer[lpc_order];
   for (int i = 0; i < lpc_order; ++i) {
     flat[i] = 256.0 * (i + 1) / 11.0;
     closer[i] = (flat[i] + lsp_dc[i]) / 2.0;
   }
-  EXPECT_GT(spectral_distortion(flat, lsp_dc), spectral_distortion(closer, lsp_dc));
-  EXPECT_GT(spectral_distortion(flat, lsp_dc), 4.0);
+  EXPECT_GT(envelope_distortion(flat, lsp_dc), envelope_distortion(closer, lsp_dc));
+  EXPECT_GT(envelope_distortion(flat, lsp_dc), 4.0);
 }
 
-TEST(SpectralDistortion, StatsCountOutliersAboveTwoAndSevereAboveFourDb) {
+TEST(EnvelopeDistortion, StatsCountOutliersAboveTwoAndSevereAboveFourDb) {
   DistortionStats stats;
   for (double sd : {0.5, 2.0, 2.5, 4.0, 4.5}) add_distortion(stats, sd);
   EXPECT_EQ(stats.frames, 5);

@@ -1,4 +1,4 @@
-#include "tools/training/spectral_distortion.h"
+#include "tools/training/envelope_distortion.h"
 
 #include <cmath>
 #include <numbers>
@@ -32,7 +32,7 @@ double percent(long long part, long long whole) {
 
 }  // namespace
 
-double spectral_distortion(const double reference_lsp[lpc_order], const double coded_lsp[lpc_order]) {
+double envelope_distortion(const double reference_lsp[lpc_order], const double coded_lsp[lpc_order]) {
   double reference[distortion_frequencies];
   double coded[distortion_frequencies];
   envelope(reference_lsp, reference);
