@@ -1,0 +1,10 @@
+// SHA-256 digest of a byte string, as lower-case hexadecimal.
+#pragma once
+
+#include <string>
+
+namespace g7231::testing {
+
+std::string sha256_hex(const std::string& bytes);
+
+}  // namespace g7231::testing
