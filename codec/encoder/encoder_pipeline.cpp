@@ -9,6 +9,7 @@
 #include "codec/common/frame_params.h"
 #include "codec/common/lsp_decoder.h"
 #include "codec/common/settings.h"
+#include "codec/common/vector_path.h"
 #include "codec/encoder/adaptive_codebook_search.h"
 #include "codec/encoder/filter_cascade.h"
 #include "codec/encoder/fixed_codebook_search.h"
@@ -132,8 +133,8 @@ int encode_frame(double frame[frame_length], uint8_t out[coded_frame_bytes]) {
   double buffer[frame_buffer_length];
   std::copy(st.weighted_history, st.weighted_history + history_length, buffer);
   std::copy(frame, frame + frame_length, buffer + history_length);
-  params.olp_lag[0] = open_loop_pitch(buffer, first_half_start);
-  params.olp_lag[1] = open_loop_pitch(buffer, second_half_start);
+  params.olp_lag[0] = open_loop_pitch(fastest_vector_path(), buffer, first_half_start);
+  params.olp_lag[1] = open_loop_pitch(fastest_vector_path(), buffer, second_half_start);
   vad_state.vad_lags[2] = static_cast<int16_t>(params.olp_lag[0]);
   vad_state.vad_lags[3] = static_cast<int16_t>(params.olp_lag[1]);
 

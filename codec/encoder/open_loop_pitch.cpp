@@ -1,6 +1,8 @@
 #include "codec/encoder/open_loop_pitch.h"
 
 #include "codec/common/basic_ops.h"
+#include "codec/common/lanes.h"
+#include "codec/common/vector_path.h"
 
 namespace g7231 {
 
@@ -10,26 +12,31 @@ constexpr int half_frame_length = 2 * subframe_length;  // samples correlated pe
 constexpr int far_lag_distance = 18;  // a lag this far beyond the best one must win by 4/3
 constexpr double far_lag_margin = 0.25;  // gain_diff above 0.25 P^2 Eb: normalised gain above 4/3
 constexpr int lag_count = max_pitch_lag - min_pitch_lag + 1;
-constexpr int lag_block = 4;  // correlations formed side by side, each in its own ascending sum
 
 // corr: out, corr[i] = dot_product(x, x - (min_pitch_lag + i), 120) for every lag.
-// Independent sums run together for speed; each keeps its ascending order from 0.0.
-void correlate_lags(double corr[lag_count], const double* x) {
+// Four lags at a time, one per lane; each sum keeps its ascending order from 0.0.
+[[gnu::always_inline]] inline void correlate_lags_body(double corr[lag_count], const double* x) {
   int i = 0;
-  for (; i + lag_block <= lag_count; i += lag_block) {
-    const double* y = x - (min_pitch_lag + i);
-    double sum[lag_block] = {};
+  for (; i + lane_count <= lag_count; i += lane_count) {
+    // Lane q holds lag min_pitch_lag + i + q; y[n + q] is its sample for n, read backwards.
+    const double* y = x - (min_pitch_lag + i + lane_count - 1);
+    Lanes sum = {};
     for (int n = 0; n < half_frame_length; ++n) {
-      for (int q = 0; q < lag_block; ++q) sum[q] += x[n] * y[n - q];
+      Lanes xn, yn;
+      broadcast_lanes(xn, x[n]);
+      load_lanes(yn, y + n);
+      sum += xn * yn;
     }
-    for (int q = 0; q < lag_block; ++q) corr[i + q] = sum[q];
+    for (int q = 0; q < lane_count; ++q) corr[i + q] = sum[lane_count - 1 - q];
   }
   for (; i < lag_count; ++i) corr[i] = dot_product(x, x - (min_pitch_lag + i), half_frame_length);
 }
 
+G7231_VECTOR_PATHS(correlate_lags, (double corr[lag_count], const double* x), (corr, x))
+
 }  // namespace
 
-int open_loop_pitch(const double buffer[frame_buffer_length], int start) {
+int open_loop_pitch(VectorPath path, const double buffer[frame_buffer_length], int start) {
   const double* x = buffer + start;
   const double* window = buffer + start - (min_pitch_lag - 1);
   double energy = dot_product(window, window, half_frame_length);
@@ -38,7 +45,7 @@ int open_loop_pitch(const double buffer[frame_buffer_length], int start) {
   double best_energy = 1.0;
   double best_corr2 = 0.0;
   double correlations[lag_count];
-  correlate_lags(correlations, x);
+  correlate_lags(path, correlations, x);
   for (int d = min_pitch_lag; d <= max_pitch_lag; ++d) {
     const double* y = buffer + start - d;
     // Slide the window energy by one sample; the recursion's rounding is intended.

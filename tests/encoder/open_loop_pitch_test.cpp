@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/vector_paths.h"
+
 namespace g7231 {
 namespace {
 
@@ -13,14 +15,18 @@ constexpr int starts[] = {145, 265};
 
 TEST(OpenLoopPitch, SilenceGivesTheShortestLag) {
   const double buffer[frame_buffer_length] = {};
-  for (int start : starts) EXPECT_EQ(open_loop_pitch(buffer, start), 18) << start;
+  for (VectorPath path : testing::supported_vector_paths()) {
+    for (int start : starts) EXPECT_EQ(open_loop_pitch(path, buffer, start), 18) << start;
+  }
 }
 
 // Lags 18..39 see no pulse; 80 and 120 correlate exactly as well as 40 and must not replace it.
 TEST(OpenLoopPitch, PulseTrainGivesItsPeriodNotAMultiple) {
   double buffer[frame_buffer_length] = {};
   for (int i = 0; i < frame_buffer_length; i += 40) buffer[i] = 1.0;
-  for (int start : starts) EXPECT_EQ(open_loop_pitch(buffer, start), 40) << start;
+  for (VectorPath path : testing::supported_vector_paths()) {
+    for (int start : starts) EXPECT_EQ(open_loop_pitch(path, buffer, start), 40) << start;
+  }
 }
 
 // Samples given by their position relative to start (negative: history).
@@ -53,7 +59,9 @@ TEST(OpenLoopPitch, AcceptanceRules) {
     for (int start : starts) {
       double buffer[frame_buffer_length] = {};
       for (const auto& [position, value] : c.samples) buffer[start + position] = value;
-      EXPECT_EQ(open_loop_pitch(buffer, start), c.expected) << c.name << ", start " << start;
+      for (VectorPath path : testing::supported_vector_paths()) {
+        EXPECT_EQ(open_loop_pitch(path, buffer, start), c.expected) << c.name << ", start " << start;
+      }
     }
   }
 }

@@ -1,0 +1,25 @@
+// Four doubles operated on side by side, one independent chain of arithmetic
+// per lane. With the compiler's vector extension every operation acts lane by
+// lane exactly as the scalar operation would (contraction stays off), so a loop
+// over Lanes gives the bits of four scalar loops. The helpers pass Lanes by
+// reference only, so that no vector crosses a call boundary by value.
+#pragma once
+
+#include <cstring>
+
+namespace g7231 {
+
+inline constexpr int lane_count = 4;
+
+typedef double Lanes __attribute__((vector_size(lane_count * sizeof(double))));
+
+// v: out; p: in, 4 values, any alignment.
+[[gnu::always_inline]] inline void load_lanes(Lanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
+
+// p: out, 4 values, any alignment; v: in.
+[[gnu::always_inline]] inline void store_lanes(double* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
+
+// v: out, x in every lane.
+[[gnu::always_inline]] inline void broadcast_lanes(Lanes& v, double x) { v = Lanes{x, x, x, x}; }
+
+}  // namespace g7231

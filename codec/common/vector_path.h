@@ -1,0 +1,47 @@
+// The instruction set a channel's searches run on. Hot loops exist once, as an
+// inline body over Lanes (four doubles, see lanes.h), and are compiled twice:
+// for the baseline processor and, on x86-64, for AVX2. Every lane performs its
+// own chain of operations in the same order on both paths, so both give the
+// same bits; the AVX2 path merely does four lanes per instruction.
+#pragma once
+
+#include <cstdint>
+
+namespace g7231 {
+
+enum class VectorPath : int8_t {
+  baseline,  // what every processor of the architecture has (SSE2 on x86-64)
+  avx2,      // x86-64 with AVX2 (FMA is never used)
+};
+
+// True when this build and this processor can run the path.
+bool vector_path_supported(VectorPath path);
+
+// The fastest path the processor supports; what a new channel uses.
+VectorPath fastest_vector_path();
+
+}  // namespace g7231
+
+#if defined(__x86_64__) || defined(__i386__)
+#define G7231_AVX2_PATH 1
+// Marks the AVX2 instance of a hot loop.
+#define G7231_TARGET_AVX2 [[gnu::target("avx2")]]
+#else
+#define G7231_AVX2_PATH 0
+#define G7231_TARGET_AVX2
+#endif
+
+// Defines name_baseline and name_avx2 from the inline body name_body, and name,
+// which calls the instance of path. params is the parenthesised parameter list,
+// args the parenthesised argument list that forwards it.
+#define G7231_VECTOR_PATHS(name, params, args)                                        \
+  void name##_baseline params { name##_body args; }                                   \
+  G7231_TARGET_AVX2 void name##_avx2 params { name##_body args; }                     \
+  void name(VectorPath path, G7231_UNPAREN params) {                                   \
+    if (G7231_AVX2_PATH && path == VectorPath::avx2) {                                \
+      name##_avx2 args;                                                               \
+    } else {                                                                          \
+      name##_baseline args;                                                           \
+    }                                                                                 \
+  }
+#define G7231_UNPAREN(...) __VA_ARGS__
