@@ -1,0 +1,170 @@
+// AMR-NB encoder and decoder of opencore-amrnb behind a command line shaped like
+// g7231's, so that bench/compare times both coders doing the same work:
+//
+//   amrnb_harness -e [-mr67|-mr515] in.pcm out.amr   encode (6.7 kbit/s by default)
+//   amrnb_harness -d in.amr out.pcm                  decode
+//
+// PCM is headerless 16-bit little-endian mono at 8 kHz, read and written one
+// 160-sample frame at a time with stdio, as g7231 reads and writes its frames;
+// a partial last frame is left out. The coded file is the AMR storage format:
+// the magic line "#!AMR\n", then each frame's header byte and payload.
+// Discontinuous transmission is off.
+
+#include <opencore-amrnb/interf_dec.h>
+#include <opencore-amrnb/interf_enc.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int frame_samples = 160;
+constexpr int bytes_per_sample = 2;
+constexpr int pcm_frame_bytes = frame_samples * bytes_per_sample;
+constexpr int max_coded_frame_bytes = 32;  // header byte and the 12.2 kbit/s payload
+constexpr char storage_magic[] = "#!AMR\n";
+constexpr size_t storage_magic_bytes = sizeof storage_magic - 1;
+
+// Payload bytes after the header byte, by the frame type in bits 3..6 of the header.
+constexpr int payload_bytes[16] = {12, 13, 15, 17, 19, 20, 26, 31, 5, 0, 0, 0, 0, 0, 0, 0};
+
+// Results of the frame loops other than a frame count.
+constexpr int write_failed = -1;
+constexpr int not_a_stream = -2;
+
+struct Files {
+  std::FILE* input = nullptr;
+  std::FILE* output = nullptr;
+};
+
+// Reads one PCM frame. in: stream; out: samples[frame_samples]. Returns false
+// when fewer than a whole frame is left.
+bool read_pcm_frame(std::FILE* stream, short* samples) {
+  uint8_t bytes[pcm_frame_bytes];
+  if (std::fread(bytes, 1, pcm_frame_bytes, stream) != pcm_frame_bytes) return false;
+  for (int i = 0; i < frame_samples; ++i) {
+    samples[i] = static_cast<short>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+  }
+  return true;
+}
+
+// Writes one PCM frame. in: samples[frame_samples], stream. Returns false on a write failure.
+bool write_pcm_frame(const short* samples, std::FILE* stream) {
+  uint8_t bytes[pcm_frame_bytes];
+  for (int i = 0; i < frame_samples; ++i) {
+    const uint16_t value = static_cast<uint16_t>(samples[i]);
+    bytes[2 * i] = static_cast<uint8_t>(value & 0xff);
+    bytes[2 * i + 1] = static_cast<uint8_t>(value >> 8);
+  }
+  return std::fwrite(bytes, 1, pcm_frame_bytes, stream) == pcm_frame_bytes;
+}
+
+// Reads one coded frame. in: stream; out: frame[max_coded_frame_bytes]. Returns
+// false at the end of the stream or at a truncated last frame.
+bool read_coded_frame(std::FILE* stream, uint8_t* frame) {
+  if (std::fread(frame, 1, 1, stream) != 1) return false;
+  const size_t rest = static_cast<size_t>(payload_bytes[(frame[0] >> 3) & 0x0f]);
+  return std::fread(frame + 1, 1, rest, stream) == rest;
+}
+
+// Encodes every whole frame. in: files, mode. Returns the frames coded, or write_failed.
+int encode_loop(const Files& files, Mode mode) {
+  if (std::fwrite(storage_magic, 1, storage_magic_bytes, files.output) != storage_magic_bytes) return write_failed;
+  void* encoder = Encoder_Interface_init(0);
+  short samples[frame_samples];
+  uint8_t coded[max_coded_frame_bytes];
+  int frames = 0;
+  while (read_pcm_frame(files.input, samples)) {
+    const size_t length = static_cast<size_t>(Encoder_Interface_Encode(encoder, mode, samples, coded, 0));
+    if (std::fwrite(coded, 1, length, files.output) != length) {
+      frames = write_failed;
+      break;
+    }
+    ++frames;
+  }
+  Encoder_Interface_exit(encoder);
+  return frames;
+}
+
+// Decodes every whole frame. in: files. Returns the frames decoded, write_failed,
+// or not_a_stream when the input does not start with the storage magic.
+int decode_loop(const Files& files) {
+  char magic[storage_magic_bytes];
+  if (std::fread(magic, 1, storage_magic_bytes, files.input) != storage_magic_bytes ||
+      std::memcmp(magic, storage_magic, storage_magic_bytes) != 0) {
+    return not_a_stream;
+  }
+  void* decoder = Decoder_Interface_init();
+  uint8_t coded[max_coded_frame_bytes];
+  short samples[frame_samples];
+  int frames = 0;
+  while (read_coded_frame(files.input, coded)) {
+    Decoder_Interface_Decode(decoder, coded, samples, 0);
+    if (!write_pcm_frame(samples, files.output)) {
+      frames = write_failed;
+      break;
+    }
+    ++frames;
+  }
+  Decoder_Interface_exit(decoder);
+  return frames;
+}
+
+int usage(const char* program) {
+  std::fprintf(stderr, "usage: %s -e [-mr67|-mr515] in.pcm out.amr\n       %s -d in.amr out.pcm\n", program, program);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return usage(argv[0]);
+  bool encode = false;
+  bool decode = false;
+  Mode mode = MR67;
+  for (int i = 1; i < argc - 2; ++i) {
+    if (std::strcmp(argv[i], "-e") == 0) {
+      encode = true;
+    } else if (std::strcmp(argv[i], "-d") == 0) {
+      decode = true;
+    } else if (std::strcmp(argv[i], "-mr67") == 0) {
+      mode = MR67;
+    } else if (std::strcmp(argv[i], "-mr515") == 0) {
+      mode = MR515;
+    } else {
+      std::fprintf(stderr, "Illegal argument, %s\n", argv[i]);
+      return 1;
+    }
+  }
+  if (encode == decode) return usage(argv[0]);
+
+  const char* input_name = argv[argc - 2];
+  const char* output_name = argv[argc - 1];
+  Files files;
+  files.input = std::fopen(input_name, "rb");
+  if (files.input == nullptr) {
+    std::fprintf(stderr, "Can't open input file: %s\n", input_name);
+    return 1;
+  }
+  files.output = std::fopen(output_name, "wb");
+  if (files.output == nullptr) {
+    std::fprintf(stderr, "Can't create output file: %s\n", output_name);
+    std::fclose(files.input);
+    return 1;
+  }
+
+  const int frames = encode ? encode_loop(files, mode) : decode_loop(files);
+  std::fclose(files.input);
+  const bool closed = std::fclose(files.output) == 0;
+  if (frames == not_a_stream) {
+    std::fprintf(stderr, "Not an AMR-NB stream: %s\n", input_name);
+    return 1;
+  }
+  if (frames < 0 || !closed) {
+    std::fprintf(stderr, "Can't write output file: %s\n", output_name);
+    return 1;
+  }
+  std::printf("%d frames done\n", frames);
+  return 0;
+}
