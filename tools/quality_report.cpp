@@ -1,7 +1,8 @@
 // Measures the coding quality of the codec as built, that is with the tables it
-// was compiled with, on the validation recordings of the speech corpus and on
-// the shipped speech sample: LSP spectral distortion and the segmental SNR of
-// the decoded speech at both rates, with and without silence compression.
+// was compiled with, on the held-out recordings of the speech corpus (split by
+// held-out voice, held-out files and sex) and on the shipped speech sample: LSP
+// spectral distortion, and the segmental SNR and mel-cepstral distortion of the
+// decoded speech at both rates, with and without silence compression.
 //
 // Usage: quality_report <cache dir> <sample.pcm>
 //
@@ -32,6 +33,7 @@
 #include "codec/silence/cng_encoder.h"
 #include "codec/silence/vad.h"
 #include "codec/tables/lsp_tables.h"
+#include "tools/quality/mel_cepstral_distortion.h"
 #include "tools/training/lsp_training.h"
 #include "tools/training/envelope_distortion.h"
 #include "tools/training/speech_activity.h"
@@ -41,6 +43,7 @@ namespace {
 
 using namespace g7231;
 using namespace g7231::training;
+using namespace g7231::quality;
 
 constexpr int codec_delay = lookahead_length;  // decoded sample n + 60 belongs to input sample n
 constexpr double snr_floor_db = -10.0;
@@ -59,6 +62,40 @@ const char* const definitions[] = {
     "  whose delayed output is complete; input sample n is compared with decoded sample n + 60 (the",
     "  encoder's look-ahead). Per segment 10 log10(sum x^2 / sum (x - y)^2), clamped to [-10, 35] dB;",
     "  the figure is the mean over all segments of all recordings.",
+  "Mel-cepstral distortion (MCD): the same decoded speech, input sample n against decoded sample",
+  "  n + 60. Frames of 256 samples (32 ms) every 80 samples (10 ms), periodic Hann window",
+  "  0.5 - 0.5 cos(2 pi n / 256), power spectrum |X_k|^2 of the 256-point DFT (FFTW, k = 0..128,",
+  "  bin k at 31.25 k Hz). 20 triangular bands: 22 edges equally spaced in mel, mel(f) =",
+  "  2595 log10(1 + f/700), from 0 Hz to 4 kHz; band m rises linearly in Hz from 0 at edge m to 1 at",
+  "  edge m+1 and falls to 0 at edge m+2 (weights not normalised). Band value L_m =",
+  "  0.5 ln(max(band power, 1.0)), the natural log amplitude, floored at a band power of 1.0 on the",
+  "  16-bit scale. c_n = (1/20) sum_m L_m cos(pi n (m + 1/2) / 20) for n = 1..12 (DCT-II, FFTW",
+  "  REDFT10 / 40; c0 left out). Per frame MCD = (10 / ln 10) sqrt(2 sum_n (c_n - c'_n)^2) dB; the",
+  "  figure is the mean over the speech frames of all recordings: frames whose input mean square is",
+  "  above -70 dBFS and within 40 dB of the recording's loudest 256-sample frame, and whose delayed",
+  "  decoded frame is complete.",
+  "Splits: the corpus of tools/training/speech_corpus.h. 'held-out voice': every recording of the",
+  "  voice never trained on (asterisk-core-sounds-fr-wav, fr_CA June, female). 'held-out files':",
+  "  every tenth file of each collection of the other voices (each asterisk-core-sounds package",
+  "  on its own; klettres-data and ktuberling-data together), then by the sex the folder names",
+  "  give: female (en_US and es_MX Allison, ru_RU IvrvoiceRU), male (it_IT Carlo), unknown (the",
+  "  game packages: the validation files the committed tables were first measured on).",
+};
+
+// The recordings one block of figures covers: one split, and one sex or any.
+struct ReportGroup {
+  const char* label;
+  CorpusSplit split;
+  bool any_sex;
+  Sex sex;
+};
+
+const ReportGroup report_groups[] = {
+    {"held-out voice", CorpusSplit::held_out_voice, true, Sex::unknown},
+    {"held-out files", CorpusSplit::held_out_files, true, Sex::unknown},
+    {"held-out files female", CorpusSplit::held_out_files, false, Sex::female},
+    {"held-out files male", CorpusSplit::held_out_files, false, Sex::male},
+    {"held-out files sex unknown", CorpusSplit::held_out_files, false, Sex::unknown},
 };
 
 // samples: in, 16-bit values; rate, vad: in, the coding mode. Returns the
@@ -170,6 +207,33 @@ std::vector<double> read_pcm(const std::string& path) {
   return samples;
 }
 
+// label: in, the group's name; recordings: in. Prints the group's figures.
+void print_group_figures(const std::string& label, const std::vector<const Recording*>& recordings) {
+  long long samples = 0;
+  DistortionStats distortion;
+  for (const Recording* recording : recordings) {
+    samples += static_cast<long long>(recording->samples.size());
+    add_lsp_distortion(distortion, *recording);
+  }
+  print_figure(label + ": recordings", static_cast<double>(recordings.size()), 0);
+  print_figure(label + ": speech (s)", static_cast<double>(samples) / sample_rate, 1);
+  print_figure(label + ": active frames", static_cast<double>(distortion.frames), 0);
+  print_figure(label + ": LSP SD mean (dB)", mean_distortion_db(distortion), 3);
+  print_figure(label + ": LSP SD 2-4 dB (% frames)", outlier_percent(distortion), 2);
+  print_figure(label + ": LSP SD > 4 dB (% frames)", severe_percent(distortion), 3);
+  for (const Mode& mode : modes) {
+    SnrStats snr;
+    MelDistortionStats mcd;
+    for (const Recording* recording : recordings) {
+      const std::vector<double> decoded = encode_and_decode(recording->samples, mode.rate, mode.vad);
+      add_segmental_snr(snr, recording->samples, decoded);
+      add_mel_cepstral_distortion(mcd, recording->samples, decoded, codec_delay);
+    }
+    print_figure(label + ": segSNR " + mode.label + " (dB)", mean_snr_db(snr), 2);
+    print_figure(label + ": MCD " + mode.label + " (dB)", mean_mcd_db(mcd), 3);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,35 +242,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<Recording> recordings = load_corpus(argv[1], CorpusPart::validation);
-  const std::vector<double> sample = read_pcm(argv[2]);
-  if (recordings.empty() || sample.empty()) {
-    std::fprintf(stderr, "quality_report: no validation recordings or no sample\n");
+  Recording sample;
+  sample.samples = read_pcm(argv[2]);
+  if (recordings.empty() || sample.samples.empty()) {
+    std::fprintf(stderr, "quality_report: no held-out recordings or no sample\n");
     return 1;
   }
   for (const char* line : definitions) std::printf("# %s\n", line);
 
-  long long samples = 0;
-  DistortionStats distortion;
-  for (const Recording& recording : recordings) {
-    samples += static_cast<long long>(recording.samples.size());
-    add_lsp_distortion(distortion, recording);
-  }
-  print_figure("validation recordings", static_cast<double>(recordings.size()), 0);
-  print_figure("validation speech (s)", static_cast<double>(samples) / sample_rate, 1);
-  print_figure("active frames", static_cast<double>(distortion.frames), 0);
-  print_figure("LSP SD mean (dB)", mean_distortion_db(distortion), 3);
-  print_figure("LSP SD 2-4 dB (% frames)", outlier_percent(distortion), 2);
-  print_figure("LSP SD > 4 dB (% frames)", severe_percent(distortion), 3);
-  for (const Mode& mode : modes) {
-    SnrStats stats;
+  for (const ReportGroup& group : report_groups) {
+    std::vector<const Recording*> members;
     for (const Recording& recording : recordings)
-      add_segmental_snr(stats, recording.samples, encode_and_decode(recording.samples, mode.rate, mode.vad));
-    print_figure(std::string("segSNR ") + mode.label + " (dB)", mean_snr_db(stats), 2);
+      if (recording.split == group.split && (group.any_sex || recording.sex == group.sex)) members.push_back(&recording);
+    print_group_figures(group.label, members);
   }
-  for (const Mode& mode : modes) {
-    SnrStats stats;
-    add_segmental_snr(stats, sample, encode_and_decode(sample, mode.rate, mode.vad));
-    print_figure(std::string("sample segSNR ") + mode.label + " (dB)", mean_snr_db(stats), 2);
-  }
+  print_group_figures("sample", {&sample});
   return 0;
 }

@@ -1,11 +1,14 @@
 #!/bin/sh
 # Trains the LSP band codebooks and the pitch gain, taming and sharpening tables
-# on the speech of the ktuberling-data and klettres-data packages, writes them
-# into codec/tables/data/ and regenerates the table headers.
+# on the training part of the speech corpus (tools/training/speech_corpus.h: the
+# asterisk-core-sounds prompts in five languages and the words of klettres-data
+# and ktuberling-data), writes them into codec/tables/data/ and regenerates the
+# table headers.
 #
 #   tools/train_tables.sh
 #
-# Needs cmake, a C++20 compiler, sox and opusdec. gen_tables and
+# Needs cmake and a C++20 compiler; tools/training/speech_corpus.sh installs the
+# corpus packages, sox and opusdec when they are missing. gen_tables and
 # tables_to_headers are built in build-train/tables/ and write the provisional
 # tables; the trainer is built in build-train/trainer/ against those, so the
 # result does not depend on the tables committed before the run. Converted
@@ -31,6 +34,7 @@ configure_and_build() {  # build dir, target, extra cmake arguments...
 
 start=$(now)
 cd "$root"
+tools/training/speech_corpus.sh
 
 step=$(now)
 configure_and_build "$tools" gen_tables -DG7231_TABLE_DIR=

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <system_error>
 
 extern char** environ;
@@ -21,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const corpus_roots[] = {"/usr/share/ktuberling/sounds", "/usr/share/klettres"};
 const char* const sox_output_args[] = {"-r", "8000", "-c", "1", "-b", "16", "-e", "signed-integer",
                                        "-L", "-t", "raw"};
 constexpr int bytes_per_sample = 2;
@@ -31,20 +31,38 @@ bool has_audio_extension(const fs::path& path) {
   return extension == ".ogg" || extension == ".opus" || extension == ".wav";
 }
 
-// Every audio file below the corpus roots, in bytewise order of the full path.
-std::vector<std::string> list_recordings() {
+// Language, sex and speaker from a voice folder name <language>_<region>_<f|m>_<speaker>;
+// a name of another form is taken whole as language and voice, of unknown sex.
+void describe_voice_folder(const std::string& folder, Recording& recording) {
+  recording.language = folder;
+  recording.voice = folder;
+  recording.sex = Sex::unknown;
+  const std::size_t region_at = folder.find('_');
+  const std::size_t sex_at = region_at == std::string::npos ? region_at : folder.find('_', region_at + 1);
+  if (sex_at == std::string::npos || sex_at + 3 >= folder.size() || folder[sex_at + 2] != '_') return;
+  const char sex = folder[sex_at + 1];
+  if (sex != 'f' && sex != 'm') return;
+  recording.language = folder.substr(0, sex_at);
+  recording.voice = folder.substr(sex_at + 3);
+  recording.sex = sex == 'f' ? Sex::female : Sex::male;
+}
+
+// The audio files below source.root, outside its skipped folder, in bytewise order of the full path.
+std::vector<std::string> list_source_files(const CorpusSource& source) {
   std::vector<std::string> files;
-  for (const char* root : corpus_roots) {
-    std::error_code error;
-    fs::recursive_directory_iterator it(root, error);
-    if (error) {
-      std::cerr << "corpus: cannot read " << root << ": " << error.message() << '\n';
-      continue;
-    }
-    for (const fs::directory_entry& entry : it) {
-      if (entry.is_regular_file() && has_audio_extension(entry.path())) {
-        files.push_back(entry.path().string());
-      }
+  std::error_code error;
+  fs::recursive_directory_iterator it(source.root, error);
+  if (error) {
+    std::cerr << "corpus: cannot read " << source.root << ": " << error.message() << '\n';
+    return files;
+  }
+  for (; it != fs::recursive_directory_iterator(); ++it) {
+    const fs::directory_entry& entry = *it;
+    if (entry.is_directory() && !source.skipped_folder.empty() &&
+        entry.path() == fs::path(source.root) / source.skipped_folder) {
+      it.disable_recursion_pending();
+    } else if (entry.is_regular_file() && has_audio_extension(entry.path())) {
+      files.push_back(entry.path().string());
     }
   }
   std::sort(files.begin(), files.end());
@@ -175,6 +193,47 @@ bool load_converted(const std::string& cache_dir, const std::string& source,
 
 }  // namespace
 
+const std::vector<CorpusSource>& corpus_sources() {
+  static const std::vector<CorpusSource> sources = {
+      {"asterisk-core-sounds-en-wav", "/usr/share/asterisk/sounds/en_US_f_Allison", true, 1, false, "silence"},
+      {"asterisk-core-sounds-es-wav", "/usr/share/asterisk/sounds/es_MX_f_Allison", true, 2, false, "silence"},
+      {"asterisk-core-sounds-fr-wav", "/usr/share/asterisk/sounds/fr_CA_f_June", true, 3, true, "silence"},
+      {"asterisk-core-sounds-it-wav", "/usr/share/asterisk/sounds/it_IT_m_Carlo", true, 4, false, "silence"},
+      {"asterisk-core-sounds-ru-wav", "/usr/share/asterisk/sounds/ru_RU_f_IvrvoiceRU", true, 5, false, "silence"},
+      {"klettres-data", "/usr/share/klettres", false, 0, false, ""},
+      {"ktuberling-data", "/usr/share/ktuberling/sounds", false, 0, false, ""},
+  };
+  return sources;
+}
+
+std::vector<Recording> list_corpus(const std::vector<CorpusSource>& sources) {
+  std::map<int, std::size_t> collection_files;
+  std::vector<Recording> recordings;
+  for (const CorpusSource& source : sources) {
+    for (const std::string& path : list_source_files(source)) {
+      Recording recording;
+      recording.name = path;
+      recording.package = source.package;
+      if (source.voice_folder) {
+        describe_voice_folder(fs::path(source.root).filename().string(), recording);
+      } else {
+        const fs::path below = fs::path(path).lexically_relative(source.root);
+        recording.language = below.has_parent_path() ? below.begin()->string() : "unknown";
+        recording.voice = source.package + "/" + recording.language;
+        recording.sex = Sex::unknown;
+      }
+      const std::size_t position = collection_files[source.collection]++;
+      if (source.held_out_voice) {
+        recording.split = CorpusSplit::held_out_voice;
+      } else {
+        recording.split = position % validation_stride == 0 ? CorpusSplit::held_out_files : CorpusSplit::training;
+      }
+      recordings.push_back(std::move(recording));
+    }
+  }
+  return recordings;
+}
+
 std::vector<Recording> load_corpus(const std::string& cache_dir, CorpusPart part) {
   std::error_code error;
   fs::create_directories(cache_dir, error);
@@ -182,13 +241,10 @@ std::vector<Recording> load_corpus(const std::string& cache_dir, CorpusPart part
     std::cerr << "corpus: cannot create " << cache_dir << ": " << error.message() << '\n';
     return {};
   }
-  const std::vector<std::string> files = list_recordings();
   std::vector<Recording> recordings;
-  for (std::size_t position = 0; position < files.size(); ++position) {
-    const bool held_out = position % validation_stride == 0;
+  for (Recording& recording : list_corpus(corpus_sources())) {
+    const bool held_out = recording.split != CorpusSplit::training;
     if (held_out != (part == CorpusPart::validation)) continue;
-    Recording recording;
-    recording.name = files[position];
     if (!load_converted(cache_dir, recording.name, recording.samples)) {
       std::cerr << "corpus: cannot convert " << recording.name << '\n';
       continue;
