@@ -67,9 +67,10 @@ const char* const definitions[] = {
   "  0.5 - 0.5 cos(2 pi n / 256), power spectrum |X_k|^2 of the 256-point DFT (FFTW, k = 0..128,",
   "  bin k at 31.25 k Hz). 20 triangular bands: 22 edges equally spaced in mel, mel(f) =",
   "  2595 log10(1 + f/700), from 0 Hz to 4 kHz; band m rises linearly in Hz from 0 at edge m to 1 at",
-  "  edge m+1 and falls to 0 at edge m+2 (weights not normalised). Band value L_m =",
-  "  0.5 ln(max(band power, 1.0)), the natural log amplitude, floored at a band power of 1.0 on the",
-  "  16-bit scale. c_n = (1/20) sum_m L_m cos(pi n (m + 1/2) / 20) for n = 1..12 (DCT-II, FFTW",
+  "  edge m+1 and falls to 0 at edge m+2 (weights w_m(k) not normalised). The power goes into the",
+  "  bands: P_m = sum_k w_m(k) |X_k|^2, and L_m = 0.5 ln(max(P_m, 1.0)) is the natural log amplitude,",
+  "  floored at a band power of 1.0 on the 16-bit scale (below 16-bit rounding noise).",
+  "  c_n = (1/20) sum_m L_m cos(pi n (m + 1/2) / 20) for n = 1..12 (DCT-II, FFTW",
   "  REDFT10 / 40; c0 left out). Per frame MCD = (10 / ln 10) sqrt(2 sum_n (c_n - c'_n)^2) dB; the",
   "  figure is the mean over the speech frames of all recordings: frames whose input mean square is",
   "  above -70 dBFS and within 40 dB of the recording's loudest 256-sample frame, and whose delayed",
@@ -80,6 +81,7 @@ const char* const definitions[] = {
   "  on its own; klettres-data and ktuberling-data together), then by the sex the folder names",
   "  give: female (en_US and es_MX Allison, ru_RU IvrvoiceRU), male (it_IT Carlo), unknown (the",
   "  game packages: the validation files the committed tables were first measured on).",
+  "  'sample': samples/speech.pcm.",
 };
 
 // The recordings one block of figures covers: one split, and one sex or any.
