@@ -28,7 +28,7 @@
 #include "codec/common/settings.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"
-#include "codec/encoder/lsp_quantizer.h"
+#include "codec/common/lsp_quantizer.h"
 #include "codec/silence/cng_decoder.h"
 #include "codec/silence/cng_encoder.h"
 #include "codec/silence/vad.h"

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "codec/common/codec_state.h"
-#include "codec/encoder/levinson_durbin.h"
+#include "codec/common/levinson_durbin.h"
 #include "codec/tables/analysis_tables.h"
 
 namespace g7231 {

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "codec/common/codec_state.h"
-#include "codec/encoder/levinson_durbin.h"
+#include "codec/common/levinson_durbin.h"
 #include "codec/silence/sid_gain.h"
 #include "codec/silence/vad.h"
 #include "tests/support/codec_reset.h"

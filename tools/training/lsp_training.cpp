@@ -12,7 +12,7 @@
 #include "codec/common/settings.h"
 #include "codec/encoder/encoder_pipeline.h"
 #include "codec/encoder/lpc_analysis.h"
-#include "codec/encoder/lpc_to_lsp.h"
+#include "codec/common/lpc_to_lsp.h"
 #include "codec/tables/lsp_tables.h"
 #include "tools/training/speech_activity.h"
 

@@ -10,7 +10,7 @@
 
 #include "codec/common/codec_state.h"
 #include "codec/encoder/encoder_pipeline.h"
-#include "codec/encoder/lsp_quantizer.h"
+#include "codec/common/lsp_quantizer.h"
 #include "codec/common/lsp_decoder.h"
 #include "codec/tables/lsp_tables.h"
 #include "tests/support/codec_reset.h"

@@ -1,4 +1,4 @@
-#include "codec/encoder/lsp_quantizer.h"
+#include "codec/common/lsp_quantizer.h"
 
 #include <limits>
 

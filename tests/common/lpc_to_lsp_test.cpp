@@ -1,6 +1,6 @@
 // LPC-to-LSP conversion: flat spectrum, round trip through lsp_to_lpc, the sign-change rule
 // and the fallback to the previous vector.
-#include "codec/encoder/lpc_to_lsp.h"
+#include "codec/common/lpc_to_lsp.h"
 
 #include <gtest/gtest.h>
 

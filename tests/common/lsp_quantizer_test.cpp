@@ -1,5 +1,5 @@
 // LSP quantisation: prediction residual, weighted codebook search, ties and degenerate spacing.
-#include "codec/encoder/lsp_quantizer.h"
+#include "codec/common/lsp_quantizer.h"
 
 #include <gtest/gtest.h>
 

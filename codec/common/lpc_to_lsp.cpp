@@ -1,4 +1,4 @@
-#include "codec/encoder/lpc_to_lsp.h"
+#include "codec/common/lpc_to_lsp.h"
 
 #include <cmath>
 #include <iterator>

@@ -1,5 +1,5 @@
 // Levinson-Durbin recursion: normal equations, early stop and the second reflection coefficient.
-#include "codec/encoder/levinson_durbin.h"
+#include "codec/common/levinson_durbin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "codec/encoder/levinson_durbin.h"
+#include "codec/common/levinson_durbin.h"
 
 #include <cmath>
 
