@@ -12,14 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "codec/common/codec_startup.h"
-#include "codec/common/codec_state.h"
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"
-#include "codec/silence/cng_decoder.h"
-#include "codec/silence/cng_encoder.h"
-#include "codec/silence/vad.h"
 
 namespace {
 
@@ -44,22 +39,16 @@ const std::vector<double>& speech() {
   return samples;
 }
 
-void start(int rate, bool vad) {
-  reset_settings();
-  coder_rate = rate;
-  vad_enabled = vad ? 1 : 0;
-  init_codec();
-}
-
-// Encodes the whole sample; returns the coded stream as frames of 24 bytes.
-std::vector<uint8_t> encode_all(int rate) {
+// Encodes the whole sample with a fresh channel; returns the coded stream as frames of 24 bytes.
+std::vector<uint8_t> encode_all(int rate, bool vad) {
+  EncoderChannel channel;
+  init_encoder_channel(channel, rate, vad ? 1 : 0);
   std::vector<uint8_t> stream;
   double frame[frame_length];
   uint8_t coded[coded_frame_bytes];
   for (size_t f = 0; f + frame_length <= speech().size(); f += frame_length) {
-    if (rate == rate_53) reset_acelp_budget();
     std::memcpy(frame, &speech()[f], sizeof frame);
-    encode_frame(frame, coded);
+    encode_frame(channel, frame, coded);
     stream.insert(stream.end(), coded, coded + coded_frame_bytes);
   }
   return stream;
@@ -71,21 +60,18 @@ void set_realtime_counter(benchmark::State& state) {
 }
 
 void encode_benchmark(benchmark::State& state, int rate, bool vad) {
-  for (auto _ : state) {
-    start(rate, vad);
-    benchmark::DoNotOptimize(encode_all(rate).data());
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(encode_all(rate, vad).data());
   set_realtime_counter(state);
 }
 
 void decode_benchmark(benchmark::State& state, int rate) {
-  start(rate, false);
-  const std::vector<uint8_t> stream = encode_all(rate);
+  const std::vector<uint8_t> stream = encode_all(rate, false);
   double out[frame_length];
   for (auto _ : state) {
-    start(rate, false);
+    DecoderChannel channel;
+    init_decoder_channel(channel);
     for (size_t f = 0; f < stream.size(); f += coded_frame_bytes) {
-      decode_frame(out, &stream[f], 0);
+      decode_frame(channel, out, &stream[f], 0);
       benchmark::DoNotOptimize(out);
     }
   }

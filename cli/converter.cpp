@@ -8,18 +8,24 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/sample_files.h"
-#include "codec/common/codec_startup.h"
-#include "codec/common/settings.h"
-#include "codec/decoder/decoder_pipeline.h"
-#include "codec/encoder/encoder_pipeline.h"
+#include "cli/frame_loops.h"
+#include "codec/common/dimensions.h"
+#include "codec/common/rates.h"
 
 namespace g7231 {
 
 namespace {
 
 constexpr long long pcm_frame_bytes = 2LL * frame_length;
-constexpr int unmeasured_frame_count = -1;
+
+enum class RunMode { idle, encode, decode };
+
+// What the options ask for.
+struct Options {
+  RunMode run_mode = RunMode::idle;
+  int rate = rate_63;
+  int16_t vad_enabled = 0;
+};
 
 const char* const usage_lines[] = {
     "\n",
@@ -35,7 +41,8 @@ struct Files {
   std::FILE* output = nullptr;
   const char* output_name = nullptr;
   std::FILE* report = stdout;  // where the file names and the frame count go
-  int frame_count = 0;         // unmeasured_frame_count when the input size is unknown
+  int frame_count = 0;         // whole PCM frames of the input (not measured for decoding),
+                               // unmeasured_frame_count when its size is unknown
 };
 
 void print_usage(const char* program) {
@@ -44,28 +51,28 @@ void print_usage(const char* program) {
 }
 
 // Applies one option; returns false for an argument that is not an option.
-bool apply_option(const char* arg) {
+bool apply_option(const char* arg, Options& options) {
   if (std::strncmp(arg, "-rate", 5) == 0) {
     if (std::strcmp(arg + 5, "63") == 0) {
-      coder_rate = rate_63;
+      options.rate = rate_63;
       return true;
     }
     if (std::strcmp(arg + 5, "53") == 0) {
-      coder_rate = rate_53;
+      options.rate = rate_53;
       return true;
     }
     return false;
   }
   if (std::strcmp(arg, "-e") == 0) {
-    run_mode = run_mode_encode;
+    options.run_mode = RunMode::encode;
     return true;
   }
   if (std::strcmp(arg, "-d") == 0) {
-    run_mode = run_mode_decode;
+    options.run_mode = RunMode::decode;
     return true;
   }
   if (std::strncmp(arg, "-vad", 4) == 0) {
-    vad_enabled = 1;
+    options.vad_enabled = 1;
     return true;
   }
   return false;
@@ -101,13 +108,13 @@ int measure_frames(std::FILE* input) {
 }
 
 // Parses the options and opens both files. Returns 0 with the files open, or the exit status.
-int parse_command_line(int argc, char** argv, Files& files) {
+int parse_command_line(int argc, char** argv, Options& options, Files& files) {
   if (argc < 3) {
     print_usage(argv[0]);
     return 1;
   }
   for (int i = 1; i < argc - 2; ++i) {
-    if (!apply_option(argv[i])) {
+    if (!apply_option(argv[i], options)) {
       std::fprintf(stderr, "Illegal argument, %s\n", argv[i]);
       return 1;
     }
@@ -136,76 +143,48 @@ int parse_command_line(int argc, char** argv, Files& files) {
   }
   std::fprintf(files.report, "Output file:    %s\n", output_name);
 
-  files.frame_count = run_mode == run_mode_decode ? INT_MAX : measure_frames(files.input);
+  if (options.run_mode != RunMode::decode) files.frame_count = measure_frames(files.input);
   return 0;
 }
 
-// Counts whole PCM frames by reading to the end (for inputs that cannot be measured).
-int count_frames_by_reading(std::FILE* input) {
-  double samples[frame_length];
-  int frames = 0;
-  while (frames < INT_MAX && read_pcm_frame(samples, frame_length, input) == frame_length) ++frames;
-  return frames;
-}
-
-// Encodes frame_count frames, or every whole frame of an unmeasured input.
-// Returns the frames encoded, or -1 on a write failure.
-int encode_loop(Files& files) {
-  const bool to_end = files.frame_count == unmeasured_frame_count;
-  double samples[frame_length];
-  uint8_t coded[coded_frame_bytes] = {};
-  int i = 0;
-  for (; to_end ? i < INT_MAX : i < files.frame_count; ++i) {
-    if (coder_rate == rate_53) reset_acelp_budget();
-    if (read_pcm_frame(samples, frame_length, files.input) != frame_length && to_end) break;
-    encode_frame(samples, coded);
-    if (!write_coded_frame(coded, files.output)) return -1;
+// Runs the frame loop of the chosen mode on one fresh channel.
+LoopResult run_frames(const Options& options, const Files& files) {
+  if (options.run_mode == RunMode::encode) {
+    EncoderChannel channel;
+    init_encoder_channel(channel, options.rate, options.vad_enabled);
+    return encode_loop(channel, files.input, files.output, files.frame_count);
   }
-  return i;
-}
-
-// Decodes until the input ends. Returns the frames decoded, or -1 on a write failure.
-int decode_loop(Files& files) {
-  uint8_t coded[coded_frame_bytes] = {};
-  double samples[frame_length];
-  int i = 0;
-  for (; i < files.frame_count; ++i) {
-    if (read_coded_frame(coded, files.input) == -1) break;
-    decode_frame(samples, coded, 0);
-    if (write_pcm_frame(samples, frame_length, files.output) != frame_length) return -1;
+  if (options.run_mode == RunMode::decode) {
+    DecoderChannel channel;
+    init_decoder_channel(channel);
+    return decode_loop(channel, files.input, files.output);
   }
-  return i;
+  if (files.frame_count == unmeasured_frame_count) return count_frames_by_reading(files.input);
+  return {files.frame_count, LoopEnd::input_done};
 }
 
 }  // namespace
 
 int run_converter(int argc, char** argv) {
+  Options options;
   Files files;
-  const int status = parse_command_line(argc, argv, files);
+  const int status = parse_command_line(argc, argv, options, files);
   if (status != 0) {
     if (files.input != nullptr) std::fclose(files.input);
     return status;
   }
-  init_codec();
 
-  int frames = 0;
-  if (run_mode == run_mode_encode) {
-    frames = encode_loop(files);
-  } else if (run_mode == run_mode_decode) {
-    frames = decode_loop(files);
-  } else {
-    frames = files.frame_count == unmeasured_frame_count ? count_frames_by_reading(files.input)
-                                                         : files.frame_count;
-  }
+  const LoopResult result = run_frames(options, files);
 
-  const bool flushed = frames >= 0 && std::fflush(files.output) == 0 && !std::ferror(files.output);
+  const bool flushed =
+      result.end != LoopEnd::write_failed && std::fflush(files.output) == 0 && !std::ferror(files.output);
   std::fclose(files.input);
   const bool closed = std::fclose(files.output) == 0;
   if (!flushed || !closed) {
     std::fprintf(stderr, "Can't write output file: %s\n", files.output_name);
     return 1;
   }
-  std::fprintf(files.report, "%d frames done \n", frames);
+  std::fprintf(files.report, "%d frames done \n", result.frames);
   return 0;
 }
 

@@ -1,8 +1,7 @@
 #include "cli/sample_files.h"
 
-#include <cmath>
-
 #include "codec/common/bitstream.h"
+#include "codec/common/pcm_samples.h"
 
 namespace g7231 {
 
@@ -32,13 +31,6 @@ int read_pcm_frame(double* samples, int count, std::FILE* stream) {
     }
   }
   return result;
-}
-
-int16_t round_to_pcm(double x) {
-  if (std::isnan(x)) return 0;
-  if (x < -32767.5) return -32768;
-  if (x > 32766.5) return 32767;
-  return static_cast<int16_t>(x < 0.0 ? std::trunc(x - 0.5) : std::trunc(x + 0.5));
 }
 
 int write_pcm_frame(const double* samples, int count, std::FILE* stream) {

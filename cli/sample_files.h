@@ -13,10 +13,8 @@ namespace g7231 {
 // and returns 0.
 int read_pcm_frame(double* samples, int count, std::FILE* stream);
 
-// Rounds one sample to 16 bits: halves away from zero, saturating; NaN gives 0.
-int16_t round_to_pcm(double x);
-
-// samples: in, count doubles; stream: out. Returns the number of samples written.
+// samples: in, count doubles, rounded as round_to_pcm does; stream: out. Returns the
+// number of samples written.
 int write_pcm_frame(const double* samples, int count, std::FILE* stream);
 
 // frame: in, the coded-frame buffer; stream: out. Writes 24, 20, 4 or 1 bytes

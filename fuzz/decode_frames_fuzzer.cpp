@@ -7,11 +7,9 @@
 #include <cstring>
 
 #include "codec/common/bitstream.h"
-#include "codec/common/codec_state.h"
 #include "codec/common/frame_params.h"
-#include "codec/common/settings.h"
+#include "codec/decoder/decoder_channel.h"
 #include "codec/decoder/decoder_pipeline.h"
-#include "codec/silence/cng_decoder.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace g7231;
@@ -20,23 +18,16 @@ namespace {
 
 constexpr uint8_t lost_flag = 1;
 
-struct DecoderSnapshot {
-  DecoderState decoder;
-  CngDecoderState cng;
-  int rate;
-};
-
-DecoderSnapshot take_snapshot() { return {decoder_state, cng_decoder_state, coder_rate}; }
-
 template <typename T>
 bool same(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Field by field, so that padding bytes do not count.
-bool same_records(const DecoderSnapshot& a, const DecoderSnapshot& b) {
-  const DecoderState& x = a.decoder;
-  const DecoderState& y = b.decoder;
+// The records field by field, so that padding bytes do not count. The rates may
+// differ: an active frame announces its rate even when the unpacker rejects it.
+bool same_records(const DecoderChannel& a, const DecoderChannel& b) {
+  const DecoderState& x = a.state;
+  const DecoderState& y = b.state;
   const bool decoder_same = same(x.erasure_count, y.erasure_count) && same(x.interp_gain, y.interp_gain) &&
                             same(x.interp_index, y.interp_index) && same(x.erasure_seed, y.erasure_seed) &&
                             same(x.pf_parcor, y.pf_parcor) && same(x.pf_gain, y.pf_gain) &&
@@ -49,25 +40,18 @@ bool same_records(const DecoderSnapshot& a, const DecoderSnapshot& b) {
          same(u.sid_lsp, v.sid_lsp) && same(u.sid_gain, v.sid_gain) && same(u.cng_seed, v.cng_seed);
 }
 
-void restore(const DecoderSnapshot& snapshot) {
-  decoder_state = snapshot.decoder;
-  cng_decoder_state = snapshot.cng;
-  coder_rate = snapshot.rate;
-}
-
-// True when the unpacker marks the frame as erased (without touching coder_rate).
+// True when the unpacker marks the frame as erased.
 bool rejected(const uint8_t coded[coded_frame_bytes], int16_t lost) {
-  const int rate = coder_rate;
   FrameType ftype = frame_active;
-  const bool erased = unpack_frame(coded, ftype, lost).erased != 0;
-  coder_rate = rate;
-  return erased;
+  int rate = 0;
+  return unpack_frame(coded, ftype, rate, lost).erased != 0;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::start_program(run_mode_decode, rate_63, false);
+  DecoderChannel channel;
+  init_decoder_channel(channel);
   uint8_t coded[coded_frame_bytes] = {};
   size_t position = 0;
   while (position + 1 < size) {
@@ -79,25 +63,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     position += available;
 
     const bool erased = rejected(coded, lost);
-    const DecoderSnapshot before = take_snapshot();
+    const DecoderChannel before = channel;
     double out[frame_length];
     fuzz::fill_sentinel(out);
-    decode_frame(out, coded, lost);
+    decode_frame(channel, out, coded, lost);
     fuzz::require(fuzz::all_written(out), "decoded frame left samples unwritten");
-    fuzz::require_decoder_ranges();
-    if (lost != 0) fuzz::require(coder_rate == before.rate, "a lost frame changed the rate");
+    fuzz::require_decoder_ranges(channel);
+    if (lost != 0) fuzz::require(channel.rate == before.rate, "a lost frame changed the rate");
     if (!erased) continue;
 
     // Decode the same frame again as lost, with other bytes, from the same state.
-    const DecoderSnapshot after = take_snapshot();
-    restore(before);
+    DecoderChannel again = before;
     uint8_t other[coded_frame_bytes];
     for (size_t i = 0; i < coded_frame_bytes; ++i) other[i] = static_cast<uint8_t>(~coded[i]);
     double out_lost[frame_length];
-    decode_frame(out_lost, other, 1);
+    decode_frame(again, out_lost, other, 1);
     fuzz::require(std::memcmp(out, out_lost, sizeof out) == 0, "erased frame output depends on its bytes");
-    fuzz::require(same_records(take_snapshot(), after), "erased frame state depends on its bytes");
-    coder_rate = after.rate;
+    fuzz::require(same_records(again, channel), "erased frame state depends on its bytes");
   }
   return 0;
 }

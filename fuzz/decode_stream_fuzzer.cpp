@@ -8,7 +8,7 @@
 
 #include "cli/sample_files.h"
 #include "codec/common/bitstream.h"
-#include "codec/common/settings.h"
+#include "codec/decoder/decoder_channel.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "fuzz/fuzz_support.h"
 
@@ -16,7 +16,8 @@ using namespace g7231;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  fuzz::start_program(run_mode_decode, rate_63, false);
+  DecoderChannel channel;
+  init_decoder_channel(channel);
   std::FILE* input = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   std::FILE* output = std::fopen("/dev/null", "wb");
   fuzz::require(input != nullptr && output != nullptr, "cannot open the streams");
@@ -34,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     double out[frame_length];
     fuzz::fill_sentinel(out);
-    decode_frame(out, coded, 0);
+    decode_frame(channel, out, coded, 0);
     fuzz::require(fuzz::all_written(out), "decoded frame left samples unwritten");
     fuzz::require(write_pcm_frame(out, frame_length, output) == frame_length, "frame not written whole");
-    fuzz::require_decoder_ranges();
+    fuzz::require_decoder_ranges(channel);
   }
   fuzz::require(position == size, "the stream ended before its last frame");
   std::fclose(input);

@@ -9,9 +9,8 @@
 #include <cstring>
 
 #include "codec/common/bitstream.h"
-#include "codec/common/codec_state.h"
 #include "codec/common/frame_params.h"
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"
 #include "fuzz/fuzz_support.h"
@@ -47,33 +46,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const int rate = (data[0] & rate_53_flag) != 0 ? rate_53 : rate_63;
   const bool vad = (data[0] & vad_flag) != 0;
-  fuzz::start_program(run_mode_encode, rate, vad);
+  EncoderChannel encoder;
+  init_encoder_channel(encoder, rate, vad ? 1 : 0);
+  DecoderChannel decoder;
+  init_decoder_channel(decoder);
   bool excitation_in_range = true;
   for (size_t start = 1; start < size; start += pcm_frame_bytes) {
     double frame[frame_length];
     read_frame(data + start, size - start, frame);
-    coder_rate = rate;
-    if (rate == rate_53) reset_acelp_budget();
     uint8_t coded[coded_frame_bytes];
-    encode_frame(frame, coded);
-    fuzz::require(testing::encoder_records_finite(), "non-finite value in an encoder record");
+    encode_frame(encoder, frame, coded);
+    fuzz::require(testing::encoder_records_finite(encoder), "non-finite value in an encoder record");
     const char* fault = testing::encoder_frame_fault(coded, rate, vad);
     fuzz::require(fault == nullptr, fault);
 
     FrameType ftype = frame_active;
-    const FrameParams params = unpack_frame(coded, ftype, 0);
+    int frame_rate = rate;
+    const FrameParams params = unpack_frame(coded, ftype, frame_rate, 0);
     if (ftype == frame_active && excitation_in_range) {
-      excitation_in_range = testing::excitation_within_16_bits(params, decoder_state.excitation_history);
+      excitation_in_range = testing::excitation_within_16_bits(params, decoder.state.excitation_history, rate);
     }
     double out[frame_length];
     fuzz::fill_sentinel(out);
-    decode_frame(out, coded, 0);
+    decode_frame(decoder, out, coded, 0);
     fuzz::require(fuzz::all_written(out), "decoded frame left samples unwritten");
     fuzz::require(all_finite(out), "non-finite decoded sample");
-    fuzz::require(testing::decoder_records_finite(), "non-finite value in a decoder record");
-    fuzz::require(decoder_state.erasure_count == 0, "encoder output concealed as erased");
+    fuzz::require(testing::decoder_records_finite(decoder), "non-finite value in a decoder record");
+    fuzz::require(decoder.state.erasure_count == 0, "encoder output concealed as erased");
     if (excitation_in_range) {
-      fuzz::require(testing::encoder_decoder_in_step(), "encoder and decoder out of step");
+      fuzz::require(testing::encoder_decoder_in_step(encoder.state, decoder.state), "encoder and decoder out of step");
     }
   }
   return 0;

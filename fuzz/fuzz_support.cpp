@@ -4,13 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "codec/common/codec_startup.h"
-#include "codec/common/codec_state.h"
 #include "codec/common/frame_params.h"
-#include "codec/common/settings.h"
-#include "codec/silence/cng_decoder.h"
-#include "codec/silence/cng_encoder.h"
-#include "codec/silence/vad.h"
+#include "codec/common/rates.h"
 
 namespace g7231::fuzz {
 
@@ -23,19 +18,6 @@ constexpr uint64_t sign_mask = 0x7fffffffffffffffULL;
 constexpr int max_erasure_count = 3;
 
 }  // namespace
-
-void start_program(int mode, int rate, bool vad) {
-  encoder_state = EncoderState{};
-  decoder_state = DecoderState{};
-  vad_state = VadState{};
-  cng_encoder_state = CngEncoderState{};
-  cng_decoder_state = CngDecoderState{};
-  reset_settings();
-  run_mode = mode;
-  coder_rate = rate;
-  vad_enabled = vad ? 1 : 0;
-  init_codec();
-}
 
 void require(bool condition, const char* message) {
   if (condition) return;
@@ -56,14 +38,13 @@ bool all_written(const double out[frame_length]) {
   return true;
 }
 
-void require_decoder_ranges() {
-  require(coder_rate == rate_63 || coder_rate == rate_53, "coder_rate is neither rate");
-  require(decoder_state.erasure_count >= 0 && decoder_state.erasure_count <= max_erasure_count,
-          "erasure_count out of range");
-  require(decoder_state.interp_index == 0 ||
-              (decoder_state.interp_index >= min_pitch_lag - 3 && decoder_state.interp_index <= max_pitch_lag + 3),
+void require_decoder_ranges(const DecoderChannel& channel) {
+  const DecoderState& st = channel.state;
+  require(channel.rate == rate_63 || channel.rate == rate_53, "decoder rate is neither rate");
+  require(st.erasure_count >= 0 && st.erasure_count <= max_erasure_count, "erasure_count out of range");
+  require(st.interp_index == 0 || (st.interp_index >= min_pitch_lag - 3 && st.interp_index <= max_pitch_lag + 3),
           "concealment lag out of range");
-  const FrameType ftype = cng_decoder_state.prev_ftype;
+  const FrameType ftype = channel.cng.prev_ftype;
   require(ftype == frame_untransmitted || ftype == frame_active || ftype == frame_sid, "prev_ftype out of range");
 }
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "codec/common/bitstream.h"
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 #include "codec/tables/fixed_codebook_tables.h"
 
 namespace {
@@ -65,9 +65,9 @@ int main(int argc, char** argv) {
     const int phase = i % 10;
     FrameType ftype = frame_active;
     FrameParams params{};
+    const int rate = (i / 10) % 2 == 0 ? rate_63 : rate_53;
     if (phase < 7) {
-      coder_rate = (i / 10) % 2 == 0 ? rate_63 : rate_53;
-      params = random_active_frame(state, coder_rate);
+      params = random_active_frame(state, rate);
     } else if (phase == 7) {
       ftype = frame_sid;
       params.lsp_index = random_below(state, 1 << 24);
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
       ftype = frame_untransmitted;
     }
     uint8_t bytes[coded_frame_bytes];
-    pack_frame(params, bytes, ftype);
+    pack_frame(params, bytes, ftype, rate);
     const size_t length = static_cast<size_t>(coded_frame_length(bytes[0]));
     if (std::fwrite(bytes, 1, length, out) != length) break;
   }

@@ -20,22 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "cli/sample_files.h"
-#include "codec/common/codec_startup.h"
 #include "codec/common/bitstream.h"
-#include "codec/common/codec_state.h"
 #include "codec/common/lsp_decoder.h"
-#include "codec/common/settings.h"
+#include "codec/common/lsp_quantizer.h"
+#include "codec/common/pcm_samples.h"
+#include "codec/common/rates.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"
-#include "codec/common/lsp_quantizer.h"
-#include "codec/silence/cng_decoder.h"
-#include "codec/silence/cng_encoder.h"
-#include "codec/silence/vad.h"
 #include "codec/tables/lsp_tables.h"
 #include "tools/quality/mel_cepstral_distortion.h"
-#include "tools/training/lsp_training.h"
 #include "tools/training/envelope_distortion.h"
+#include "tools/training/lsp_training.h"
 #include "tools/training/speech_activity.h"
 #include "tools/training/speech_corpus.h"
 
@@ -103,30 +98,25 @@ const ReportGroup report_groups[] = {
 // samples: in, 16-bit values; rate, vad: in, the coding mode. Returns the
 // decoded speech, rounded to 16 bits, one frame per whole input frame.
 std::vector<double> encode_and_decode(const std::vector<double>& samples, int rate, bool vad) {
-  reset_settings();
-  coder_rate = rate;
-  vad_enabled = vad ? 1 : 0;
-  init_codec();
+  EncoderChannel encoder;
+  init_encoder_channel(encoder, rate, vad ? 1 : 0);
   const std::size_t frames = samples.size() / frame_length;
   std::vector<uint8_t> stream(frames * coded_frame_bytes);
   for (std::size_t f = 0; f < frames; ++f) {
-    if (coder_rate == rate_53) reset_acelp_budget();
     double frame[frame_length];
     std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(f * frame_length), frame_length, frame);
-    encode_frame(frame, &stream[f * coded_frame_bytes]);
+    encode_frame(encoder, frame, &stream[f * coded_frame_bytes]);
   }
 
-  reset_settings();
-  init_encoder();
-  init_decoder();
-  init_cng_decoder();
+  DecoderChannel decoder;
+  init_decoder_channel(decoder);
   std::vector<double> decoded(frames * frame_length);
   uint8_t coded[coded_frame_bytes] = {};  // bytes past a short frame keep older values, as when reading a file
   for (std::size_t f = 0; f < frames; ++f) {
     const uint8_t* next = &stream[f * coded_frame_bytes];
     std::memcpy(coded, next, static_cast<std::size_t>(coded_frame_length(next[0])));
     double out[frame_length];
-    decode_frame(out, coded, 0);
+    decode_frame(decoder, out, coded, 0);
     for (int n = 0; n < frame_length; ++n) decoded[f * frame_length + static_cast<std::size_t>(n)] = round_to_pcm(out[n]);
   }
   return decoded;

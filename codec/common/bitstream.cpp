@@ -1,7 +1,7 @@
 #include "codec/common/bitstream.h"
 
 #include "codec/common/adaptive_excitation.h"
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 
 namespace g7231 {
 
@@ -41,7 +41,7 @@ constexpr int mpmlq_sign_bits[subframe_count] = {6, 5, 6, 5};
 // Half frame (index into olp_lag) of each subframe.
 constexpr int half_of(int subframe) { return subframe / 2; }
 
-void put_common_active_fields(const FrameParams& params, uint8_t*& cell) {
+void put_common_active_fields(const FrameParams& params, int rate, uint8_t*& cell) {
   cell = put_bits(params.lsp_index, cell, lsp_field_bits);
   cell = put_bits(params.olp_lag[0] - min_pitch_lag, cell, lag_field_bits);
   cell = put_bits(params.sub[1].lag_offset, cell, lag_offset_field_bits);
@@ -49,7 +49,7 @@ void put_common_active_fields(const FrameParams& params, uint8_t*& cell) {
   cell = put_bits(params.sub[3].lag_offset, cell, lag_offset_field_bits);
   for (const SubframeParams& sub : params.sub) {
     int gain = sub.gain_index * fcb_gain_levels + sub.fcb_gain_index;
-    if (coder_rate == rate_63) gain += sub.train_flag * train_flag_weight;
+    if (rate == rate_63) gain += sub.train_flag * train_flag_weight;
     cell = put_bits(gain, cell, gain_field_bits);
   }
   for (const SubframeParams& sub : params.sub) cell = put_bits(sub.grid, cell, grid_field_bits);
@@ -128,14 +128,14 @@ int get_bits(const uint8_t*& cursor, int n) {
   return static_cast<int>(value);
 }
 
-void pack_frame(const FrameParams& params, uint8_t bytes[coded_frame_bytes], FrameType ftype) {
+void pack_frame(const FrameParams& params, uint8_t bytes[coded_frame_bytes], FrameType ftype, int rate) {
   uint8_t cells[frame_bits] = {};
   int rate_bits = rate_bits_63;
   if (ftype == frame_untransmitted) {
     rate_bits = rate_bits_untransmitted;
   } else if (ftype == frame_sid) {
     rate_bits = rate_bits_sid;
-  } else if (coder_rate != rate_63) {
+  } else if (rate != rate_63) {
     rate_bits = rate_bits_53;
   }
 
@@ -144,7 +144,7 @@ void pack_frame(const FrameParams& params, uint8_t bytes[coded_frame_bytes], Fra
     cell = put_bits(params.lsp_index, cell, lsp_field_bits);
     put_bits(params.sub[0].fcb_gain_index, cell, sid_gain_field_bits);
   } else if (rate_bits != rate_bits_untransmitted) {
-    put_common_active_fields(params, cell);
+    put_common_active_fields(params, rate, cell);
     if (rate_bits == rate_bits_63) {
       put_mpmlq_fields(params, cell);
     } else {
@@ -158,7 +158,7 @@ void pack_frame(const FrameParams& params, uint8_t bytes[coded_frame_bytes], Fra
   }
 }
 
-FrameParams unpack_frame(const uint8_t bytes[coded_frame_bytes], FrameType& ftype, int16_t lost) {
+FrameParams unpack_frame(const uint8_t bytes[coded_frame_bytes], FrameType& ftype, int& rate, int16_t lost) {
   FrameParams params{};
   params.erased = lost;
   if (lost != 0) return params;
@@ -182,7 +182,7 @@ FrameParams unpack_frame(const uint8_t bytes[coded_frame_bytes], FrameType& ftyp
     return params;
   }
   ftype = frame_active;
-  coder_rate = rate_bits;
+  rate = rate_bits == rate_bits_63 ? rate_63 : rate_53;
 
   if (!get_lag(cell, params.olp_lag[0])) {
     params.erased = 1;
@@ -201,7 +201,7 @@ FrameParams unpack_frame(const uint8_t bytes[coded_frame_bytes], FrameType& ftyp
     SubframeParams& sub = params.sub[s];
     int gain = get_bits(cell, gain_field_bits);
     sub.train_flag = 0;
-    const int limit = select_pitch_gain_codebook(params.olp_lag[half_of(s)]).size;
+    const int limit = select_pitch_gain_codebook(params.olp_lag[half_of(s)], rate).size;
     if (limit == pitch_cb85_rows) {
       sub.train_flag = gain / train_flag_weight;
       gain %= train_flag_weight;

@@ -19,12 +19,13 @@ uint8_t* put_bits(int value, uint8_t* cells, int n);
 int get_bits(const uint8_t*& cursor, int n);
 
 // params: in, the frame's parameters; bytes: out, 24 bytes (cleared, then the frame
-// of 24, 20, 4 or 1 bytes); ftype: in. Active frames follow coder_rate.
-void pack_frame(const FrameParams& params, uint8_t bytes[coded_frame_bytes], FrameType ftype);
+// of 24, 20, 4 or 1 bytes); ftype: in; rate: in, the rate of an active frame.
+void pack_frame(const FrameParams& params, uint8_t bytes[coded_frame_bytes], FrameType ftype, int rate);
 
 // bytes: in, 24 readable bytes; ftype: out (not written when lost is nonzero);
-// lost: in. Returns the record, erased when lost or when a lag or gain code is
-// impossible. Sets coder_rate from every active frame that reaches its lag codes.
-FrameParams unpack_frame(const uint8_t bytes[coded_frame_bytes], FrameType& ftype, int16_t lost);
+// rate: out, the rate of an active frame (written only for those, before their lag
+// codes are checked); lost: in. Returns the record, erased when lost or when a lag or
+// gain code is impossible.
+FrameParams unpack_frame(const uint8_t bytes[coded_frame_bytes], FrameType& ftype, int& rate, int16_t lost);
 
 }  // namespace g7231

@@ -41,10 +41,10 @@ struct DecoderState {
   double pf_iir_memory[lpc_order];               // formant postfilter pole outputs, newest first
 };
 
-extern EncoderState encoder_state;
-extern DecoderState decoder_state;
+// st: out. Zeroes every field, then prev_lsp = lsp_dc and every taming zone at its floor.
+void init_encoder(EncoderState& st);
 
-void init_encoder();
-void init_decoder();
+// st: out. Zeroes every field, then prev_lsp = lsp_dc and pf_gain = 1.0.
+void init_decoder(DecoderState& st);
 
 }  // namespace g7231

@@ -1,6 +1,6 @@
 #include "codec/common/fixed_excitation.h"
 
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 #include "codec/tables/fixed_codebook_tables.h"
 
 namespace g7231 {
@@ -62,10 +62,11 @@ void decode_mpmlq(double out[subframe_length], const SubframeParams& sub, int ba
 
 }  // namespace
 
-void decode_fixed_excitation(double out[subframe_length], SubframeParams sub, int base_lag, int subframe) {
-  if (coder_rate == rate_53) {
+void decode_fixed_excitation(double out[subframe_length], SubframeParams sub, int base_lag, int subframe,
+                             int rate) {
+  if (rate == rate_53) {
     decode_acelp(out, sub, base_lag);
-  } else if (coder_rate == rate_63) {
+  } else if (rate == rate_63) {
     decode_mpmlq(out, sub, base_lag, subframe);
   }
 }

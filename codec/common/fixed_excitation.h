@@ -7,8 +7,9 @@
 namespace g7231 {
 
 // out: out, 60 values; sub: in; base_lag: in, olp_lag of the subframe's half;
-// subframe: in, 0..3. Reads coder_rate.
-void decode_fixed_excitation(double out[subframe_length], SubframeParams sub, int base_lag, int subframe);
+// subframe: in, 0..3; rate: in, rate_63 (MP-MLQ pulses) or rate_53 (ACELP pulses).
+void decode_fixed_excitation(double out[subframe_length], SubframeParams sub, int base_lag, int subframe,
+                             int rate);
 
 // out: out, 60 values (may be in); in: in, 60 values; period: in.
 // out[n] = in[n] + in[n - period] + in[n - 2 period] + ...

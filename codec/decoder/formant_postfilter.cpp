@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "codec/common/basic_ops.h"
-#include "codec/common/codec_state.h"
 #include "codec/common/filter_memory.h"
 #include "codec/tables/postfilter_tables.h"
 
@@ -20,9 +19,7 @@ constexpr double gain_boost = 1.0625;     // output level above the energy-match
 
 }  // namespace
 
-double formant_postfilter(double x[subframe_length], const double lpc[lpc_order]) {
-  DecoderState& st = decoder_state;
-
+double formant_postfilter(DecoderState& st, double x[subframe_length], const double lpc[lpc_order]) {
   double num[lpc_order];
   double den[lpc_order];
   for (int k = 0; k < lpc_order; ++k) {
@@ -46,13 +43,12 @@ double formant_postfilter(double x[subframe_length], const double lpc[lpc_order]
   return c0;
 }
 
-void gain_scaling(double x[subframe_length], double energy) {
-  DecoderState& st = decoder_state;
+void gain_scaling(double& smoothed_gain, double x[subframe_length], double energy) {
   const double e = dot_product(x, x, subframe_length);
   const double g = e > min_divisor ? gain_update * std::sqrt(energy / e) : gain_update;
   for (int n = 0; n < subframe_length; ++n) {
-    st.pf_gain = gain_keep * st.pf_gain + g;
-    x[n] = (st.pf_gain * x[n]) * gain_boost;
+    smoothed_gain = gain_keep * smoothed_gain + g;
+    x[n] = (smoothed_gain * x[n]) * gain_boost;
   }
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "codec/common/basic_ops.h"
-#include "codec/common/settings.h"
 #include "codec/tables/postfilter_tables.h"
 
 namespace g7231 {
@@ -50,8 +49,8 @@ int pitch_lag_forward(const double buffer[frame_buffer_length], int lag, int s) 
   return best_correlated_lag(buffer + subframe_start(s), search_centre(lag), +1, longest);
 }
 
-PitchPostfilterParams pitch_postfilter_gains(int lag, double E0, double r, double e) {
-  const double w = pitch_pf_weight[coder_rate];
+PitchPostfilterParams pitch_postfilter_gains(int lag, double E0, double r, double e, int rate) {
+  const double w = pitch_pf_weight[rate];
   double g = 0.0;
   double scale = 1.0;
   if (r * r > min_correlation * E0 * e) {
@@ -62,7 +61,7 @@ PitchPostfilterParams pitch_postfilter_gains(int lag, double E0, double r, doubl
   return PitchPostfilterParams{lag, scale * g, scale};
 }
 
-PitchPostfilterParams pitch_postfilter_params(const double buffer[frame_buffer_length], int lag, int s) {
+PitchPostfilterParams pitch_postfilter_params(const double buffer[frame_buffer_length], int lag, int s, int rate) {
   const int back = pitch_lag_backward(buffer, lag, s);
   const int fwd = pitch_lag_forward(buffer, lag, s);
   if (back == 0 && fwd == 0) return PitchPostfilterParams{0, 0.0, 1.0};
@@ -80,7 +79,7 @@ PitchPostfilterParams pitch_postfilter_params(const double buffer[frame_buffer_l
   }
 
   const bool use_back = fwd == 0 || (back != 0 && rf * rf * eb < rb * rb * ef);
-  return use_back ? pitch_postfilter_gains(back, E0, rb, eb) : pitch_postfilter_gains(fwd, E0, rf, ef);
+  return use_back ? pitch_postfilter_gains(back, E0, rb, eb, rate) : pitch_postfilter_gains(fwd, E0, rf, ef, rate);
 }
 
 void pitch_postfilter_apply(double out[frame_length], const double buffer[frame_buffer_length],

@@ -18,11 +18,13 @@ int pitch_lag_backward(const double buffer[frame_buffer_length], int lag, int s)
 // Returns the best forward lag that stays inside the frame, or 0.
 int pitch_lag_forward(const double buffer[frame_buffer_length], int lag, int s);
 // Weights for a chosen segment of signed lag, with E0 the subframe's energy, e the
-// segment's energy and r their correlation. Neutral weights unless r^2 > 0.25*E0*e.
-PitchPostfilterParams pitch_postfilter_gains(int lag, double E0, double r, double e);
+// segment's energy and r their correlation; rate: in, picks the largest weight.
+// Neutral weights unless r^2 > 0.25*E0*e.
+PitchPostfilterParams pitch_postfilter_gains(int lag, double E0, double r, double e, int rate);
 // The better of the backward and forward segments (ties go forward), with its weights;
-// the neutral record (0, 0.0, 1.0) when neither correlates positively. Reads coder_rate.
-PitchPostfilterParams pitch_postfilter_params(const double buffer[frame_buffer_length], int lag, int s);
+// the neutral record (0, 0.0, 1.0) when neither correlates positively. rate: in, the
+// frame's rate.
+PitchPostfilterParams pitch_postfilter_params(const double buffer[frame_buffer_length], int lag, int s, int rate);
 // out: out, subframe s of the 240-value excitation is overwritten; buffer: in, the
 // clipped excitation buffer; params: in, from pitch_postfilter_params; s: in, 0..3.
 void pitch_postfilter_apply(double out[frame_length], const double buffer[frame_buffer_length],

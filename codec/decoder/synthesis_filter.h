@@ -5,7 +5,8 @@
 
 namespace g7231 {
 
-// x: in excitation, out speech (60 values); lpc: in. Runs on synth_memory.
-void synthesis_filter(double x[subframe_length], const double lpc[lpc_order]);
+// x: in excitation, out speech (60 values); lpc: in; memory: in/out, synth_memory
+// (the last 10 outputs, newest first).
+void synthesis_filter(double x[subframe_length], const double lpc[lpc_order], double memory[lpc_order]);
 
 }  // namespace g7231

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "codec/common/basic_ops.h"
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 #include "codec/tables/fixed_codebook_tables.h"
 
 namespace g7231 {
@@ -113,7 +113,7 @@ void backward_filter(const double h[subframe_length], const double t[subframe_le
 
 int acelp_pulse_search(double d[acelp_vector_length], double matrix[acelp_matrix_size],
                        const double h[subframe_length], double code_vector[subframe_length],
-                       double filtered[subframe_length], int& grid_out, int& signs_out) {
+                       double filtered[subframe_length], int& grid_out, int& signs_out, int& budget) {
   for (int i = subframe_length; i < acelp_vector_length; ++i) d[i] = 0.0;
 
   // One sign per pair of positions, from their summed correlation; d becomes sign-adjusted.
@@ -142,7 +142,7 @@ int acelp_pulse_search(double d[acelp_vector_length], double matrix[acelp_matrix
     }
   }
 
-  int budget = acelp_budget + acelp_budget_per_frame;
+  int left = budget + acelp_budget_per_frame;
   int best_m[track_count] = {0, 0, 0, 0};
   int best_grid = 0;
   double best_corr2 = 0.0;
@@ -178,12 +178,12 @@ int acelp_pulse_search(double d[acelp_vector_length], double matrix[acelp_matrix
             best_grid = grid;
           }
         }
-        --budget;
-        exhausted = budget == 0;
+        --left;
+        exhausted = left == 0;
       }
     }
   }
-  acelp_budget = budget;
+  budget = left;
 
   for (int n = 0; n < subframe_length; ++n) {
     code_vector[n] = 0.0;
@@ -229,7 +229,7 @@ int acelp_gain_quantize(const double t[subframe_length], const double filtered[s
 
 int acelp_code_subframe(const double t[subframe_length], double h[subframe_length], int T,
                         double out[subframe_length], int& gain_index_out, int& grid_out, int& signs_out,
-                        double beta) {
+                        double beta, int& budget) {
   sharpen(h, T, beta);
   double matrix[acelp_matrix_size];
   acelp_correlation_matrix(h, matrix);
@@ -238,7 +238,7 @@ int acelp_code_subframe(const double t[subframe_length], double h[subframe_lengt
 
   double v[subframe_length];
   double y[subframe_length];
-  const int code = acelp_pulse_search(d, matrix, h, v, y, grid_out, signs_out);
+  const int code = acelp_pulse_search(d, matrix, h, v, y, grid_out, signs_out, budget);
   double gain = 0.0;
   gain_index_out = acelp_gain_quantize(t, y, gain);
 

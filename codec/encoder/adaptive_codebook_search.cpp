@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "codec/common/adaptive_excitation.h"
-#include "codec/common/settings.h"
 #include "codec/encoder/pitch_taming.h"
 #include "codec/tables/pitch_gain_tables.h"
 
@@ -128,10 +127,10 @@ int searchable_rows(const PitchGainCodebook& book, int taming) {
 
 }  // namespace
 
-AdaptiveSearchTrace* adaptive_search_trace = nullptr;
-
 void adaptive_codebook_search(double target[subframe_length], const double h[subframe_length],
-                              const double history[history_length], FrameParams& params, int s) {
+                              const double history[history_length], FrameParams& params, int s,
+                              const double taming_error[taming_zones], int16_t sine_detector, int rate,
+                              AdaptiveSearchTrace* trace) {
   const int half = s / 2;
   const int odd = s % 2;
   int b = params.olp_lag[half];
@@ -150,21 +149,20 @@ void adaptive_codebook_search(double target[subframe_length], const double h[sub
     correlate_candidate(corr[k], target, f);
   }
 
-  const int taming = taming_check(b - 1, b + odd + 1);
+  const int taming = taming_check(taming_error, sine_detector, b - 1, b + odd + 1);
   double best = 0.0;
   int best_k = 1;
   int best_row = 0;
   for (int k = 0; k < candidates; ++k) {
     // The decoder picks the book by the half frame's base lag, which an even
     // subframe's candidate becomes.
-    const PitchGainCodebook book = select_pitch_gain_codebook(odd ? b : b + k - 1);
+    const PitchGainCodebook book = select_pitch_gain_codebook(odd ? b : b + k - 1, rate);
     const int rows = searchable_rows(book, taming);
-    if (adaptive_search_trace != nullptr) {
-      AdaptiveSearchTrace& trace = *adaptive_search_trace;
-      trace.candidates[s] = candidates;
-      trace.book_size[s][k] = book.size;
-      trace.searched_rows[s][k] = rows;
-      std::copy(corr[k], corr[k] + pitch_gain_row_length, trace.corr[s][k]);
+    if (trace != nullptr) {
+      trace->candidates[s] = candidates;
+      trace->book_size[s][k] = book.size;
+      trace->searched_rows[s][k] = rows;
+      std::copy(corr[k], corr[k] + pitch_gain_row_length, trace->corr[s][k]);
     }
     double score[pitch_cb170_rows];
     score_rows(score, corr[k], book, rows);
@@ -187,7 +185,7 @@ void adaptive_codebook_search(double target[subframe_length], const double h[sub
   sub.gain_index = best_row;
 
   double contribution[subframe_length];
-  decode_adaptive_excitation(contribution, history, params.olp_lag[half], sub.lag_offset, sub.gain_index);
+  decode_adaptive_excitation(contribution, history, params.olp_lag[half], sub.lag_offset, sub.gain_index, rate);
   // Adding the negated products subtracts them one at a time, in ascending m.
   double negated[subframe_length];
   for (int n = 0; n < subframe_length; ++n) negated[n] = -contribution[n];

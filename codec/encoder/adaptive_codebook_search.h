@@ -1,6 +1,9 @@
 // Closed-loop pitch lag and five-tap gain search.
 #pragma once
 
+#include <cstdint>
+
+#include "codec/common/codec_state.h"
 #include "codec/common/dimensions.h"
 #include "codec/common/frame_params.h"
 
@@ -10,8 +13,8 @@ inline constexpr int max_pitch_candidates = 4;
 
 // What the search of each subframe of the last frame looked at: the candidates'
 // correlation vectors and the size of the codebook each was scored in. Filled
-// only while adaptive_search_trace points at a record (the table training tool
-// sets it; normal runs leave it null).
+// only when the search is given a record (the table training tool does; normal
+// runs pass null).
 struct AdaptiveSearchTrace {
   int candidates[subframe_count];
   int book_size[subframe_count][max_pitch_candidates];
@@ -19,12 +22,14 @@ struct AdaptiveSearchTrace {
   double corr[subframe_count][max_pitch_candidates][pitch_gain_row_length];
 };
 
-extern AdaptiveSearchTrace* adaptive_search_trace;
-
 // target: in/out, 60 values (the filtered adaptive contribution is removed);
 // h: in, impulse response; history: in, excitation_history; params: in/out, reads
-// olp_lag[s/2], writes lag_offset and gain_index of sub[s] and, in even subframes, olp_lag[s/2].
+// olp_lag[s/2], writes lag_offset and gain_index of sub[s] and, in even subframes, olp_lag[s/2];
+// s: in, 0..3; taming_error: in, 5 zones; sine_detector: in, the tone flags; rate: in,
+// picks the gain codebooks; trace: out, filled for subframe s unless null.
 void adaptive_codebook_search(double target[subframe_length], const double h[subframe_length],
-                              const double history[history_length], FrameParams& params, int s);
+                              const double history[history_length], FrameParams& params, int s,
+                              const double taming_error[taming_zones], int16_t sine_detector, int rate,
+                              AdaptiveSearchTrace* trace);
 
 }  // namespace g7231

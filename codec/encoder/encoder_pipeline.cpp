@@ -7,16 +7,16 @@
 #include "codec/common/bitstream.h"
 #include "codec/common/codec_state.h"
 #include "codec/common/frame_params.h"
+#include "codec/common/lpc_to_lsp.h"
 #include "codec/common/lsp_decoder.h"
-#include "codec/common/settings.h"
+#include "codec/common/lsp_quantizer.h"
+#include "codec/common/rates.h"
 #include "codec/common/vector_path.h"
 #include "codec/encoder/adaptive_codebook_search.h"
 #include "codec/encoder/filter_cascade.h"
 #include "codec/encoder/fixed_codebook_search.h"
 #include "codec/encoder/harmonic_noise_shaping.h"
 #include "codec/encoder/lpc_analysis.h"
-#include "codec/common/lpc_to_lsp.h"
-#include "codec/common/lsp_quantizer.h"
 #include "codec/encoder/open_loop_pitch.h"
 #include "codec/encoder/perceptual_weighting.h"
 #include "codec/encoder/pitch_taming.h"
@@ -34,9 +34,10 @@ constexpr int second_half_start = history_length + 2 * subframe_length;
 
 // Codes one active frame subframe by subframe; frame holds the weighted speech on entry
 // and the reconstructed speech on return.
-void encode_active_frame(double frame[frame_length], FrameParams& params,
+void encode_active_frame(EncoderChannel& channel, double frame[frame_length], FrameParams& params,
                          const WeightingCoeffs weights[subframe_count], const double buffer[frame_buffer_length]) {
-  EncoderState& st = encoder_state;
+  EncoderState& st = channel.state;
+  const int rate = channel.rate;
   HarmonicParams harmonic[subframe_count];
   for (int i = 0; i < subframe_count; ++i) {
     harmonic[i] = harmonic_noise_params(buffer, history_length + subframe_length * i, params.olp_lag[i / 2]);
@@ -54,45 +55,48 @@ void encode_active_frame(double frame[frame_length], FrameParams& params,
     double* x = frame + subframe_length * i;
     double h[subframe_length];
     impulse_response(h, quantised_lpc[i], weights[i], harmonic[i]);
-    subtract_ringing(x, quantised_lpc[i], weights[i], st.ringing_history, harmonic[i]);
-    adaptive_codebook_search(x, h, st.excitation_history, params, i);
-    fixed_codebook_search(x, h, params, i);
+    subtract_ringing(x, quantised_lpc[i], weights[i], harmonic[i], st.ringing_history, st.ring_fir_memory,
+                     st.ring_iir_memory);
+    adaptive_codebook_search(x, h, st.excitation_history, params, i, st.taming_error, st.sine_detector, rate,
+                             channel.adaptive_search_trace);
+    fixed_codebook_search(x, h, params, i, rate, channel.acelp_budget);
 
     SubframeParams& sub = params.sub[i];
     double* adaptive = h;  // the impulse response is no longer needed
     decode_adaptive_excitation(adaptive, st.excitation_history, params.olp_lag[i / 2], sub.lag_offset,
-                               sub.gain_index);
+                               sub.gain_index, rate);
     std::copy(st.excitation_history + subframe_length, st.excitation_history + history_length,
               st.excitation_history);
     for (int j = 0; j < subframe_length; ++j) {
       x[j] = adaptive[j] + x[j];
       st.excitation_history[history_length - subframe_length + j] = clip_excitation(x[j]);
     }
-    taming_update(params.olp_lag[i / 2], sub.lag_offset, sub.gain_index);
-    update_filter_memories(x, quantised_lpc[i], weights[i], st.ringing_history);
+    taming_update(st.taming_error, params.olp_lag[i / 2], sub.lag_offset, sub.gain_index, rate);
+    update_filter_memories(x, quantised_lpc[i], weights[i], st.ringing_history, st.ring_fir_memory,
+                           st.ring_iir_memory);
   }
-  cng_encoder_state.prev_ftype = frame_active;
-  cng_encoder_state.cng_seed = cng_seed_start;
+  channel.cng.prev_ftype = frame_active;
+  channel.cng.cng_seed = cng_seed_start;
 }
 
 // Advances every encoder memory with the comfort noise of an inactive frame.
-void encode_inactive_frame(double frame[frame_length], FrameParams& params, FrameType& frame_type,
-                           const WeightingCoeffs weights[subframe_count]) {
-  EncoderState& st = encoder_state;
+void encode_inactive_frame(EncoderChannel& channel, double frame[frame_length], FrameParams& params,
+                           FrameType& frame_type, const WeightingCoeffs weights[subframe_count]) {
+  EncoderState& st = channel.state;
   std::copy(frame + frame_length - history_length, frame + frame_length, st.weighted_history);
   double quantised_lpc[subframe_count][lpc_order];
-  cng_encode(frame, frame_type, params, quantised_lpc);
+  cng_encode(channel.cng, st, channel.vad, frame, frame_type, params, quantised_lpc, channel.rate);
   for (int i = 0; i < subframe_count; ++i) {
-    taming_update(params.olp_lag[i / 2], params.sub[i].lag_offset, params.sub[i].gain_index);
-    update_filter_memories(frame + subframe_length * i, quantised_lpc[i], weights[i], st.ringing_history);
+    taming_update(st.taming_error, params.olp_lag[i / 2], params.sub[i].lag_offset, params.sub[i].gain_index,
+                  channel.rate);
+    update_filter_memories(frame + subframe_length * i, quantised_lpc[i], weights[i], st.ringing_history,
+                           st.ring_fir_memory, st.ring_iir_memory);
   }
 }
 
 }  // namespace
 
-void highpass_filter(double frame[frame_length]) {
-  if (highpass_enabled == 0) return;
-  EncoderState& st = encoder_state;
+void highpass_filter(EncoderState& st, double frame[frame_length]) {
   for (int n = 0; n < frame_length; ++n) {
     const double y = frame[n] - st.hp_prev_in + highpass_pole * st.hp_prev_out;
     st.hp_prev_in = frame[n];
@@ -109,41 +113,42 @@ void shift_lookahead(double history[lpc_history_length], double frame[frame_leng
   std::copy(joined + lookahead_length, joined + lookahead_length + frame_length, frame);
 }
 
-int encode_frame(double frame[frame_length], uint8_t out[coded_frame_bytes]) {
-  EncoderState& st = encoder_state;
+int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes]) {
+  EncoderState& st = channel.state;
+  if (channel.rate == rate_53) channel.acelp_budget = acelp_budget_per_frame;
   FrameParams params{};
   params.erased = 0;
 
-  highpass_filter(frame);
+  if (channel.highpass_enabled != 0) highpass_filter(st, frame);
   double unquantised_lpc[subframe_count][lpc_order];
   double acf[subframe_count * acf_length];
-  lpc_analysis(unquantised_lpc, acf, st.lpc_history, frame);
-  update_acf_history(acf);
+  lpc_analysis(unquantised_lpc, acf, st.lpc_history, frame, st.sine_detector);
+  update_acf_history(channel.cng, acf);
 
   double lsp[lpc_order];
   lpc_to_lsp(lsp, unquantised_lpc[subframe_count - 1], st.prev_lsp);
-  FrameType frame_type = vad_decide(frame);
+  FrameType frame_type = channel.vad_enabled != 0 ? vad_decide(channel.vad, st.sine_detector, frame) : frame_active;
   params.lsp_index = lsp_quantize(lsp, st.prev_lsp);  // lsp now holds the residual
 
   shift_lookahead(st.lpc_history, frame);
   WeightingCoeffs weights[subframe_count];
   weighting_coefficients(weights, unquantised_lpc);
-  weighting_filter(frame, weights);
+  weighting_filter(frame, weights, st.wf_fir_memory, st.wf_iir_memory);
 
   double buffer[frame_buffer_length];
   std::copy(st.weighted_history, st.weighted_history + history_length, buffer);
   std::copy(frame, frame + frame_length, buffer + history_length);
   params.olp_lag[0] = open_loop_pitch(fastest_vector_path(), buffer, first_half_start);
   params.olp_lag[1] = open_loop_pitch(fastest_vector_path(), buffer, second_half_start);
-  vad_state.vad_lags[2] = static_cast<int16_t>(params.olp_lag[0]);
-  vad_state.vad_lags[3] = static_cast<int16_t>(params.olp_lag[1]);
+  channel.vad.vad_lags[2] = static_cast<int16_t>(params.olp_lag[0]);
+  channel.vad.vad_lags[3] = static_cast<int16_t>(params.olp_lag[1]);
 
   if (frame_type == frame_active) {
-    encode_active_frame(frame, params, weights, buffer);
+    encode_active_frame(channel, frame, params, weights, buffer);
   } else {
-    encode_inactive_frame(frame, params, frame_type, weights);
+    encode_inactive_frame(channel, frame, params, frame_type, weights);
   }
-  pack_frame(params, out, frame_type);
+  pack_frame(params, out, frame_type, channel.rate);
   return 1;
 }
 

@@ -3,16 +3,21 @@
 
 #include <cstdint>
 
+#include "codec/common/codec_state.h"
 #include "codec/common/dimensions.h"
+#include "codec/encoder/encoder_channel.h"
 
 namespace g7231 {
 
-// frame: in, 240 input samples (overwritten: used as working storage);
-// out: out, the coded frame (24, 20, 4 or 1 bytes of a 24-byte buffer). Returns 1.
-int encode_frame(double frame[frame_length], uint8_t out[coded_frame_bytes]);
+// channel: in/out, codes at channel.rate (a 5.3 kbit/s frame starts with a fresh ACELP
+// budget) and advances every record; frame: in, 240 input samples (overwritten: used as
+// working storage); out: out, the coded frame (24, 20, 4 or 1 bytes of a 24-byte buffer).
+// Returns 1.
+int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes]);
 
-// frame: in/out, 240 samples filtered in place (DC removal, pole at 127/128).
-void highpass_filter(double frame[frame_length]);
+// st: in/out, hp_prev_in and hp_prev_out; frame: in/out, 240 samples filtered in place
+// (DC removal, pole at 127/128).
+void highpass_filter(EncoderState& st, double frame[frame_length]);
 
 // history: in/out, lpc_history (120 samples); frame: in/out, 240 samples.
 // Delays the coded frame by 60 samples: frame becomes the last 60 samples of the old

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "codec/common/basic_ops.h"
-#include "codec/common/codec_state.h"
 #include "codec/common/filter_memory.h"
 
 namespace g7231 {
@@ -50,28 +49,28 @@ void impulse_response(double h[subframe_length], const double lpc[lpc_order], co
 }
 
 void subtract_ringing(double target[subframe_length], const double lpc[lpc_order], const WeightingCoeffs& coeffs,
-                      const double history[history_length], const HarmonicParams& params) {
-  const EncoderState& st = encoder_state;
-  double speech[lpc_order];
-  double weighted[lpc_order];
+                      const HarmonicParams& params, const double history[history_length],
+                      const double speech[lpc_order], const double weighted[lpc_order]) {
+  double speech_copy[lpc_order];
+  double weighted_copy[lpc_order];
   double u_history[extended_history_length];
-  std::copy(st.ring_fir_memory, st.ring_fir_memory + lpc_order, speech);
-  std::copy(st.ring_iir_memory, st.ring_iir_memory + lpc_order, weighted);
+  std::copy(speech, speech + lpc_order, speech_copy);
+  std::copy(weighted, weighted + lpc_order, weighted_copy);
   std::copy(history, history + history_length, u_history);
 
   double ringing[subframe_length];
-  run_cascade(ringing, 0.0, lpc, coeffs, params, speech, weighted, u_history);
+  run_cascade(ringing, 0.0, lpc, coeffs, params, speech_copy, weighted_copy, u_history);
   for (int n = 0; n < subframe_length; ++n) target[n] = target[n] - ringing[n];
 }
 
 void update_filter_memories(double excitation[subframe_length], const double lpc[lpc_order],
-                            const WeightingCoeffs& coeffs, double history[history_length]) {
-  EncoderState& st = encoder_state;
+                            const WeightingCoeffs& coeffs, double history[history_length],
+                            double speech[lpc_order], double weighted[lpc_order]) {
   std::copy(history + subframe_length, history + history_length, history);
   double* newest = history + history_length - subframe_length;
   for (int n = 0; n < subframe_length; ++n) {
-    newest[n] = cascade_step(excitation[n], lpc, coeffs, st.ring_fir_memory, st.ring_iir_memory);
-    excitation[n] = st.ring_fir_memory[0];
+    newest[n] = cascade_step(excitation[n], lpc, coeffs, speech, weighted);
+    excitation[n] = speech[0];
   }
 }
 

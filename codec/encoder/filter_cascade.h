@@ -12,14 +12,20 @@ namespace g7231 {
 void impulse_response(double h[subframe_length], const double lpc[lpc_order], const WeightingCoeffs& coeffs,
                       const HarmonicParams& params);
 
-// target: in/out, 60 values; lpc, coeffs, params: in; history: in, ringing_history.
-// Subtracts the zero-input response from the current memories; changes no state.
+// The memories of the encoder's reconstructed path (fields of EncoderState).
+// history: ringing_history (145 values, oldest first); speech: ring_fir_memory and
+// weighted: ring_iir_memory (10 values each, newest first).
+
+// target: in/out, 60 values; lpc, coeffs, params: in; history, speech, weighted: in.
+// Subtracts the zero-input response of the current memories.
 void subtract_ringing(double target[subframe_length], const double lpc[lpc_order], const WeightingCoeffs& coeffs,
-                      const double history[history_length], const HarmonicParams& params);
+                      const HarmonicParams& params, const double history[history_length],
+                      const double speech[lpc_order], const double weighted[lpc_order]);
 
 // excitation: in the total excitation, out the reconstructed speech (60 values);
-// lpc, coeffs: in; history: in/out, ringing_history. Advances ring_fir_memory and ring_iir_memory.
+// lpc, coeffs: in; history, speech, weighted: in/out, advanced by the subframe.
 void update_filter_memories(double excitation[subframe_length], const double lpc[lpc_order],
-                            const WeightingCoeffs& coeffs, double history[history_length]);
+                            const WeightingCoeffs& coeffs, double history[history_length],
+                            double speech[lpc_order], double weighted[lpc_order]);
 
 }  // namespace g7231

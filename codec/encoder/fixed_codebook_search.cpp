@@ -1,7 +1,7 @@
 #include "codec/encoder/fixed_codebook_search.h"
 
 #include "codec/common/fixed_excitation.h"
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 #include "codec/encoder/acelp_search.h"
 #include "codec/encoder/mpmlq_search.h"
 #include "codec/tables/fixed_codebook_tables.h"
@@ -26,22 +26,24 @@ void search_mpmlq(double target[subframe_length], const double h[subframe_length
   if (best.train_flag == 1) pitch_train(target, target, L);
 }
 
-void search_acelp(double target[subframe_length], double h[subframe_length], FrameParams& params, int s) {
+void search_acelp(double target[subframe_length], double h[subframe_length], FrameParams& params, int s,
+                  int& budget) {
   SubframeParams& sub = params.sub[s];
   const int L = params.olp_lag[s / 2] + sub.lag_offset - 1;
   double beta = 0.0;
   const int T = sharpening_lookup(L, sub.gain_index, beta);
   sub.pulse_positions =
-      acelp_code_subframe(target, h, T, target, sub.fcb_gain_index, sub.grid, sub.pulse_signs, beta);
+      acelp_code_subframe(target, h, T, target, sub.fcb_gain_index, sub.grid, sub.pulse_signs, beta, budget);
   sub.train_flag = 0;
 }
 
 }  // namespace
 
-void fixed_codebook_search(double target[subframe_length], double h[subframe_length], FrameParams& params, int s) {
-  if (coder_rate == rate_53) {
-    search_acelp(target, h, params, s);
-  } else if (coder_rate == rate_63) {
+void fixed_codebook_search(double target[subframe_length], double h[subframe_length], FrameParams& params, int s,
+                           int rate, int& acelp_budget) {
+  if (rate == rate_53) {
+    search_acelp(target, h, params, s, acelp_budget);
+  } else if (rate == rate_63) {
     search_mpmlq(target, h, params, s);
   }
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "codec/common/basic_ops.h"
-#include "codec/common/codec_state.h"
 #include "codec/common/levinson_durbin.h"
 #include "codec/tables/analysis_tables.h"
 
@@ -32,12 +31,13 @@ constexpr int sine_tone_min_flags = 14;
 }  // namespace
 
 void lpc_analysis(double lpc[subframe_count][lpc_order], double acf[subframe_count * acf_length],
-                  const double history[lpc_history_length], const double frame[frame_length]) {
+                  const double history[lpc_history_length], const double frame[frame_length],
+                  int16_t& sine_detector) {
   double buffer[analysis_buffer_length];
   std::copy(history, history + lpc_history_length, buffer);
   std::copy(frame, frame + frame_length, buffer + lpc_history_length);
 
-  auto detector = static_cast<uint16_t>(encoder_state.sine_detector);
+  auto detector = static_cast<uint16_t>(sine_detector);
 
   for (int s = 0; s < subframe_count; ++s) {
     const double* segment = buffer + subframe_length * s;
@@ -61,7 +61,7 @@ void lpc_analysis(double lpc[subframe_count][lpc_order], double acf[subframe_cou
 
   detector &= sine_flag_bits;
   if (std::popcount(detector) >= sine_tone_min_flags) detector |= sine_tone_bit;
-  encoder_state.sine_detector = static_cast<int16_t>(detector);
+  sine_detector = static_cast<int16_t>(detector);
 }
 
 }  // namespace g7231

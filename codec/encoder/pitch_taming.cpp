@@ -1,7 +1,6 @@
 #include "codec/encoder/pitch_taming.h"
 
 #include "codec/common/adaptive_excitation.h"
-#include "codec/common/codec_state.h"
 
 namespace g7231 {
 
@@ -20,20 +19,19 @@ double larger(double a, double b) { return b > a ? b : a; }
 
 }  // namespace
 
-int taming_check(int lo, int hi) {
+int taming_check(const double error[taming_zones], int16_t sine_detector, int lo, int hi) {
   const int upper = (hi + zone_reach) / zone_width;
   const int lower = lo - lower_zone_margin > 0 ? (lo - lower_zone_margin) / zone_width : 0;
   double m = -1.0;
-  for (int i = upper; i >= lower; --i) m = larger(m, encoder_state.taming_error[i]);
+  for (int i = upper; i >= lower; --i) m = larger(m, error[i]);
   if (m > taming_limit) return 0;
-  if (encoder_state.sine_detector < 0) return 0;
+  if (sine_detector < 0) return 0;
   return static_cast<int>(taming_limit - m);
 }
 
-void taming_update(int base_lag, int lag_offset, int gain_index) {
-  double* error = encoder_state.taming_error;
+void taming_update(double error[taming_zones], int base_lag, int lag_offset, int gain_index, int rate) {
   const int lag = base_lag + lag_offset - 1;
-  const double beta = select_pitch_gain_codebook(base_lag).taming_gain[gain_index];
+  const double beta = select_pitch_gain_codebook(base_lag, rate).taming_gain[gain_index];
   double grown[taming_zones];
   for (int k = 0; k < taming_zones; ++k) grown[k] = beta * error[k] + taming_error_floor;
 

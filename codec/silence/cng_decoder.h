@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "codec/common/codec_state.h"
 #include "codec/common/dimensions.h"
 #include "codec/common/frame_params.h"
 
@@ -16,18 +17,17 @@ struct CngDecoderState {
   int16_t cng_seed;             // seed of the comfort-noise generator
 };
 
-extern CngDecoderState cng_decoder_state;
+// st: out, the start-up state (cur_gain 0.0, prev_ftype active, sid_lsp = lsp_dc,
+// sid_gain 0.0, cng_seed 12345).
+void init_cng_decoder(CngDecoderState& st);
 
-// Puts cng_decoder_state into its start-up state (cur_gain 0.0, prev_ftype active,
-// sid_lsp = lsp_dc, sid_gain 0.0, cng_seed 12345).
-void init_cng_decoder();
-
+// cng: in/out; dec: in/out, its prev_lsp and excitation_history are advanced;
 // ftype: in, frame_sid or frame_untransmitted (an erased frame during silence comes
 // as untransmitted); params: in/out, a SID frame's lsp_index and SID gain (subframe
 // 0's fcb_gain_index) are read, olp_lag, lag_offset and gain_index are overwritten;
-// out: out, 240 excitation values; lpc: out, four coefficient sets.
-// Updates the decoder's prev_lsp and excitation_history; prev_ftype is left to the caller.
-void cng_decode(FrameType ftype, FrameParams& params, double out[frame_length],
-                double lpc[subframe_count][lpc_order]);
+// out: out, 240 excitation values; lpc: out, four coefficient sets; rate: in, the
+// decoder's rate. prev_ftype is left to the caller.
+void cng_decode(CngDecoderState& cng, DecoderState& dec, FrameType ftype, FrameParams& params,
+                double out[frame_length], double lpc[subframe_count][lpc_order], int rate);
 
 }  // namespace g7231

@@ -4,14 +4,12 @@
 #include <cstdlib>
 
 #include "codec/common/basic_ops.h"
-#include "codec/common/codec_state.h"
-#include "codec/common/lsp_decoder.h"
 #include "codec/common/levinson_durbin.h"
 #include "codec/common/lpc_to_lsp.h"
+#include "codec/common/lsp_decoder.h"
 #include "codec/common/lsp_quantizer.h"
 #include "codec/silence/cng_excitation.h"
 #include "codec/silence/sid_gain.h"
-#include "codec/silence/vad.h"
 
 namespace g7231 {
 
@@ -25,19 +23,13 @@ constexpr int max_untransmitted_gain_change = 3;
 
 }  // namespace
 
-CngEncoderState cng_encoder_state;
-
-void init_cng_encoder() {
-  CngEncoderState& st = cng_encoder_state;
-  st.cur_gain = 0.0;
-  for (auto& block : st.acf_history) std::fill(block, block + frame_acf_length, 0.0);
-  std::fill(st.sid_lpc, st.sid_lpc + lpc_order, 0.0);
+void init_cng_encoder(CngEncoderState& st) {
+  st = CngEncoderState{};
   st.prev_ftype = frame_active;
   st.cng_seed = cng_seed_start;
 }
 
-void update_acf_history(const double acf[subframe_count * frame_acf_length]) {
-  CngEncoderState& st = cng_encoder_state;
+void update_acf_history(CngEncoderState& st, const double acf[subframe_count * frame_acf_length]) {
   for (int block = acf_history_frames - 1; block > 0; --block) {
     std::copy(st.acf_history[block - 1], st.acf_history[block - 1] + frame_acf_length, st.acf_history[block]);
   }
@@ -48,8 +40,7 @@ void update_acf_history(const double acf[subframe_count * frame_acf_length]) {
   }
 }
 
-void past_average_filter(double lpc[lpc_order]) {
-  const CngEncoderState& st = cng_encoder_state;
+void past_average_filter(const CngEncoderState& st, double lpc[lpc_order]) {
   double R[frame_acf_length];
   for (int k = 0; k < frame_acf_length; ++k) R[k] = st.acf_history[1][k] + st.acf_history[2][k] + st.acf_history[3][k];
   double k2 = 0.0;
@@ -69,10 +60,8 @@ int filter_distance_test(const double ra[frame_acf_length], const double r[frame
   return dist < filter_fit_factor * err ? 1 : 0;
 }
 
-void cng_encode(double frame[frame_length], FrameType& frame_type, FrameParams& params,
-                double lpc[subframe_count][lpc_order]) {
-  CngEncoderState& st = cng_encoder_state;
-  EncoderState& enc = encoder_state;
+void cng_encode(CngEncoderState& st, EncoderState& enc, VadState& vad, double frame[frame_length],
+                FrameType& frame_type, FrameParams& params, double lpc[subframe_count][lpc_order], int rate) {
   const double* current_acf = st.acf_history[0];
 
   st.energy_history[2] = st.energy_history[1];
@@ -95,8 +84,8 @@ void cng_encode(double frame[frame_length], FrameType& frame_type, FrameParams& 
   }
 
   if (frame_type == frame_sid) {
-    past_average_filter(st.sid_lpc);
-    if (vad_state.periodic_count == 0) std::copy(st.sid_lpc, st.sid_lpc + lpc_order, vad_state.vad_lpc);
+    past_average_filter(st, st.sid_lpc);
+    if (vad.periodic_count == 0) std::copy(st.sid_lpc, st.sid_lpc + lpc_order, vad.vad_lpc);
     lpc_autocorrelation(st.sid_lpc, st.sid_lpc_acf);
     if (filter_distance_test(st.sid_lpc_acf, current_acf, st.energy_history[0]) == 0) {
       std::copy(cur_lpc, cur_lpc + lpc_order, st.sid_lpc);
@@ -112,7 +101,7 @@ void cng_encode(double frame[frame_length], FrameType& frame_type, FrameParams& 
   }
 
   st.cur_gain = st.prev_ftype == frame_active ? st.sid_gain : 0.875 * st.cur_gain + 0.125 * st.sid_gain;
-  cng_excitation(st.cur_gain, enc.excitation_history, frame, st.cng_seed, params);
+  cng_excitation(st.cur_gain, enc.excitation_history, frame, st.cng_seed, params, rate);
   lsp_interpolate(lpc, st.sid_lsp, enc.prev_lsp);
   std::copy(st.sid_lsp, st.sid_lsp + lpc_order, enc.prev_lsp);
   st.prev_ftype = frame_type;

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
+#include "codec/common/codec_state.h"
 #include "codec/common/dimensions.h"
 #include "codec/common/frame_params.h"
+#include "codec/silence/vad.h"
 
 namespace g7231 {
 
@@ -26,21 +28,23 @@ struct CngEncoderState {
   int16_t cng_seed;                                        // seed of the encoder's comfort noise
 };
 
-extern CngEncoderState cng_encoder_state;
+// st: out, the start-up state (every field zero, then prev_ftype active, cng_seed 12345).
+void init_cng_encoder(CngEncoderState& st);
 
-void init_cng_encoder();
+// st: in/out, its acf_history; acf: in, the frame's four subframe autocorrelation
+// vectors (44 values, r0..r10 each).
+void update_acf_history(CngEncoderState& st, const double acf[subframe_count * frame_acf_length]);
 
-// acf: in, the frame's four subframe autocorrelation vectors (44 values, r0..r10 each).
-void update_acf_history(const double acf[subframe_count * frame_acf_length]);
+// st: in/out; enc: in/out, its prev_lsp and excitation_history are advanced; vad: in/out,
+// a new SID filter becomes vad_lpc while no periodicity is counted; frame: out, 240
+// samples of comfort-noise excitation; frame_type: out, frame_sid or frame_untransmitted;
+// params: in/out, SID fields and the generator's random lags and gains; lpc: out, four
+// interpolated coefficient sets; rate: in, the encoder's rate.
+void cng_encode(CngEncoderState& st, EncoderState& enc, VadState& vad, double frame[frame_length],
+                FrameType& frame_type, FrameParams& params, double lpc[subframe_count][lpc_order], int rate);
 
-// frame: out, 240 samples of comfort-noise excitation; frame_type: out, frame_sid or
-// frame_untransmitted; params: in/out, SID fields and the generator's random lags and gains;
-// lpc: out, four interpolated coefficient sets.
-void cng_encode(double frame[frame_length], FrameType& frame_type, FrameParams& params,
-                double lpc[subframe_count][lpc_order]);
-
-// lpc: out, 10 coefficients of the average filter of the three previous frames.
-void past_average_filter(double lpc[lpc_order]);
+// st: in; lpc: out, 10 coefficients of the average filter of the three previous frames.
+void past_average_filter(const CngEncoderState& st, double lpc[lpc_order]);
 
 // a: in, 10 coefficients; out: out, 11 values (energy and twice the autocorrelation
 // of the inverse filter).

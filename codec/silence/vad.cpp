@@ -5,8 +5,6 @@
 #include <cstdlib>
 
 #include "codec/common/basic_ops.h"
-#include "codec/common/codec_state.h"
-#include "codec/common/settings.h"
 #include "codec/tables/vad_tables.h"
 
 namespace g7231 {
@@ -36,8 +34,7 @@ constexpr double threshold_scale = 0.000244140625;  // 1/4096
 constexpr int threshold_top_exponent = 18;
 
 // Updates periodic_count from the lags of the two previous frames and the tone flag.
-void update_periodicity() {
-  VadState& st = vad_state;
+void update_periodicity(VadState& st, int16_t sine_detector) {
   int smallest = lag_smallest_limit;
   for (int16_t lag : st.vad_lags) smallest = std::min<int>(smallest, lag);
   int count = 0;
@@ -46,25 +43,24 @@ void update_periodicity() {
       if (std::abs(k * smallest - lag) <= lag_tolerance) ++count;
     }
   }
-  const bool periodic = count == periodic_lag_matches || encoder_state.sine_detector < 0;
+  const bool periodic = count == periodic_lag_matches || sine_detector < 0;
   st.periodic_count = static_cast<int16_t>(st.periodic_count + (periodic ? 2 : -1));
   st.periodic_count = std::clamp<int16_t>(st.periodic_count, 0, max_periodic_count);
 }
 
 // Energy of the frame's residual through vad_lpc, over samples 60..239.
-double residual_energy(const double x[frame_length]) {
+double residual_energy(const double vad_lpc[lpc_order], const double x[frame_length]) {
   double sum = 0.0;
   for (int i = residual_start; i < frame_length; ++i) {
     double past[lpc_order];
     for (int k = 0; k < lpc_order; ++k) past[k] = x[i - 1 - k];
-    const double r = x[i] - dot_product(vad_state.vad_lpc, past, lpc_order);
+    const double r = x[i] - dot_product(vad_lpc, past, lpc_order);
     sum += r * r;
   }
   return sum * residual_norm * 0.5;
 }
 
-void update_noise_level(double energy) {
-  VadState& st = vad_state;
+void update_noise_level(VadState& st, double energy) {
   if (st.noise_level > st.prev_energy) st.noise_level = 0.75 * st.prev_energy + 0.25 * st.noise_level;
   st.noise_level = st.noise_level * (st.periodic_count == 0 ? noise_rise : noise_fall);
   st.prev_energy = energy;
@@ -89,8 +85,7 @@ double vad_threshold(double noise_level) {
 namespace {
 
 // The hangover machine. Returns the decision.
-int16_t decide(double energy, double threshold) {
-  VadState& st = vad_state;
+int16_t decide(VadState& st, double energy, double threshold) {
   if (energy >= threshold) {
     ++st.speech_count;
     ++st.hangover;
@@ -112,26 +107,22 @@ int16_t decide(double energy, double threshold) {
 
 }  // namespace
 
-VadState vad_state;
-
-void init_vad() {
-  vad_state = VadState{};
-  vad_state.hangover = initial_hangover;
-  vad_state.prev_energy = initial_level;
-  vad_state.noise_level = initial_level;
-  vad_state.vad_lags[0] = initial_old_lag;
-  vad_state.vad_lags[1] = initial_old_lag;
-  vad_state.vad_lags[2] = initial_new_lag;
-  vad_state.vad_lags[3] = initial_new_lag;
+void init_vad(VadState& st) {
+  st = VadState{};
+  st.hangover = initial_hangover;
+  st.prev_energy = initial_level;
+  st.noise_level = initial_level;
+  st.vad_lags[0] = initial_old_lag;
+  st.vad_lags[1] = initial_old_lag;
+  st.vad_lags[2] = initial_new_lag;
+  st.vad_lags[3] = initial_new_lag;
 }
 
-int16_t vad_decide(const double x[frame_length]) {
-  if (vad_enabled == 0) return 1;
-  VadState& st = vad_state;
-  update_periodicity();
-  const double energy = residual_energy(x);
-  update_noise_level(energy);
-  const int16_t active = decide(energy, vad_threshold(st.noise_level));
+int16_t vad_decide(VadState& st, int16_t sine_detector, const double x[frame_length]) {
+  update_periodicity(st, sine_detector);
+  const double energy = residual_energy(st.vad_lpc, x);
+  update_noise_level(st, energy);
+  const int16_t active = decide(st, energy, vad_threshold(st.noise_level));
   st.vad_lags[0] = st.vad_lags[2];
   st.vad_lags[1] = st.vad_lags[3];
   return active;

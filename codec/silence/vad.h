@@ -17,16 +17,16 @@ struct VadState {
   double vad_lpc[lpc_order];    // inverse filter of the residual (predictor form)
 };
 
-extern VadState vad_state;
-
-void init_vad();
+// st: out, the detector's start-up state.
+void init_vad(VadState& st);
 
 // The speech threshold for a noise level within 128..131071: the level times a
 // factor interpolated, within the level's octave, between two table entries.
 double vad_threshold(double noise_level);
 
-// x: in, the frame's 240 high-passed samples. Returns 1 (active) or 0 (inactive);
-// always 1 when vad_enabled is clear.
-int16_t vad_decide(const double x[frame_length]);
+// st: in/out; sine_detector: in, the encoder's tone flags; x: in, the frame's 240
+// high-passed samples. Returns 1 (active) or 0 (inactive). vad_lags[2..3] are the
+// caller's to fill with the frame's open-loop lags after the decision.
+int16_t vad_decide(VadState& st, int16_t sine_detector, const double x[frame_length]);
 
 }  // namespace g7231

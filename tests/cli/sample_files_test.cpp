@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/common/pcm_samples.h"
+
 namespace g7231 {
 namespace {
 

@@ -2,23 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 #include "codec/tables/pitch_gain_tables.h"
 
 namespace g7231 {
 namespace {
-
-class AdaptiveExcitationTest : public ::testing::Test {
- protected:
-  void TearDown() override { reset_settings(); }
-};
 
 // History entry k holds k + 1, so every read is identifiable.
 void numbered_history(double history[history_length]) {
   for (int k = 0; k < history_length; ++k) history[k] = k + 1.0;
 }
 
-TEST_F(AdaptiveExcitationTest, ShortLagRepeatsTheLastPeriod) {
+TEST(AdaptiveExcitationTest, ShortLagRepeatsTheLastPeriod) {
   double history[history_length];
   numbered_history(history);
   double out[pitch_residual_length];
@@ -30,7 +25,7 @@ TEST_F(AdaptiveExcitationTest, ShortLagRepeatsTheLastPeriod) {
   EXPECT_EQ(out[20], history[127]);
 }
 
-TEST_F(AdaptiveExcitationTest, LongLagCopiesTheHistory) {
+TEST(AdaptiveExcitationTest, LongLagCopiesTheHistory) {
   double history[history_length];
   numbered_history(history);
   for (const int lag : {62, 63, 100, 143}) {
@@ -40,20 +35,19 @@ TEST_F(AdaptiveExcitationTest, LongLagCopiesTheHistory) {
   }
 }
 
-TEST_F(AdaptiveExcitationTest, SelectorFollowsRateAndBaseLag) {
+TEST(AdaptiveExcitationTest, SelectorFollowsRateAndBaseLag) {
   const struct { int rate, base_lag, size; } cases[] = {
       {rate_63, 18, 85}, {rate_63, 57, 85}, {rate_63, 58, 170}, {rate_63, 141, 170},
       {rate_53, 18, 170}, {rate_53, 57, 170}};
   for (const auto& c : cases) {
-    coder_rate = c.rate;
-    const PitchGainCodebook book = select_pitch_gain_codebook(c.base_lag);
+    const PitchGainCodebook book = select_pitch_gain_codebook(c.base_lag, c.rate);
     EXPECT_EQ(book.size, c.size) << c.rate << " " << c.base_lag;
     EXPECT_EQ(book.rows, c.size == 85 ? pitch_gain_cb85 : pitch_gain_cb170);
     EXPECT_EQ(book.taming_gain, c.size == 85 ? taming_gain85 : taming_gain170);
   }
 }
 
-TEST_F(AdaptiveExcitationTest, TapsApplyInDelayOrderFromTheBookOfTheBaseLag) {
+TEST(AdaptiveExcitationTest, TapsApplyInDelayOrderFromTheBookOfTheBaseLag) {
   // An impulse that lands at residual entry 10 shows the taps in reverse: out[10 - t] = g_t.
   const double cb85_row1[5] = {0.048828, 0.091309, 0.010193, -0.015625, -0.02063};
   const double cb170_row1[5] = {0.047363, 0.012939, 0.04364, 0.040894, 0.049377};
@@ -64,40 +58,37 @@ TEST_F(AdaptiveExcitationTest, TapsApplyInDelayOrderFromTheBookOfTheBaseLag) {
       {rate_53, 100, 1, cb170_row1},
   };
   for (const auto& c : cases) {
-    coder_rate = c.rate;
     const int lag = c.base_lag + c.lag_offset - 1;
     double history[history_length] = {};
     history[143 - lag + 10] = 1.0;
     double out[subframe_length];
-    decode_adaptive_excitation(out, history, c.base_lag, c.lag_offset, 1);
+    decode_adaptive_excitation(out, history, c.base_lag, c.lag_offset, 1, c.rate);
     SCOPED_TRACE(testing::Message() << "rate " << c.rate << " base lag " << c.base_lag);
     for (int n = 0; n < 6; ++n) EXPECT_EQ(out[n], 0.0) << n;
     for (int t = 0; t < 5; ++t) EXPECT_EQ(out[10 - t], c.taps[t]) << t;
   }
 }
 
-TEST_F(AdaptiveExcitationTest, GainRowZeroGivesSilence) {
+TEST(AdaptiveExcitationTest, GainRowZeroGivesSilence) {
   double history[history_length];
   numbered_history(history);
   for (const int rate : {rate_63, rate_53}) {
     for (const int base_lag : {40, 90}) {
-      coder_rate = rate;
       double out[subframe_length];
-      decode_adaptive_excitation(out, history, base_lag, 2, 0);
+      decode_adaptive_excitation(out, history, base_lag, 2, 0, rate);
       for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(out[n], 0.0) << rate << " " << base_lag << " " << n;
     }
   }
 }
 
-TEST_F(AdaptiveExcitationTest, ContributionSumsFiveTapsFromTheFirst) {
+TEST(AdaptiveExcitationTest, ContributionSumsFiveTapsFromTheFirst) {
   // The five products are summed from g0 upwards, starting at 0.0; lag 20 wraps the window.
-  coder_rate = rate_53;
   double history[history_length];
   numbered_history(history);
   double residual[pitch_residual_length];
   build_pitch_residual(residual, history, 20);
   double out[subframe_length];
-  decode_adaptive_excitation(out, history, 20, 1, 169);
+  decode_adaptive_excitation(out, history, 20, 1, 169, rate_53);
   const double* g = pitch_gain_cb170[169];
   for (int n = 0; n < subframe_length; ++n) {
     double expected = 0.0;

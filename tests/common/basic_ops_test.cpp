@@ -49,22 +49,24 @@ TEST(BasicOps, DotProductAndExcitationLimits) {
 }
 
 TEST(CodecState, InitialisationSetsTheStartValues) {
-  encoder_state.hp_prev_in = 5.0;
-  encoder_state.excitation_history[3] = 7.0;
-  decoder_state.erasure_count = 2;
-  decoder_state.synth_memory[0] = 1.0;
-  init_encoder();
-  init_decoder();
+  EncoderState encoder{};
+  DecoderState decoder{};
+  encoder.hp_prev_in = 5.0;
+  encoder.excitation_history[3] = 7.0;
+  decoder.erasure_count = 2;
+  decoder.synth_memory[0] = 1.0;
+  init_encoder(encoder);
+  init_decoder(decoder);
   for (int i = 0; i < lpc_order; ++i) {
-    EXPECT_EQ(encoder_state.prev_lsp[i], lsp_dc[i]);
-    EXPECT_EQ(decoder_state.prev_lsp[i], lsp_dc[i]);
+    EXPECT_EQ(encoder.prev_lsp[i], lsp_dc[i]);
+    EXPECT_EQ(decoder.prev_lsp[i], lsp_dc[i]);
   }
-  for (double e : encoder_state.taming_error) EXPECT_EQ(e, 3.81464e-06);
-  EXPECT_EQ(encoder_state.hp_prev_in, 0.0);
-  EXPECT_EQ(encoder_state.excitation_history[3], 0.0);
-  EXPECT_EQ(decoder_state.pf_gain, 1.0);
-  EXPECT_EQ(decoder_state.erasure_count, 0);
-  EXPECT_EQ(decoder_state.synth_memory[0], 0.0);
+  for (double e : encoder.taming_error) EXPECT_EQ(e, 3.81464e-06);
+  EXPECT_EQ(encoder.hp_prev_in, 0.0);
+  EXPECT_EQ(encoder.excitation_history[3], 0.0);
+  EXPECT_EQ(decoder.pf_gain, 1.0);
+  EXPECT_EQ(decoder.erasure_count, 0);
+  EXPECT_EQ(decoder.synth_memory[0], 0.0);
 }
 
 }  // namespace

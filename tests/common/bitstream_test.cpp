@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 
 namespace g7231 {
 namespace {
@@ -37,7 +37,7 @@ constexpr int max_valid_lag = 141;
 
 class BitstreamTest : public ::testing::Test {
  protected:
-  void TearDown() override { reset_settings(); }
+  int rate = rate_63;  // the rate the packer codes at and the unpacker sets
 };
 
 // An active frame with both lags valid and all gains zero.
@@ -75,7 +75,7 @@ TEST_F(BitstreamTest, UntransmittedFrameIsOneByte) {
   params.lsp_index = 0xabcdef;
   uint8_t bytes[coded_frame_bytes];
   std::memset(bytes, 0x55, sizeof bytes);
-  pack_frame(params, bytes, frame_untransmitted);
+  pack_frame(params, bytes, frame_untransmitted, rate);
   EXPECT_EQ(bytes[0], 3);
   for (int i = 1; i < coded_frame_bytes; ++i) EXPECT_EQ(bytes[i], 0) << i;
 
@@ -84,7 +84,7 @@ TEST_F(BitstreamTest, UntransmittedFrameIsOneByte) {
     std::memset(in, 0xff, sizeof in);
     in[0] = first;
     FrameType ftype = frame_active;
-    const FrameParams out = unpack_frame(in, ftype, 0);
+    const FrameParams out = unpack_frame(in, ftype, rate, 0);
     EXPECT_EQ(ftype, frame_untransmitted);
     EXPECT_EQ(out.lsp_index, 0);
     EXPECT_EQ(out.erased, 0);
@@ -92,12 +92,12 @@ TEST_F(BitstreamTest, UntransmittedFrameIsOneByte) {
 }
 
 TEST_F(BitstreamTest, SidFramePacksToItsFourBytesAndBack) {
-  coder_rate = rate_53;
+  rate = rate_53;
   FrameParams params{};
   params.lsp_index = 258;
   params.sub[0].fcb_gain_index = 45;
   uint8_t bytes[coded_frame_bytes];
-  pack_frame(params, bytes, frame_sid);
+  pack_frame(params, bytes, frame_sid, rate);
   const uint8_t expected[4] = {0x0a, 0x04, 0x00, 0xb4};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(bytes[i], expected[i]) << i;
   for (int i = 4; i < coded_frame_bytes; ++i) EXPECT_EQ(bytes[i], 0) << i;
@@ -105,12 +105,12 @@ TEST_F(BitstreamTest, SidFramePacksToItsFourBytesAndBack) {
   // Bits past the SID frame's 32 must not be read.
   std::memset(bytes + 4, 0xff, coded_frame_bytes - 4);
   FrameType ftype = frame_active;
-  const FrameParams out = unpack_frame(bytes, ftype, 0);
+  const FrameParams out = unpack_frame(bytes, ftype, rate, 0);
   EXPECT_EQ(ftype, frame_sid);
   EXPECT_EQ(out.erased, 0);
   EXPECT_EQ(out.lsp_index, 258);
   EXPECT_EQ(out.sub[0].fcb_gain_index, 45);
-  EXPECT_EQ(coder_rate, rate_53);
+  EXPECT_EQ(rate, rate_53);
 }
 
 TEST_F(BitstreamTest, LagCodesAbove123EraseTheFrame) {
@@ -121,7 +121,7 @@ TEST_F(BitstreamTest, LagCodesAbove123EraseTheFrame) {
     set_field(bytes, lag_code_bit[0], 7, c.code0);
     set_field(bytes, lag_code_bit[1], 7, c.code1);
     FrameType ftype = frame_sid;
-    const FrameParams out = unpack_frame(bytes, ftype, 0);
+    const FrameParams out = unpack_frame(bytes, ftype, rate, 0);
     EXPECT_EQ(ftype, frame_active);
     EXPECT_EQ(out.erased != 0, c.erased) << c.code0 << " " << c.code1;
     if (!c.erased) {
@@ -132,7 +132,7 @@ TEST_F(BitstreamTest, LagCodesAbove123EraseTheFrame) {
   uint8_t bytes[coded_frame_bytes] = {};
   set_field(bytes, lag_code_bit[0], 7, 123);
   FrameType ftype;
-  EXPECT_EQ(unpack_frame(bytes, ftype, 0).olp_lag[0], max_valid_lag);
+  EXPECT_EQ(unpack_frame(bytes, ftype, rate, 0).olp_lag[0], max_valid_lag);
 }
 
 TEST_F(BitstreamTest, GainLimitsAndTrainFlagDependOnRateAndHalfFrameLag) {
@@ -156,10 +156,10 @@ TEST_F(BitstreamTest, GainLimitsAndTrainFlagDependOnRateAndHalfFrameLag) {
     active_frame(bytes, c.rate_bits, c.lag0, c.lag1);
     set_field(bytes, gain_bit[c.subframe], 12, c.gain);
     FrameType ftype;
-    const FrameParams out = unpack_frame(bytes, ftype, 0);
+    const FrameParams out = unpack_frame(bytes, ftype, rate, 0);
     SCOPED_TRACE(testing::Message() << "rate " << c.rate_bits << " lags " << c.lag0 << "/" << c.lag1
                                     << " subframe " << c.subframe << " gain " << c.gain);
-    EXPECT_EQ(coder_rate, c.rate_bits);
+    EXPECT_EQ(rate, c.rate_bits);
     ASSERT_EQ(out.erased != 0, c.erased);
     if (c.erased) continue;
     const SubframeParams& sub = out.sub[c.subframe];
@@ -170,7 +170,7 @@ TEST_F(BitstreamTest, GainLimitsAndTrainFlagDependOnRateAndHalfFrameLag) {
 }
 
 TEST_F(BitstreamTest, MpmlqFrameLayout) {
-  coder_rate = rate_63;
+  rate = rate_63;
   FrameParams params{};
   params.lsp_index = 0x123456;
   params.olp_lag[0] = 40;
@@ -187,7 +187,7 @@ TEST_F(BitstreamTest, MpmlqFrameLayout) {
     sub.pulse_positions = positions[s];
   }
   uint8_t bytes[coded_frame_bytes];
-  pack_frame(params, bytes, frame_active);
+  pack_frame(params, bytes, frame_active, rate);
 
   EXPECT_EQ(field(bytes, 0, 2), rate_bits_63);
   EXPECT_EQ(field(bytes, 2, 24), 0x123456);
@@ -212,18 +212,18 @@ TEST_F(BitstreamTest, MpmlqFrameLayout) {
   EXPECT_EQ(field(bytes, 187, 5), 0x18);
 
   FrameType ftype;
-  const FrameParams out = unpack_frame(bytes, ftype, 0);
+  const FrameParams out = unpack_frame(bytes, ftype, rate, 0);
   ASSERT_EQ(out.erased, 0);
   for (int s = 0; s < 4; ++s) EXPECT_EQ(out.sub[s].pulse_positions, positions[s]) << s;
 
   // The reserved bit is ignored.
   set_field(bytes, reserved_bit, 1, 1);
-  const FrameParams with_reserved = unpack_frame(bytes, ftype, 0);
+  const FrameParams with_reserved = unpack_frame(bytes, ftype, rate, 0);
   EXPECT_EQ(std::memcmp(&with_reserved, &out, sizeof out), 0);
 
   // A high part beyond 8099 is not wrapped: subframe 0's quotient is 8191 div 810 = 10.
   set_field(bytes, 97, 13, 8191);
-  const FrameParams crafted = unpack_frame(bytes, ftype, 0);
+  const FrameParams crafted = unpack_frame(bytes, ftype, rate, 0);
   EXPECT_EQ(crafted.sub[0].pulse_positions, 10 * 65536 + 1234);
   EXPECT_EQ(crafted.sub[1].pulse_positions, 1 * 16384 + 5678);
   EXPECT_EQ(crafted.sub[2].pulse_positions, 0 * 65536 + 3950);
@@ -231,7 +231,7 @@ TEST_F(BitstreamTest, MpmlqFrameLayout) {
 }
 
 TEST_F(BitstreamTest, AcelpFrameLayout) {
-  coder_rate = rate_53;
+  rate = rate_53;
   FrameParams params{};
   params.lsp_index = 0xfedcba;
   params.olp_lag[0] = 18;
@@ -248,7 +248,7 @@ TEST_F(BitstreamTest, AcelpFrameLayout) {
   }
   uint8_t bytes[coded_frame_bytes];
   std::memset(bytes, 0xff, sizeof bytes);
-  pack_frame(params, bytes, frame_active);
+  pack_frame(params, bytes, frame_active, rate);
 
   EXPECT_EQ(field(bytes, 0, 2), rate_bits_53);
   EXPECT_EQ(field(bytes, 2, 24), 0xfedcba);
@@ -265,8 +265,8 @@ TEST_F(BitstreamTest, AcelpFrameLayout) {
   for (int i = 20; i < coded_frame_bytes; ++i) EXPECT_EQ(bytes[i], 0) << i;
 }
 
-// A random record that the unpacker accepts, for the rate in coder_rate.
-FrameParams random_valid_params(std::mt19937& rng) {
+// A random record that the unpacker accepts at the given rate.
+FrameParams random_valid_params(std::mt19937& rng, int rate) {
   auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   FrameParams params{};
   params.lsp_index = uniform(0, (1 << 24) - 1);
@@ -274,13 +274,13 @@ FrameParams random_valid_params(std::mt19937& rng) {
   params.olp_lag[1] = uniform(18, 141);
   for (int s = 0; s < 4; ++s) {
     SubframeParams& sub = params.sub[s];
-    const bool short_book = coder_rate == rate_63 && params.olp_lag[s / 2] < 58;
+    const bool short_book = rate == rate_63 && params.olp_lag[s / 2] < 58;
     sub.lag_offset = s % 2 == 0 ? 1 : uniform(0, 3);
     sub.gain_index = uniform(0, short_book ? 84 : 169);
     sub.fcb_gain_index = uniform(0, 23);
     sub.grid = uniform(0, 1);
     sub.train_flag = short_book ? uniform(0, 1) : 0;
-    if (coder_rate == rate_63) {
+    if (rate == rate_63) {
       sub.pulse_signs = uniform(0, s % 2 == 0 ? 63 : 31);
       sub.pulse_positions = uniform(0, (s % 2 == 0 ? 593775 : 142506) - 1);
     } else {
@@ -293,17 +293,16 @@ FrameParams random_valid_params(std::mt19937& rng) {
 
 TEST_F(BitstreamTest, ValidRecordsSurviveARoundTripAtBothRates) {
   std::mt19937 rng(20240501);
-  for (const int rate : {rate_63, rate_53}) {
+  for (const int coded_rate : {rate_63, rate_53}) {
     for (int trial = 0; trial < 50; ++trial) {
-      coder_rate = rate;
-      const FrameParams in = random_valid_params(rng);
+      const FrameParams in = random_valid_params(rng, coded_rate);
       uint8_t bytes[coded_frame_bytes];
-      pack_frame(in, bytes, frame_active);
-      coder_rate = 1 - rate;
+      pack_frame(in, bytes, frame_active, coded_rate);
+      rate = 1 - coded_rate;
       FrameType ftype = frame_sid;
-      const FrameParams out = unpack_frame(bytes, ftype, 0);
-      SCOPED_TRACE(testing::Message() << "rate " << rate << " trial " << trial);
-      EXPECT_EQ(coder_rate, rate);
+      const FrameParams out = unpack_frame(bytes, ftype, rate, 0);
+      SCOPED_TRACE(testing::Message() << "rate " << coded_rate << " trial " << trial);
+      EXPECT_EQ(rate, coded_rate);
       EXPECT_EQ(ftype, frame_active);
       EXPECT_EQ(std::memcmp(&in, &out, sizeof in), 0);
     }
@@ -325,12 +324,12 @@ TEST_F(BitstreamTest, ActiveFramesSetTheRateOthersLeaveIt) {
       {frame53, 0, rate_53}, {frame53, 0, rate_53}, {frame63, 0, rate_63}, {erased53, 0, rate_53},
       {frame63, 1, rate_53}, {sid, 0, rate_53},     {frame63, 0, rate_63}, {untransmitted, 0, rate_63},
   };
-  coder_rate = rate_63;
+  rate = rate_63;
   int step = 0;
   for (const auto& s : steps) {
     FrameType ftype;
-    unpack_frame(s.bytes, ftype, s.lost);
-    EXPECT_EQ(coder_rate, s.rate_after) << "step " << step++;
+    unpack_frame(s.bytes, ftype, rate, s.lost);
+    EXPECT_EQ(rate, s.rate_after) << "step " << step++;
   }
 }
 
@@ -338,11 +337,11 @@ TEST_F(BitstreamTest, LostFrameReadsNothing) {
   uint8_t bytes[coded_frame_bytes];
   std::memset(bytes, 0x5a, sizeof bytes);
   bytes[0] = rate_bits_53;
-  coder_rate = rate_63;
+  rate = rate_63;
   FrameType ftype = 7;
-  const FrameParams out = unpack_frame(bytes, ftype, 1);
+  const FrameParams out = unpack_frame(bytes, ftype, rate, 1);
   EXPECT_EQ(ftype, 7);
-  EXPECT_EQ(coder_rate, rate_63);
+  EXPECT_EQ(rate, rate_63);
   FrameParams expected{};
   expected.erased = 1;
   EXPECT_EQ(std::memcmp(&out, &expected, sizeof out), 0);
@@ -356,14 +355,14 @@ TEST_F(BitstreamTest, AnyBytesUnpackToCheckedFields) {
     uint8_t bytes[coded_frame_bytes];
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(byte(rng));
     FrameType ftype = -1;
-    const FrameParams out = unpack_frame(bytes, ftype, 0);
+    const FrameParams out = unpack_frame(bytes, ftype, rate, 0);
     ASSERT_EQ(ftype, type_by_rate_bits[bytes[0] & 3]);
     if (ftype != frame_active || out.erased != 0) continue;
     for (int s = 0; s < 4; ++s) {
       const int lag = out.olp_lag[s / 2];
       ASSERT_GE(lag, 18);
       ASSERT_LE(lag, 141);
-      ASSERT_LT(out.sub[s].gain_index, coder_rate == rate_63 && lag < 58 ? 85 : 170);
+      ASSERT_LT(out.sub[s].gain_index, rate == rate_63 && lag < 58 ? 85 : 170);
       ASSERT_LT(out.sub[s].fcb_gain_index, 24);
       ASSERT_GE(out.sub[s].lag_offset, 0);
       ASSERT_LE(out.sub[s].lag_offset, 3);

@@ -4,18 +4,13 @@
 
 #include <vector>
 
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 
 namespace g7231 {
 namespace {
 
 constexpr int amplitude_index = 5;  // fcb_gain_table entry 18.0
 constexpr double amplitude = 18.0;
-
-class FixedExcitationTest : public ::testing::Test {
- protected:
-  void TearDown() override { reset_settings(); }
-};
 
 struct Pulse {
   int position;
@@ -38,7 +33,7 @@ SubframeParams subframe(int positions, int signs, int grid) {
   return sub;
 }
 
-TEST_F(FixedExcitationTest, MpmlqPositionCodes) {
+TEST(FixedExcitationTest, MpmlqPositionCodes) {
   constexpr double A = amplitude;
   const struct {
     int subframe, positions, signs, grid;
@@ -55,23 +50,21 @@ TEST_F(FixedExcitationTest, MpmlqPositionCodes) {
       // The first candidate is skipped (code >= 118755), the rest of the code is 1.
       {2, 118756, 0, 0, {{2, A}, {4, A}, {6, A}, {8, A}, {10, A}, {14, A}}},
   };
-  coder_rate = rate_63;
   for (const auto& c : cases) {
     double out[subframe_length];
     SCOPED_TRACE(testing::Message() << "subframe " << c.subframe << " code " << c.positions);
-    decode_fixed_excitation(out, subframe(c.positions, c.signs, c.grid), 40, c.subframe);
+    decode_fixed_excitation(out, subframe(c.positions, c.signs, c.grid), 40, c.subframe, rate_63);
     expect_pulses(out, c.pulses);
   }
 }
 
-TEST_F(FixedExcitationTest, MpmlqPulseTrainUsesTheBaseLag) {
-  coder_rate = rate_63;
+TEST(FixedExcitationTest, MpmlqPulseTrainUsesTheBaseLag) {
   constexpr double A = amplitude;
   SubframeParams sub = subframe(0, 0, 1);
   sub.train_flag = 1;
   sub.lag_offset = 3;  // the subframe's own lag would be 22
   double out[subframe_length];
-  decode_fixed_excitation(out, sub, 20, 1);
+  decode_fixed_excitation(out, sub, 20, 1, rate_63);
   std::vector<Pulse> expected;
   for (int copy = 0; copy < 3; ++copy) {
     for (int p = 1; p <= 9; p += 2) expected.push_back({p + 20 * copy, A});
@@ -79,14 +72,14 @@ TEST_F(FixedExcitationTest, MpmlqPulseTrainUsesTheBaseLag) {
   expect_pulses(out, expected);
 
   // No train at a base lag of 60 or more, and none for a code at the limit.
-  decode_fixed_excitation(out, sub, 60, 1);
+  decode_fixed_excitation(out, sub, 60, 1, rate_63);
   expect_pulses(out, {{1, A}, {3, A}, {5, A}, {7, A}, {9, A}});
   sub.pulse_positions = 142506;
-  decode_fixed_excitation(out, sub, 20, 1);
+  decode_fixed_excitation(out, sub, 20, 1, rate_63);
   expect_pulses(out, {});
 }
 
-TEST_F(FixedExcitationTest, PitchTrainRepeatsTheInputPattern) {
+TEST(FixedExcitationTest, PitchTrainRepeatsTheInputPattern) {
   const struct { int period; std::vector<Pulse> in, out; } cases[] = {
       {20, {{3, 1.0}}, {{3, 1.0}, {23, 1.0}, {43, 1.0}}},
       {25, {{3, 1.0}}, {{3, 1.0}, {28, 1.0}, {53, 1.0}}},
@@ -108,7 +101,7 @@ TEST_F(FixedExcitationTest, PitchTrainRepeatsTheInputPattern) {
   }
 }
 
-TEST_F(FixedExcitationTest, AcelpTracksGridsAndSigns) {
+TEST(FixedExcitationTest, AcelpTracksGridsAndSigns) {
   constexpr double A = amplitude;
   const struct {
     int positions, signs, grid;
@@ -126,19 +119,17 @@ TEST_F(FixedExcitationTest, AcelpTracksGridsAndSigns) {
       {7 << 6 | 7 << 3, 15, 0, {{0, A}, {58, A}, {6, A}}},
       {7 << 6 | 7 << 3, 15, 1, {{1, A}, {59, A}, {7, A}}},
   };
-  coder_rate = rate_53;
   for (const auto& c : cases) {
     double out[subframe_length];
     SubframeParams sub = subframe(c.positions, c.signs, c.grid);
     sub.gain_index = 0;  // offset 60: no sharpening
     SCOPED_TRACE(testing::Message() << "positions " << c.positions << " grid " << c.grid);
-    decode_fixed_excitation(out, sub, 20, 0);
+    decode_fixed_excitation(out, sub, 20, 0, rate_53);
     expect_pulses(out, c.pulses);
   }
 }
 
-TEST_F(FixedExcitationTest, AcelpSharpening) {
-  coder_rate = rate_53;
+TEST(FixedExcitationTest, AcelpSharpening) {
   constexpr double A = amplitude;
   const std::vector<Pulse> plain = {{0, A}, {2, A}, {4, A}, {6, A}};
   double out[subframe_length];
@@ -146,20 +137,20 @@ TEST_F(FixedExcitationTest, AcelpSharpening) {
   // L = 56 with row 4 (offset 1, gain 0.188324): T = 57 echoes out[0..2] into out[57..59].
   SubframeParams sub = subframe(0, 15, 0);
   sub.gain_index = 4;
-  decode_fixed_excitation(out, sub, 56, 0);
+  decode_fixed_excitation(out, sub, 56, 0, rate_53);
   expect_pulses(out, {{0, A}, {2, A}, {4, A}, {6, A}, {57, 0.188324 * A}, {59, 0.188324 * A}});
 
   // T = 58 and T = 59 are below the subframe length but do not sharpen.
-  decode_fixed_excitation(out, sub, 57, 0);  // row 4: T = 58
+  decode_fixed_excitation(out, sub, 57, 0, rate_53);  // row 4: T = 58
   expect_pulses(out, plain);
   sub.gain_index = 12;  // offset 2
-  decode_fixed_excitation(out, sub, 57, 0);
+  decode_fixed_excitation(out, sub, 57, 0, rate_53);
   expect_pulses(out, plain);
 
   // Row 0 has offset 60: nothing at any lag.
   sub.gain_index = 0;
   sub.lag_offset = 0;
-  decode_fixed_excitation(out, sub, 18, 1);
+  decode_fixed_excitation(out, sub, 18, 1, rate_53);
   expect_pulses(out, plain);
 
   // The echo runs in place: L = 20 + 2 - 1 with row 13 (offset -2, gain 0.368408) gives T = 19,
@@ -167,7 +158,7 @@ TEST_F(FixedExcitationTest, AcelpSharpening) {
   sub = subframe(0, 0b0001, 0);
   sub.gain_index = 13;
   sub.lag_offset = 2;
-  decode_fixed_excitation(out, sub, 20, 1);
+  decode_fixed_excitation(out, sub, 20, 1, rate_53);
   const double g1 = 0.368408 * A;
   const double g2 = 0.368408 * g1;
   const double g3 = 0.368408 * g2;
@@ -175,7 +166,7 @@ TEST_F(FixedExcitationTest, AcelpSharpening) {
                       {38, g2}, {40, -g2}, {42, -g2}, {44, -g2}, {57, g3}, {59, -g3}});
 }
 
-TEST_F(FixedExcitationTest, SharpeningLookupAddsTheRowOffset) {
+TEST(FixedExcitationTest, SharpeningLookupAddsTheRowOffset) {
   const struct { int gain_index, lag; double gain; } cases[] = {
       {1, 40, 0.075958}, {4, 41, 0.188324}, {8, 39, 0.269867}, {12, 42, 0.354187},
       {13, 38, 0.368408}, {140, 39, 0.858978}, {0, 100, 0.0}};

@@ -12,18 +12,18 @@
 #include "codec/common/basic_ops.h"
 #include "codec/common/bitstream.h"
 #include "codec/common/codec_state.h"
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 #include "codec/silence/cng_decoder.h"
 #include "codec/silence/cng_excitation.h"
 #include "codec/tables/lsp_tables.h"
-#include "tests/support/codec_reset.h"
 
 namespace g7231 {
 namespace {
 
+// A decoder channel at start-up.
 class DecoderPipeline : public ::testing::Test {
  protected:
-  void SetUp() override { testing::reset_codec(); }
+  void SetUp() override { init_decoder_channel(ch); }
 
   // An active frame with both lags at lag and the same gains in every subframe.
   static FrameParams active_frame(int lag, int gain_index, int fcb_gain_index) {
@@ -39,21 +39,20 @@ class DecoderPipeline : public ::testing::Test {
   }
 
   void decode(const FrameParams& params, FrameType ftype, int rate) {
-    coder_rate = rate;
     uint8_t bytes[coded_frame_bytes];
-    pack_frame(params, bytes, ftype);
-    decode_frame(out, bytes, 0);
+    pack_frame(params, bytes, ftype, rate);
+    decode_frame(ch, out, bytes, 0);
   }
 
   void decode_sid(int gain_index) {
     FrameParams p{};
     p.sub[0].fcb_gain_index = gain_index;
-    decode(p, frame_sid, coder_rate);
+    decode(p, frame_sid, ch.rate);
   }
 
   void decode_lost() {
     const uint8_t bytes[coded_frame_bytes] = {};
-    decode_frame(out, bytes, 1);
+    decode_frame(ch, out, bytes, 1);
   }
 
   // A frame of all-zero excitation at 6.3 kbit/s: position codes at their limits give
@@ -72,13 +71,14 @@ class DecoderPipeline : public ::testing::Test {
 
   // A history with period 60: a fundamental of the given amplitude and a second harmonic
   // of a third of it.
-  static void fill_periodic_history(double amplitude) {
+  void fill_periodic_history(double amplitude) {
     for (int i = 0; i < history_length; ++i) {
       const double phase = 2.0 * M_PI * (i % 60) / 60.0;
-      decoder_state.excitation_history[i] = amplitude * (std::sin(phase) + std::sin(2.0 * phase + 1.0) / 3.0);
+      ch.state.excitation_history[i] = amplitude * (std::sin(phase) + std::sin(2.0 * phase + 1.0) / 3.0);
     }
   }
 
+  DecoderChannel ch;
   double out[frame_length] = {};
 };
 
@@ -92,12 +92,12 @@ TEST_F(DecoderPipeline, ErasedFirstFrameIsSilentAndLeavesAZeroHistory) {
       decode(rejected, frame_active, rate_63);
     }
     for (int i = 0; i < frame_length; ++i) EXPECT_EQ(out[i], 0.0) << i;
-    for (const double v : decoder_state.excitation_history) EXPECT_EQ(v, 0.0);
-    EXPECT_EQ(decoder_state.erasure_count, 1);
-    EXPECT_EQ(decoder_state.interp_gain, 0.0);
-    EXPECT_EQ(decoder_state.interp_index, 0);
-    EXPECT_EQ(cng_decoder_state.prev_ftype, frame_active);
-    EXPECT_EQ(cng_decoder_state.cng_seed, cng_seed_start);
+    for (const double v : ch.state.excitation_history) EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(ch.state.erasure_count, 1);
+    EXPECT_EQ(ch.state.interp_gain, 0.0);
+    EXPECT_EQ(ch.state.interp_index, 0);
+    EXPECT_EQ(ch.cng.prev_ftype, frame_active);
+    EXPECT_EQ(ch.cng.cng_seed, cng_seed_start);
   }
 }
 
@@ -108,39 +108,39 @@ TEST_F(DecoderPipeline, ThreeErasuresAfterVoicedSpeechFadeToSilence) {
   FrameParams voiced = active_frame(60, 169, 0);
   voiced.olp_lag[0] = 100;  // the concealment lag is searched around the second half's lag
   decode(voiced, frame_active, rate_53);
-  ASSERT_EQ(decoder_state.interp_index, 60);
-  EXPECT_EQ(decoder_state.erasure_count, 0);
-  EXPECT_EQ(decoder_state.interp_gain, 2.0);
+  ASSERT_EQ(ch.state.interp_index, 60);
+  EXPECT_EQ(ch.state.erasure_count, 0);
+  EXPECT_EQ(ch.state.interp_gain, 2.0);
 
   double good[history_length];
-  std::memcpy(good, decoder_state.excitation_history, sizeof good);
+  std::memcpy(good, ch.state.excitation_history, sizeof good);
   // Sample j of the history after an erasure continues the last period of the good frame.
   auto period_sample = [&](int j) { return good[85 + (95 + j) % 60]; };
 
   decode_lost();
-  EXPECT_EQ(decoder_state.erasure_count, 1);
-  EXPECT_EQ(decoder_state.interp_gain, 1.5);
-  for (int j = 0; j < history_length; ++j) EXPECT_EQ(decoder_state.excitation_history[j], period_sample(j) * 0.75) << j;
+  EXPECT_EQ(ch.state.erasure_count, 1);
+  EXPECT_EQ(ch.state.interp_gain, 1.5);
+  for (int j = 0; j < history_length; ++j) EXPECT_EQ(ch.state.excitation_history[j], period_sample(j) * 0.75) << j;
 
   decode_lost();
-  EXPECT_EQ(decoder_state.erasure_count, 2);
+  EXPECT_EQ(ch.state.erasure_count, 2);
   for (int j = 0; j < history_length; ++j) {
-    EXPECT_EQ(decoder_state.excitation_history[j], period_sample(j) * 0.75 * 0.75) << j;
+    EXPECT_EQ(ch.state.excitation_history[j], period_sample(j) * 0.75 * 0.75) << j;
   }
 
   for (const int count : {3, 3}) {
     decode_lost();
-    EXPECT_EQ(decoder_state.erasure_count, count);
-    for (const double v : decoder_state.excitation_history) EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(ch.state.erasure_count, count);
+    for (const double v : ch.state.excitation_history) EXPECT_EQ(v, 0.0);
   }
-  EXPECT_EQ(decoder_state.interp_gain, 2.0 * 0.75 * 0.75 * 0.75 * 0.75);
+  EXPECT_EQ(ch.state.interp_gain, 2.0 * 0.75 * 0.75 * 0.75 * 0.75);
 
   FrameParams next = active_frame(60, 169, 0);
   next.sub[2].fcb_gain_index = 5;
   next.sub[3].fcb_gain_index = 8;
   decode(next, frame_active, rate_53);
-  EXPECT_EQ(decoder_state.erasure_count, 0);
-  EXPECT_EQ(decoder_state.interp_gain, 26.0);  // level (5 + 8) div 2 of the last two subframes
+  EXPECT_EQ(ch.state.erasure_count, 0);
+  EXPECT_EQ(ch.state.interp_gain, 26.0);  // level (5 + 8) div 2 of the last two subframes
 }
 
 // Pitch gain row 169 (taps summing to about 2.24) lets a large periodic excitation
@@ -149,7 +149,7 @@ TEST_F(DecoderPipeline, GoodFrameHistoryIsClipped) {
   fill_periodic_history(20000.0);
   decode(active_frame(60, 169, 0), frame_active, rate_53);
   int at_limit = 0;
-  for (const double v : decoder_state.excitation_history) {
+  for (const double v : ch.state.excitation_history) {
     EXPECT_GE(v, -32768.0);
     EXPECT_LE(v, 32767.0);
     at_limit += v == 32767.0 || v == -32768.0;
@@ -166,29 +166,29 @@ TEST_F(DecoderPipeline, LaterSubframesBuildOnTheUnclippedExcitation) {
   p.sub[0].gain_index = 169;
   decode(p, frame_active, rate_53);
   double peak = 0.0;
-  for (int j = 0; j < 25; ++j) peak = std::max(peak, std::fabs(decoder_state.excitation_history[j]));
+  for (int j = 0; j < 25; ++j) peak = std::max(peak, std::fabs(ch.state.excitation_history[j]));
   EXPECT_GT(peak, 0.194213 * 32768.0 + 2.0);
 }
 
 TEST_F(DecoderPipeline, UnvoicedErasureUsesThreeQuartersOfTheLastGoodGain) {
-  postfilter_enabled = 0;
-  cng_decoder_state.sid_gain = 5.0;
+  ch.postfilter_enabled = 0;
+  ch.cng.sid_gain = 5.0;
   decode_zero_frame(3);
-  EXPECT_EQ(decoder_state.interp_index, 0);
-  EXPECT_EQ(decoder_state.interp_gain, 8.0);
-  EXPECT_EQ(cng_decoder_state.sid_gain, 0.0);
-  EXPECT_NE(decoder_state.prev_lsp[0], lsp_dc[0]);
-  for (int k = 0; k < lpc_order; ++k) EXPECT_EQ(cng_decoder_state.sid_lsp[k], decoder_state.prev_lsp[k]);
+  EXPECT_EQ(ch.state.interp_index, 0);
+  EXPECT_EQ(ch.state.interp_gain, 8.0);
+  EXPECT_EQ(ch.cng.sid_gain, 0.0);
+  EXPECT_NE(ch.state.prev_lsp[0], lsp_dc[0]);
+  for (int k = 0; k < lpc_order; ++k) EXPECT_EQ(ch.cng.sid_lsp[k], ch.state.prev_lsp[k]);
   for (int i = 0; i < frame_length; ++i) ASSERT_EQ(out[i], 0.0) << i;
 
   decode_lost();
-  EXPECT_EQ(decoder_state.interp_gain, 6.0);
+  EXPECT_EQ(ch.state.interp_gain, 6.0);
   // Silent filter memories: the first output sample is the first noise sample.
   EXPECT_EQ(out[0], 259 * 6.0 * 3.0517578125e-05);
   int16_t seed = 0;
   for (int i = 0; i < frame_length; ++i) rand_next(seed);
-  EXPECT_EQ(decoder_state.erasure_seed, seed);
-  for (const double v : decoder_state.excitation_history) EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(ch.state.erasure_seed, seed);
+  for (const double v : ch.state.excitation_history) EXPECT_EQ(v, 0.0);
 }
 
 // During silence a lost frame is one more untransmitted frame: same output, same state.
@@ -197,23 +197,23 @@ TEST_F(DecoderPipeline, ErasureDuringSilenceContinuesTheComfortNoise) {
   int16_t reference_seed = 0;
   for (const bool lost : {false, true}) {
     SetUp();
-    decoder_state.erasure_count = 2;
+    ch.state.erasure_count = 2;
     decode_sid(48);
     if (lost) {
       decode_lost();
     } else {
       const uint8_t untransmitted[coded_frame_bytes] = {3};
-      decode_frame(out, untransmitted, 0);
+      decode_frame(ch, out, untransmitted, 0);
     }
-    EXPECT_EQ(decoder_state.erasure_count, 2);
-    EXPECT_EQ(cng_decoder_state.prev_ftype, frame_untransmitted);
-    EXPECT_NE(cng_decoder_state.cng_seed, cng_seed_start);
+    EXPECT_EQ(ch.state.erasure_count, 2);
+    EXPECT_EQ(ch.cng.prev_ftype, frame_untransmitted);
+    EXPECT_NE(ch.cng.cng_seed, cng_seed_start);
     if (!lost) {
       std::memcpy(reference, out, sizeof reference);
-      reference_seed = cng_decoder_state.cng_seed;
+      reference_seed = ch.cng.cng_seed;
       continue;
     }
-    EXPECT_EQ(cng_decoder_state.cng_seed, reference_seed);
+    EXPECT_EQ(ch.cng.cng_seed, reference_seed);
     for (int i = 0; i < frame_length; ++i) ASSERT_EQ(out[i], reference[i]) << i;
   }
 }
@@ -221,27 +221,27 @@ TEST_F(DecoderPipeline, ErasureDuringSilenceContinuesTheComfortNoise) {
 TEST_F(DecoderPipeline, EveryActiveFrameRestartsTheComfortNoiseSeed) {
   decode_sid(30);
   decode_sid(30);
-  ASSERT_NE(cng_decoder_state.cng_seed, cng_seed_start);
+  ASSERT_NE(ch.cng.cng_seed, cng_seed_start);
   decode(active_frame(40, 10, 4), frame_active, rate_63);
-  EXPECT_EQ(cng_decoder_state.cng_seed, cng_seed_start);
+  EXPECT_EQ(ch.cng.cng_seed, cng_seed_start);
 
-  cng_decoder_state.cng_seed = 1;
+  ch.cng.cng_seed = 1;
   decode_lost();
-  EXPECT_EQ(decoder_state.erasure_count, 1);
-  EXPECT_EQ(cng_decoder_state.cng_seed, cng_seed_start);
+  EXPECT_EQ(ch.state.erasure_count, 1);
+  EXPECT_EQ(ch.cng.cng_seed, cng_seed_start);
 }
 
 TEST_F(DecoderPipeline, SwitchedOffPostfiltersKeepTheirStartState) {
-  postfilter_enabled = 0;
+  ch.postfilter_enabled = 0;
   for (int f = 0; f < 3; ++f) decode(active_frame(45 + f, 20, 12), frame_active, rate_63);
   decode_sid(40);
-  EXPECT_EQ(decoder_state.pf_gain, 1.0);
-  EXPECT_EQ(decoder_state.pf_parcor, 0.0);
+  EXPECT_EQ(ch.state.pf_gain, 1.0);
+  EXPECT_EQ(ch.state.pf_parcor, 0.0);
   for (int k = 0; k < lpc_order; ++k) {
-    EXPECT_EQ(decoder_state.pf_fir_memory[k], 0.0);
-    EXPECT_EQ(decoder_state.pf_iir_memory[k], 0.0);
+    EXPECT_EQ(ch.state.pf_fir_memory[k], 0.0);
+    EXPECT_EQ(ch.state.pf_iir_memory[k], 0.0);
   }
-  EXPECT_NE(decoder_state.synth_memory[0], 0.0);
+  EXPECT_NE(ch.state.synth_memory[0], 0.0);
 }
 
 // Arbitrary bytes, with some frames declared lost, decode without faults; every
@@ -254,7 +254,7 @@ TEST_F(DecoderPipeline, RandomBytesAlwaysDecodeToAFullFrame) {
     uint8_t bytes[coded_frame_bytes];
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(byte(rng));
     for (double& v : out) v = unwritten;
-    decode_frame(out, bytes, f % 23 == 22 ? 1 : 0);
+    decode_frame(ch, out, bytes, f % 23 == 22 ? 1 : 0);
     for (int i = 0; i < frame_length; ++i) {
       ASSERT_NE(out[i], unwritten) << "frame " << f << " sample " << i;
       ASSERT_TRUE(std::isfinite(out[i])) << "frame " << f << " sample " << i;

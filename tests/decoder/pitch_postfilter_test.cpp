@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "codec/common/basic_ops.h"
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 
 namespace g7231 {
 namespace {
 
 class PitchPostfilter : public ::testing::Test {
  protected:
-  void SetUp() override { reset_settings(); }
+  int rate = rate_63;  // the frame's rate
   double buffer[frame_buffer_length] = {};
 };
 
@@ -84,8 +84,8 @@ TEST_F(PitchPostfilter, ExactCopyGetsScaleOneOverOnePlusW) {
     double lag_gain;
   };
   for (const Case c : {Case{rate_53, 0.8, 0.2}, Case{rate_63, 1.0 / 1.1875, 0.1875 / 1.1875}}) {
-    coder_rate = c.rate;
-    const PitchPostfilterParams p = pitch_postfilter_gains(-60, 1000.0, 1000.0, 1000.0);
+    rate = c.rate;
+    const PitchPostfilterParams p = pitch_postfilter_gains(-60, 1000.0, 1000.0, 1000.0, rate);
     EXPECT_EQ(p.lag, -60);
     EXPECT_DOUBLE_EQ(p.scale, c.scale);
     EXPECT_DOUBLE_EQ(p.lag_gain, c.lag_gain);
@@ -104,7 +104,7 @@ TEST_F(PitchPostfilter, WeakCorrelationLeavesTheSubframeUnchanged) {
       {100.0, 60.0, 100.0, true},
   };
   for (const Case& c : cases) {
-    const PitchPostfilterParams p = pitch_postfilter_gains(30, c.E0, c.r, c.e);
+    const PitchPostfilterParams p = pitch_postfilter_gains(30, c.E0, c.r, c.e, rate);
     EXPECT_EQ(p.lag, 30);
     if (c.used) {
       EXPECT_GT(p.lag_gain, 0.0) << c.r;
@@ -119,7 +119,7 @@ TEST_F(PitchPostfilter, WeakCorrelationLeavesTheSubframeUnchanged) {
 // The weight is w, reduced to w r / e when the segment is stronger than the
 // correlation; the scale brings the energy of x + g y back to E0.
 TEST_F(PitchPostfilter, WeightIsCappedAtWAndTheScaleRestoresTheEnergy) {
-  coder_rate = rate_63;
+  rate = rate_63;
   struct Case {
     double E0, r, e, g;
   };
@@ -128,7 +128,7 @@ TEST_F(PitchPostfilter, WeightIsCappedAtWAndTheScaleRestoresTheEnergy) {
       {100.0, 80.0, 50.0, 0.1875},
   };
   for (const Case& c : cases) {
-    const PitchPostfilterParams p = pitch_postfilter_gains(-40, c.E0, c.r, c.e);
+    const PitchPostfilterParams p = pitch_postfilter_gains(-40, c.E0, c.r, c.e, rate);
     const double g = p.lag_gain / p.scale;
     EXPECT_DOUBLE_EQ(g, c.g) << c.r;
     EXPECT_NEAR(p.scale * p.scale * (c.E0 + 2.0 * g * c.r + g * g * c.e), c.E0, 1e-12) << c.r;
@@ -137,19 +137,19 @@ TEST_F(PitchPostfilter, WeightIsCappedAtWAndTheScaleRestoresTheEnergy) {
 
 TEST_F(PitchPostfilter, EqualNormalisedCorrelationChoosesTheForwardLag) {
   fill_periodic(buffer);
-  const PitchPostfilterParams p = pitch_postfilter_params(buffer, 60, 0);
+  const PitchPostfilterParams p = pitch_postfilter_params(buffer, 60, 0, rate);
   EXPECT_EQ(p.lag, 60);
 }
 
 TEST_F(PitchPostfilter, StrictlyBetterBackwardCorrelationChoosesTheBackwardLag) {
   fill_periodic(buffer);
   for (int i = start(1); i < start(2); i += 7) buffer[i] += 300.0;  // spoil the future period
-  const PitchPostfilterParams p = pitch_postfilter_params(buffer, 60, 0);
+  const PitchPostfilterParams p = pitch_postfilter_params(buffer, 60, 0, rate);
   EXPECT_EQ(p.lag, -60);
 }
 
 TEST_F(PitchPostfilter, NoPositiveCorrelationGivesTheNeutralRecord) {
-  const PitchPostfilterParams p = pitch_postfilter_params(buffer, 60, 1);
+  const PitchPostfilterParams p = pitch_postfilter_params(buffer, 60, 1, rate);
   EXPECT_EQ(p.lag, 0);
   EXPECT_EQ(p.lag_gain, 0.0);
   EXPECT_EQ(p.scale, 1.0);
@@ -158,9 +158,9 @@ TEST_F(PitchPostfilter, NoPositiveCorrelationGivesTheNeutralRecord) {
 // The last subframe has no future: a periodic excitation is filtered with its past
 // period, and the output keeps the input (the weights sum to one).
 TEST_F(PitchPostfilter, PeriodicLastSubframeIsRebuiltUnchangedFromItsPast) {
-  coder_rate = rate_53;
+  rate = rate_53;
   fill_periodic(buffer);
-  const PitchPostfilterParams p = pitch_postfilter_params(buffer, 60, 3);
+  const PitchPostfilterParams p = pitch_postfilter_params(buffer, 60, 3, rate);
   EXPECT_EQ(p.lag, -60);
   EXPECT_DOUBLE_EQ(p.scale, 0.8);
   EXPECT_DOUBLE_EQ(p.lag_gain, 0.2);
@@ -176,7 +176,7 @@ TEST_F(PitchPostfilter, AppliedSubframeKeepsItsEnergy) {
   int16_t seed = 7;
   for (int i = 0; i < frame_buffer_length; ++i) buffer[i] = rand_next(seed) / 16.0;
   for (int i = start(1); i < start(2); ++i) buffer[i] += 0.8 * buffer[i - 50];
-  const PitchPostfilterParams p = pitch_postfilter_params(buffer, 52, 1);
+  const PitchPostfilterParams p = pitch_postfilter_params(buffer, 52, 1, rate);
   ASSERT_NE(p.lag, 0);
   ASSERT_GT(p.lag_gain, 0.0);
 

@@ -10,18 +10,20 @@
 namespace g7231 {
 namespace {
 
+// The filter memory of a decoder record at start-up.
 class SynthesisFilter : public ::testing::Test {
  protected:
-  void SetUp() override { init_decoder(); }
+  void SetUp() override { init_decoder(st); }
+  DecoderState st;
 };
 
 TEST_F(SynthesisFilter, ZeroCoefficientsPassTheExcitationAndKeepTheLastOutputs) {
   const double lpc[lpc_order] = {};
   double x[subframe_length];
   for (int n = 0; n < subframe_length; ++n) x[n] = n - 30.5;
-  synthesis_filter(x, lpc);
+  synthesis_filter(x, lpc, st.synth_memory);
   for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(x[n], n - 30.5) << n;
-  for (int k = 0; k < lpc_order; ++k) EXPECT_EQ(decoder_state.synth_memory[k], 59 - k - 30.5) << k;
+  for (int k = 0; k < lpc_order; ++k) EXPECT_EQ(st.synth_memory[k], 59 - k - 30.5) << k;
 }
 
 // An impulse through s[n] = e[n] + lpc[k] s[n-1-k]: coefficient k acts at delay k+1.
@@ -31,12 +33,12 @@ TEST_F(SynthesisFilter, CoefficientKFeedsBackTheOutputDelayedByKPlusOne) {
     double a;
   };
   for (const Case c : {Case{0, 0.5}, Case{1, -0.5}, Case{9, 0.75}}) {
-    init_decoder();
+    init_decoder(st);
     double lpc[lpc_order] = {};
     lpc[c.k] = c.a;
     double x[subframe_length] = {};
     x[0] = 1.0;
-    synthesis_filter(x, lpc);
+    synthesis_filter(x, lpc, st.synth_memory);
     const int period = c.k + 1;
     for (int n = 0; n < subframe_length; ++n) {
       const double expected = n % period == 0 ? std::pow(c.a, n / period) : 0.0;
@@ -50,9 +52,9 @@ TEST_F(SynthesisFilter, ZeroExcitationRingsOutFromTheMemory) {
   lpc[0] = 0.5;
   double x[subframe_length] = {};
   x[0] = 1.0;
-  synthesis_filter(x, lpc);
+  synthesis_filter(x, lpc, st.synth_memory);
   double next[subframe_length] = {};
-  synthesis_filter(next, lpc);
+  synthesis_filter(next, lpc, st.synth_memory);
   for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(next[n], std::pow(0.5, 60 + n)) << n;
 }
 

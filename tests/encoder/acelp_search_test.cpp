@@ -9,8 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "codec/common/codec_state.h"
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 #include "codec/tables/fixed_codebook_tables.h"
 
 namespace g7231 {
@@ -23,27 +22,21 @@ struct Pulse {
   double value;
 };
 
-class AcelpSearchTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    init_encoder();
-    reset_settings();
-    coder_rate = rate_53;
-    acelp_budget = acelp_budget_per_frame;
-  }
-  void TearDown() override { reset_settings(); }
-};
-
 struct Coded {
   int code, gain_index, grid, signs;
   double excitation[subframe_length];
 };
 
-Coded code_subframe(const double t[subframe_length], double h[subframe_length], int T, double beta) {
-  Coded c{};
-  c.code = acelp_code_subframe(t, h, T, c.excitation, c.gain_index, c.grid, c.signs, beta);
-  return c;
-}
+// The search budget of the frame being coded, as a fresh frame starts it.
+class AcelpSearchTest : public ::testing::Test {
+ protected:
+  Coded code_subframe(const double t[subframe_length], double h[subframe_length], int T, double beta) {
+    Coded c{};
+    c.code = acelp_code_subframe(t, h, T, c.excitation, c.gain_index, c.grid, c.signs, beta, acelp_budget);
+    return c;
+  }
+  int acelp_budget = acelp_budget_per_frame;
+};
 
 void expect_excitation(const double x[subframe_length], const std::vector<Pulse>& pulses) {
   double expected[subframe_length] = {};

@@ -9,7 +9,7 @@
 #include "codec/common/adaptive_excitation.h"
 #include "codec/common/basic_ops.h"
 #include "codec/common/codec_state.h"
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 
 namespace g7231 {
 namespace {
@@ -17,22 +17,16 @@ namespace {
 class AdaptiveCodebookSearch : public ::testing::Test {
  protected:
   void SetUp() override {
-    init_encoder();
-    reset_settings();
+    std::fill(taming_error, taming_error + taming_zones, taming_error_floor);
     int16_t seed = 1234;
     for (double& v : history) v = rand_next(seed) / 8.0;
     h[0] = 1.0;
     for (int n = 1; n < subframe_length; ++n) h[n] = -0.7 * h[n - 1];
   }
-  void TearDown() override {
-    init_encoder();
-    reset_settings();
-  }
-
   // The filtered contribution the decoder would build from these parameters: an exact match.
   void matching_target(double target[subframe_length], int base_lag, int lag_offset, int row) const {
     double a[subframe_length];
-    decode_adaptive_excitation(a, history, base_lag, lag_offset, row);
+    decode_adaptive_excitation(a, history, base_lag, lag_offset, row, rate);
     for (int n = 0; n < subframe_length; ++n) {
       double sum = 0.0;
       for (int m = 0; m <= n; ++m) sum += a[m] * h[n - m];
@@ -44,12 +38,15 @@ class AdaptiveCodebookSearch : public ::testing::Test {
   FrameParams search(double target[subframe_length], int s, int base_lag) const {
     FrameParams params{};
     params.olp_lag[s / 2] = base_lag;
-    adaptive_codebook_search(target, h, history, params, s);
+    adaptive_codebook_search(target, h, history, params, s, taming_error, sine_detector, rate, nullptr);
     return params;
   }
 
   double history[history_length];
   double h[subframe_length];
+  double taming_error[taming_zones];
+  int16_t sine_detector = 0;
+  int rate = rate_63;
 };
 
 int chosen_lag(const FrameParams& p, int s) { return p.olp_lag[s / 2] + p.sub[s].lag_offset - 1; }
@@ -133,7 +130,7 @@ TEST_F(AdaptiveCodebookSearch, CodebookFollowsTheDecodersChoice) {
       {rate_53, 0, 30, 30, 150},
       {rate_53, 3, 30, 29, 120}};
   for (const auto& c : cases) {
-    coder_rate = c.rate;
+    rate = c.rate;
     double target[subframe_length];
     if (c.s % 2 == 1) {
       matching_target(target, c.base_lag, c.lag - c.base_lag + 1, c.row);
@@ -174,9 +171,9 @@ TEST_F(AdaptiveCodebookSearch, TamingLimitsTheRows) {
       {"b 92 starts at zone 1", 2, 92, 0, 200.0, 0, 150, true},
       {"b 91 starts at zone 0", 2, 91, 0, 200.0, 0, 150, false}};
   for (const auto& c : cases) {
-    init_encoder();
-    encoder_state.taming_error[c.zone] = c.error;
-    encoder_state.sine_detector = c.sine;
+    std::fill(taming_error, taming_error + taming_zones, taming_error_floor);
+    taming_error[c.zone] = c.error;
+    sine_detector = c.sine;
     double target[subframe_length];
     matching_target(target, c.base_lag, 1, c.row);
     const FrameParams p = search(target, c.s, c.base_lag);
@@ -203,7 +200,7 @@ TEST_F(AdaptiveCodebookSearch, TargetLosesTheFilteredContribution) {
     ASSERT_NE(p.sub[s].gain_index, 0);
 
     double a[subframe_length];
-    decode_adaptive_excitation(a, history, p.olp_lag[0], p.sub[s].lag_offset, p.sub[s].gain_index);
+    decode_adaptive_excitation(a, history, p.olp_lag[0], p.sub[s].lag_offset, p.sub[s].gain_index, rate);
     for (int n = 0; n < subframe_length; ++n) {
       double expected = before[n];
       for (int m = 0; m <= n; ++m) expected -= a[m] * h[n - m];

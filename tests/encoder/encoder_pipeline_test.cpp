@@ -12,21 +12,13 @@
 
 #include "codec/common/bitstream.h"
 #include "codec/common/codec_state.h"
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 #include "codec/decoder/decoder_pipeline.h"
-#include "codec/silence/cng_decoder.h"
-#include "codec/silence/cng_encoder.h"
 #include "tests/support/codec_checks.h"
-#include "tests/support/codec_reset.h"
 #include "tests/support/speech_sample.h"
 
 namespace g7231 {
 namespace {
-
-class EncoderPipeline : public ::testing::Test {
- protected:
-  void SetUp() override { testing::reset_codec(); }
-};
 
 template <size_t N>
 bool all_finite(const double (&values)[N]) {
@@ -36,12 +28,11 @@ bool all_finite(const double (&values)[N]) {
   return true;
 }
 
-// Encodes one frame as the command line does.
-void encode(const double* input, uint8_t coded[coded_frame_bytes]) {
+// Encodes one frame from a copy of the input.
+void encode(EncoderChannel& channel, const double* input, uint8_t coded[coded_frame_bytes]) {
   double frame[frame_length];
   std::memcpy(frame, input, sizeof frame);
-  if (coder_rate == rate_53) reset_acelp_budget();
-  encode_frame(frame, coded);
+  encode_frame(channel, frame, coded);
 }
 
 // Checks that a frame the encoder wrote is of an allowed kind and decodes as valid.
@@ -50,10 +41,12 @@ void expect_valid_frame(const uint8_t coded[coded_frame_bytes], int rate, bool v
   EXPECT_TRUE(fault == nullptr) << fault;
 }
 
-TEST_F(EncoderPipeline, HighpassPassesTheFirstSampleAndDecaysDc) {
+TEST(EncoderPipeline, HighpassPassesTheFirstSampleAndDecaysDc) {
+  EncoderState st;
+  init_encoder(st);
   double frame[frame_length];
   for (double& x : frame) x = 1000.0;
-  highpass_filter(frame);
+  highpass_filter(st, frame);
   double expected = 1000.0;
   for (int n = 0; n < 4; ++n) {
     EXPECT_EQ(frame[n], expected) << n;
@@ -61,7 +54,7 @@ TEST_F(EncoderPipeline, HighpassPassesTheFirstSampleAndDecaysDc) {
   }
 }
 
-TEST_F(EncoderPipeline, LookaheadDelaysTheCodedFrameBySixtySamples) {
+TEST(EncoderPipeline, LookaheadDelaysTheCodedFrameBySixtySamples) {
   double history[lpc_history_length];
   double frame[frame_length];
   for (int i = 0; i < lpc_history_length; ++i) history[i] = -1.0 - i;
@@ -82,35 +75,32 @@ struct LockstepResult {
 };
 
 LockstepResult run_lockstep(int rate, bool vad) {
-  testing::reset_codec();
-  vad_enabled = vad ? 1 : 0;
+  EncoderChannel encoder;
+  init_encoder_channel(encoder, rate, vad ? 1 : 0);
+  DecoderChannel decoder;
+  init_decoder_channel(decoder);
   const std::vector<double> speech = testing::speech_sample();
   LockstepResult result;
   double peak = 0.0;
   for (size_t f = 0; f * frame_length < speech.size(); ++f) {
-    coder_rate = rate;
     uint8_t coded[coded_frame_bytes];
-    encode(&speech[f * frame_length], coded);
+    encode(encoder, &speech[f * frame_length], coded);
     const int kind = coded[0] & 3;
     ++result.kinds[kind];
     result.bytes += static_cast<size_t>(coded_frame_length(coded[0]));
     expect_valid_frame(coded, rate, vad);
     double out[frame_length];
-    decode_frame(out, coded, 0);
-    EXPECT_EQ(std::memcmp(encoder_state.excitation_history, decoder_state.excitation_history,
-                          sizeof encoder_state.excitation_history), 0)
-        << "frame " << f;
-    EXPECT_EQ(std::memcmp(encoder_state.prev_lsp, decoder_state.prev_lsp, sizeof encoder_state.prev_lsp), 0)
-        << "frame " << f;
+    decode_frame(decoder, out, coded, 0);
+    EXPECT_TRUE(testing::encoder_decoder_in_step(encoder.state, decoder.state)) << "frame " << f;
     if (::testing::Test::HasFailure()) break;
-    for (double e : encoder_state.excitation_history) peak = std::max(peak, std::fabs(e));
+    for (double e : encoder.state.excitation_history) peak = std::max(peak, std::fabs(e));
   }
   // The lockstep holds by construction only while no excitation sample is clipped.
   EXPECT_LT(peak, 32766.5);
   return result;
 }
 
-TEST_F(EncoderPipeline, EncoderAndDecoderStayInStepOnSpeech) {
+TEST(EncoderPipeline, EncoderAndDecoderStayInStepOnSpeech) {
   for (const int rate : {rate_63, rate_53}) {
     SCOPED_TRACE(rate);
     const LockstepResult r = run_lockstep(rate, false);
@@ -120,7 +110,7 @@ TEST_F(EncoderPipeline, EncoderAndDecoderStayInStepOnSpeech) {
 
 // With silence compression the pause becomes SID and untransmitted frames, the
 // comfort noise of both ends stays identical, and the stream gets smaller.
-TEST_F(EncoderPipeline, ComfortNoiseStaysInStepAndSavesBits) {
+TEST(EncoderPipeline, ComfortNoiseStaysInStepAndSavesBits) {
   for (const int rate : {rate_63, rate_53}) {
     SCOPED_TRACE(rate);
     const LockstepResult plain = run_lockstep(rate, false);
@@ -131,25 +121,47 @@ TEST_F(EncoderPipeline, ComfortNoiseStaysInStepAndSavesBits) {
   }
 }
 
-TEST_F(EncoderPipeline, DigitalSilenceBecomesSidFramesOfGainZeroAfterTheHangover) {
+TEST(EncoderPipeline, DigitalSilenceBecomesSidFramesOfGainZeroAfterTheHangover) {
   for (const int rate : {rate_63, rate_53}) {
     SCOPED_TRACE(rate);
-    testing::reset_codec();
-    vad_enabled = 1;
+    EncoderChannel channel;
+    init_encoder_channel(channel, rate, 1);
     const double silence[frame_length] = {};
     for (int f = 0; f < 10; ++f) {
-      coder_rate = rate;
       uint8_t coded[coded_frame_bytes];
-      encode(silence, coded);
+      encode(channel, silence, coded);
       if (f < 3) {
         EXPECT_EQ(coded[0] & 3, rate) << f;
         continue;
       }
       FrameType ftype = frame_active;
-      const FrameParams params = unpack_frame(coded, ftype, 0);
+      int unpacked_rate = rate;
+      const FrameParams params = unpack_frame(coded, ftype, unpacked_rate, 0);
       EXPECT_EQ(ftype, frame_sid) << f;
       EXPECT_EQ(params.sub[0].fcb_gain_index, 0) << f;
     }
+  }
+}
+
+// Without silence compression the detector is not consulted: digital silence stays
+// active speech and the detector's record keeps its start-up values.
+TEST(EncoderPipeline, WithoutSilenceCompressionEveryFrameIsActive) {
+  for (const int rate : {rate_63, rate_53}) {
+    SCOPED_TRACE(rate);
+    EncoderChannel channel;
+    init_encoder_channel(channel, rate, 0);
+    const VadState start = channel.vad;
+    const double silence[frame_length] = {};
+    for (int f = 0; f < 10; ++f) {
+      uint8_t coded[coded_frame_bytes];
+      encode(channel, silence, coded);
+      EXPECT_EQ(coded[0] & 3, rate) << f;
+    }
+    EXPECT_EQ(channel.vad.hangover, start.hangover);
+    EXPECT_EQ(channel.vad.speech_count, start.speech_count);
+    EXPECT_EQ(channel.vad.noise_level, start.noise_level);
+    EXPECT_EQ(channel.vad.prev_energy, start.prev_energy);
+    EXPECT_EQ(channel.vad.periodic_count, start.periodic_count);
   }
 }
 
@@ -176,33 +188,35 @@ std::vector<double> stress_signal(const std::string& name, int frames) {
 // Any input gives valid frames, finite state and finite decoded output, with and
 // without silence compression; encoder and decoder stay in step as long as no
 // excitation sample has left the 16-bit range.
-TEST_F(EncoderPipeline, StressSignalsGiveValidFramesAndFiniteState) {
+TEST(EncoderPipeline, StressSignalsGiveValidFramesAndFiniteState) {
   constexpr int frames = 30;
   for (const char* name : {"silence", "noise", "square", "dc", "sine1k", "dual", "alternating", "clipped"}) {
     const std::vector<double> input = stress_signal(name, frames);
     for (const int rate : {rate_63, rate_53}) {
       for (const bool vad : {false, true}) {
         SCOPED_TRACE(std::string(name) + (rate == rate_63 ? " 6.3" : " 5.3") + (vad ? " vad" : ""));
-        testing::reset_codec();
-        vad_enabled = vad ? 1 : 0;
+        EncoderChannel encoder;
+        init_encoder_channel(encoder, rate, vad ? 1 : 0);
+        DecoderChannel decoder;
+        init_decoder_channel(decoder);
         bool in_range = true;
         for (int f = 0; f < frames; ++f) {
-          coder_rate = rate;
           uint8_t coded[coded_frame_bytes];
-          encode(&input[static_cast<size_t>(f) * frame_length], coded);
+          encode(encoder, &input[static_cast<size_t>(f) * frame_length], coded);
           expect_valid_frame(coded, rate, vad);
-          ASSERT_TRUE(testing::encoder_records_finite()) << "frame " << f;
+          ASSERT_TRUE(testing::encoder_records_finite(encoder)) << "frame " << f;
           FrameType ftype = frame_untransmitted;
-          const FrameParams params = unpack_frame(coded, ftype, 0);
+          int unpacked_rate = rate;
+          const FrameParams params = unpack_frame(coded, ftype, unpacked_rate, 0);
           if (ftype == frame_active && in_range) {
-            in_range = testing::excitation_within_16_bits(params, decoder_state.excitation_history);
+            in_range = testing::excitation_within_16_bits(params, decoder.state.excitation_history, rate);
           }
           double out[frame_length];
-          decode_frame(out, coded, 0);
+          decode_frame(decoder, out, coded, 0);
           ASSERT_TRUE(all_finite(out)) << "frame " << f;
-          ASSERT_TRUE(testing::decoder_records_finite()) << "frame " << f;
+          ASSERT_TRUE(testing::decoder_records_finite(decoder)) << "frame " << f;
           if (in_range) {
-            ASSERT_TRUE(testing::encoder_decoder_in_step()) << "frame " << f;
+            ASSERT_TRUE(testing::encoder_decoder_in_step(encoder.state, decoder.state)) << "frame " << f;
           }
         }
       }

@@ -27,20 +27,30 @@ void fill_excitation(double e[subframe_length], int seed) {
   for (int n = 0; n < subframe_length; ++n) e[n] = ((n * 37 + seed * 11) % 61 - 30) * 97.25;
 }
 
+// The reconstructed path's memories of an encoder record.
 class FilterCascade : public ::testing::Test {
  protected:
-  void SetUp() override { init_encoder(); }
+  void SetUp() override { init_encoder(st); }
+
+  void update(double excitation[subframe_length], const double lpc[lpc_order], const WeightingCoeffs& coeffs) {
+    update_filter_memories(excitation, lpc, coeffs, st.ringing_history, st.ring_fir_memory, st.ring_iir_memory);
+  }
+  void subtract(double target[subframe_length], const HarmonicParams& params) {
+    subtract_ringing(target, speech_lpc, weights_, params, st.ringing_history, st.ring_fir_memory,
+                     st.ring_iir_memory);
+  }
 
   // Leaves nonzero memories and history behind two subframes of excitation.
   void run_in() {
     for (int seed = 1; seed <= 2; ++seed) {
       double e[subframe_length];
       fill_excitation(e, seed);
-      update_filter_memories(e, speech_lpc, weights_, encoder_state.ringing_history);
+      update(e, speech_lpc, weights_);
     }
   }
 
   const WeightingCoeffs weights_ = weights_of(speech_lpc);
+  EncoderState st;
 };
 
 TEST(ImpulseResponse, ZeroLpcLeavesOnlyTheHarmonicTap) {
@@ -87,7 +97,7 @@ TEST(ImpulseResponse, EachSectionActsWithItsSignOnItsOwnMemory) {
 // to the excitation from rest (u followed by the harmonic filter).
 TEST_F(FilterCascade, ConvolutionWithTheImpulseResponseMatchesTheCascadeFromRest) {
   for (const HarmonicParams p : {HarmonicParams{30, 0.0}, HarmonicParams{25, 0.3}}) {
-    init_encoder();
+    init_encoder(st);
     double h[subframe_length];
     impulse_response(h, speech_lpc, weights_, p);
     double e[subframe_length];
@@ -97,8 +107,8 @@ TEST_F(FilterCascade, ConvolutionWithTheImpulseResponseMatchesTheCascadeFromRest
       convolved[n] = 0.0;
       for (int j = 0; j <= n; ++j) convolved[n] += h[j] * e[n - j];
     }
-    update_filter_memories(e, speech_lpc, weights_, encoder_state.ringing_history);
-    const double* u = encoder_state.ringing_history + history_length - subframe_length;
+    update(e, speech_lpc, weights_);
+    const double* u = st.ringing_history + history_length - subframe_length;
     for (int n = 0; n < subframe_length; ++n) {
       const double shaped = n >= p.lag ? u[n] - p.gain * u[n - p.lag] : u[n];
       EXPECT_NEAR(convolved[n], shaped, 1e-9 * (1.0 + std::fabs(shaped))) << "lag " << p.lag << " n " << n;
@@ -111,47 +121,47 @@ TEST_F(FilterCascade, FreshEncoderHasNoRinging) {
   fill_excitation(target, 4);
   double original[subframe_length];
   std::copy(target, target + subframe_length, original);
-  subtract_ringing(target, speech_lpc, weights_, encoder_state.ringing_history, HarmonicParams{40, 0.3125});
+  subtract(target, HarmonicParams{40, 0.3125});
   for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(target[n], original[n]) << n;
 }
 
 TEST_F(FilterCascade, SubtractRingingChangesNoStateSoTwiceSubtractsTwice) {
   run_in();
-  const EncoderState before = encoder_state;
+  const EncoderState before = st;
   const HarmonicParams p{40, 0.3125};
   double once[subframe_length] = {};
-  subtract_ringing(once, speech_lpc, weights_, encoder_state.ringing_history, p);
+  subtract(once, p);
   double twice[subframe_length] = {};
-  subtract_ringing(twice, speech_lpc, weights_, encoder_state.ringing_history, p);
-  subtract_ringing(twice, speech_lpc, weights_, encoder_state.ringing_history, p);
+  subtract(twice, p);
+  subtract(twice, p);
   for (int n = 0; n < subframe_length; ++n) {
     EXPECT_NE(once[n], 0.0) << n;
     EXPECT_EQ(twice[n], 2.0 * once[n]) << n;
   }
-  EXPECT_TRUE(std::equal(before.ring_fir_memory, before.ring_fir_memory + lpc_order, encoder_state.ring_fir_memory));
-  EXPECT_TRUE(std::equal(before.ring_iir_memory, before.ring_iir_memory + lpc_order, encoder_state.ring_iir_memory));
+  EXPECT_TRUE(std::equal(before.ring_fir_memory, before.ring_fir_memory + lpc_order, st.ring_fir_memory));
+  EXPECT_TRUE(std::equal(before.ring_iir_memory, before.ring_iir_memory + lpc_order, st.ring_iir_memory));
   EXPECT_TRUE(std::equal(before.ringing_history, before.ringing_history + history_length,
-                         encoder_state.ringing_history));
+                         st.ringing_history));
 }
 
 // The ringing is u - gain * u[n - lag], with u the values a zero excitation leaves in the
 // history, and lags reaching into both the old history and this subframe's own u.
 TEST_F(FilterCascade, ZeroExcitationStoresTheRingingsU) {
   run_in();
-  const EncoderState before = encoder_state;
+  const EncoderState before = st;
   const HarmonicParams params[] = {{40, 0.0}, {15, 0.3125}, {59, 0.25}, {60, 0.25}, {145, 0.3125}};
   constexpr int cases = std::size(params);
   double ringing[cases][subframe_length] = {};
   for (int c = 0; c < cases; ++c) {
-    subtract_ringing(ringing[c], speech_lpc, weights_, encoder_state.ringing_history, params[c]);
+    subtract(ringing[c], params[c]);
   }
   double zero[subframe_length] = {};
-  update_filter_memories(zero, speech_lpc, weights_, encoder_state.ringing_history);
+  update(zero, speech_lpc, weights_);
 
   double extended[history_length + subframe_length];
   std::copy(before.ringing_history, before.ringing_history + history_length, extended);
-  std::copy(encoder_state.ringing_history + history_length - subframe_length,
-            encoder_state.ringing_history + history_length, extended + history_length);
+  std::copy(st.ringing_history + history_length - subframe_length,
+            st.ringing_history + history_length, extended + history_length);
   for (int c = 0; c < cases; ++c) {
     for (int n = 0; n < subframe_length; ++n) {
       const double u = extended[history_length + n];
@@ -163,21 +173,21 @@ TEST_F(FilterCascade, ZeroExcitationStoresTheRingingsU) {
 
 TEST_F(FilterCascade, UpdateLeavesTheSpeechAndShiftsTheMemories) {
   run_in();
-  const EncoderState before = encoder_state;
+  const EncoderState before = st;
   // Start from rest in the filters (the history keeps its values) so s has a closed form.
-  std::fill(encoder_state.ring_fir_memory, encoder_state.ring_fir_memory + lpc_order, 0.0);
-  std::fill(encoder_state.ring_iir_memory, encoder_state.ring_iir_memory + lpc_order, 0.0);
+  std::fill(st.ring_fir_memory, st.ring_fir_memory + lpc_order, 0.0);
+  std::fill(st.ring_iir_memory, st.ring_iir_memory + lpc_order, 0.0);
   double lpc[lpc_order] = {};
   lpc[0] = 0.5;
   double x[subframe_length] = {};
   x[0] = 1.0;
-  update_filter_memories(x, lpc, weights_of(lpc), encoder_state.ringing_history);
+  update(x, lpc, weights_of(lpc));
 
   for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(x[n], std::ldexp(1.0, -n)) << n;
-  const double* h = encoder_state.ringing_history;
+  const double* h = st.ringing_history;
   for (int k = 0; k < lpc_order; ++k) {
-    EXPECT_EQ(encoder_state.ring_fir_memory[k], x[subframe_length - 1 - k]) << k;
-    EXPECT_EQ(encoder_state.ring_iir_memory[k], h[history_length - 1 - k]) << k;
+    EXPECT_EQ(st.ring_fir_memory[k], x[subframe_length - 1 - k]) << k;
+    EXPECT_EQ(st.ring_iir_memory[k], h[history_length - 1 - k]) << k;
   }
   EXPECT_NE(h[history_length - 1], x[subframe_length - 1]);  // u is weighted, not s
   EXPECT_TRUE(std::equal(before.ringing_history + subframe_length, before.ringing_history + history_length, h));

@@ -10,9 +10,8 @@
 #include <random>
 #include <string>
 
-#include "codec/common/codec_state.h"
 #include "codec/common/fixed_excitation.h"
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 #include "codec/tables/fixed_codebook_tables.h"
 
 namespace g7231 {
@@ -22,24 +21,16 @@ constexpr int acelp_code_limit = 4096;  // 3 bits per track
 
 class FixedCodebookSearchTest : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override {
-    init_encoder();
-    reset_settings();
-    coder_rate = GetParam();
-    acelp_budget = acelp_budget_per_frame;
-  }
-  void TearDown() override { reset_settings(); }
-
   // Searches subframe s and checks the fields and their decoding against the returned excitation.
   void search_and_check(double target[subframe_length], double h[subframe_length], FrameParams& params, int s) {
-    fixed_codebook_search(target, h, params, s);
+    fixed_codebook_search(target, h, params, s, rate, acelp_budget);
     const SubframeParams& sub = params.sub[s];
     EXPECT_GE(sub.fcb_gain_index, 0);
     EXPECT_LT(sub.fcb_gain_index, fcb_gain_levels);
     EXPECT_TRUE(sub.grid == 0 || sub.grid == 1);
     EXPECT_GE(sub.pulse_positions, 0);
     EXPECT_GE(sub.pulse_signs, 0);
-    if (coder_rate == rate_63) {
+    if (rate == rate_63) {
       EXPECT_LT(sub.pulse_positions, mpmlq_code_limit[s]);
       EXPECT_LT(sub.pulse_signs, 1 << pulses_per_subframe[s]);
       EXPECT_TRUE(sub.train_flag == 0 || sub.train_flag == 1);
@@ -50,9 +41,12 @@ class FixedCodebookSearchTest : public ::testing::TestWithParam<int> {
       EXPECT_GE(acelp_budget, 0);
     }
     double decoded[subframe_length];
-    decode_fixed_excitation(decoded, sub, params.olp_lag[s / 2], s);
+    decode_fixed_excitation(decoded, sub, params.olp_lag[s / 2], s, rate);
     for (int n = 0; n < subframe_length; ++n) ASSERT_EQ(target[n], decoded[n]) << "sample " << n;
   }
+
+  const int rate = GetParam();
+  int acelp_budget = acelp_budget_per_frame;
 };
 
 // Random responses and targets; half the targets are pulse trains at the base lag, so that
@@ -98,7 +92,7 @@ TEST_P(FixedCodebookSearchTest, FieldsDecodeToTheReturnedExcitation) {
       trains += params.sub[s].train_flag;
     }
   }
-  if (coder_rate == rate_63) {
+  if (rate == rate_63) {
     EXPECT_GT(trains, 0);
   } else {
     EXPECT_GT(sharpened, 0);

@@ -8,7 +8,6 @@
 #include <numbers>
 #include <random>
 
-#include "codec/common/codec_state.h"
 #include "codec/common/levinson_durbin.h"
 #include "codec/tables/analysis_tables.h"
 
@@ -24,12 +23,6 @@ struct Analysis {
   double acf[subframe_count * acf_length];
 };
 
-// Runs one analysis over a 360-sample buffer: history first, then the frame.
-Analysis analyse(const double buffer[buffer_length]) {
-  Analysis a;
-  lpc_analysis(a.lpc, a.acf, buffer, buffer + lpc_history_length);
-  return a;
-}
 
 void sine(double buffer[buffer_length], double hz) {
   for (int n = 0; n < buffer_length; ++n) buffer[n] = 10000.0 * std::sin(2.0 * std::numbers::pi * hz * n / 8000.0);
@@ -40,11 +33,18 @@ void white_noise(double buffer[buffer_length]) {
   for (int n = 0; n < buffer_length; ++n) buffer[n] = static_cast<double>(generator() >> 17) - 16384.0;
 }
 
-uint16_t detector() { return static_cast<uint16_t>(encoder_state.sine_detector); }
-
+// The sine detector of a fresh encoder.
 class LpcAnalysis : public ::testing::Test {
  protected:
-  void SetUp() override { init_encoder(); }
+  // Runs one analysis over a 360-sample buffer: history first, then the frame.
+  Analysis analyse(const double buffer[buffer_length]) {
+    Analysis a;
+    lpc_analysis(a.lpc, a.acf, buffer, buffer + lpc_history_length, sine_detector);
+    return a;
+  }
+  uint16_t detector() const { return static_cast<uint16_t>(sine_detector); }
+
+  int16_t sine_detector = 0;
   double silence[buffer_length] = {};
 };
 
@@ -99,7 +99,7 @@ TEST_F(LpcAnalysis, ToneFlagsFollowTheSecondReflectionCoefficient) {
       {"white noise", white_noise, 0x0000, -0.5, 0.5},
   };
   for (const Case& c : cases) {
-    init_encoder();
+    sine_detector = 0;
     double buffer[buffer_length];
     c.fill(buffer);
     const Analysis a = analyse(buffer);
@@ -133,7 +133,7 @@ TEST_F(LpcAnalysis, ToneDecisionCountsTheLastFifteenFlags) {
       {0xffff, false, 0x7ff0},  // the old tone bit is cleared; 11 flags remain
   };
   for (const Case& c : cases) {
-    encoder_state.sine_detector = static_cast<int16_t>(c.before);
+    sine_detector = static_cast<int16_t>(c.before);
     analyse(c.silent ? silence : noise);
     EXPECT_EQ(detector(), c.after) << std::hex << c.before;
   }
@@ -142,7 +142,7 @@ TEST_F(LpcAnalysis, ToneDecisionCountsTheLastFifteenFlags) {
 TEST_F(LpcAnalysis, ToneIsFirstDetectedAtTheEndOfTheFourthFlaggedFrame) {
   for (int frame = 1; frame <= 4; ++frame) {
     analyse(silence);
-    EXPECT_EQ(encoder_state.sine_detector < 0, frame == 4) << "frame " << frame;
+    EXPECT_EQ(sine_detector < 0, frame == 4) << "frame " << frame;
   }
 }
 

@@ -7,9 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "codec/common/codec_state.h"
 #include "codec/common/fixed_excitation.h"
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 #include "codec/encoder/fixed_codebook_search.h"
 #include "codec/tables/fixed_codebook_tables.h"
 
@@ -29,20 +28,14 @@ void expect_excitation(const double x[subframe_length], const std::vector<Pulse>
 
 class MpmlqSearchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    init_encoder();
-    reset_settings();
-    coder_rate = rate_63;
-  }
-  void TearDown() override { reset_settings(); }
-
   // Runs the 6.3 kbit/s search of subframe s with the given base lag.
   SubframeParams search(double target[subframe_length], const double h[subframe_length], int s, int base_lag) {
     FrameParams params{};
     params.olp_lag[s / 2] = base_lag;
     double response[subframe_length];
     for (int n = 0; n < subframe_length; ++n) response[n] = h[n];
-    fixed_codebook_search(target, response, params, s);
+    int budget = acelp_budget_per_frame;  // not spent at this rate
+    fixed_codebook_search(target, response, params, s, rate_63, budget);
     return params.sub[s];
   }
 };

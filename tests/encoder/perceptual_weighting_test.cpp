@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include "codec/common/codec_state.h"
+#include <algorithm>
 
 namespace g7231 {
 namespace {
 
+// The filter's memories, as a fresh encoder holds them.
 class WeightingFilter : public ::testing::Test {
  protected:
-  void SetUp() override { init_encoder(); }
+  void filter(double frame[frame_length], const WeightingCoeffs coeffs[subframe_count]) {
+    weighting_filter(frame, coeffs, fir_memory, iir_memory);
+  }
+  double fir_memory[lpc_order] = {};
+  double iir_memory[lpc_order] = {};
 };
 
 TEST_F(WeightingFilter, ZeroLpcIsTheIdentityButTheMemoriesRecord) {
@@ -20,11 +25,11 @@ TEST_F(WeightingFilter, ZeroLpcIsTheIdentityButTheMemoriesRecord) {
   weighting_coefficients(coeffs, lpc);
   double frame[frame_length];
   for (int n = 0; n < frame_length; ++n) frame[n] = n - 100.5;
-  weighting_filter(frame, coeffs);
+  filter(frame, coeffs);
   for (int n = 0; n < frame_length; ++n) EXPECT_EQ(frame[n], n - 100.5) << n;
   for (int k = 0; k < lpc_order; ++k) {
-    EXPECT_EQ(encoder_state.wf_fir_memory[k], 239 - k - 100.5) << k;
-    EXPECT_EQ(encoder_state.wf_iir_memory[k], 239 - k - 100.5) << k;
+    EXPECT_EQ(fir_memory[k], 239 - k - 100.5) << k;
+    EXPECT_EQ(iir_memory[k], 239 - k - 100.5) << k;
   }
 }
 
@@ -45,15 +50,16 @@ TEST_F(WeightingFilter, ImpulseReturnsThroughBothSectionsAtDelayKPlusOne) {
       {0, 0, 239, 0.5 - 0.9},  // crosses into the next frame
   };
   for (const Case c : cases) {
-    init_encoder();
+    std::fill(fir_memory, fir_memory + lpc_order, 0.0);
+    std::fill(iir_memory, iir_memory + lpc_order, 0.0);
     double lpc[subframe_count][lpc_order] = {};
     lpc[c.subframe][c.k] = 1.0;
     WeightingCoeffs coeffs[subframe_count];
     weighting_coefficients(coeffs, lpc);
     double y[2 * frame_length] = {};
     y[c.impulse] = 1.0;
-    weighting_filter(y, coeffs);
-    weighting_filter(y + frame_length, coeffs);
+    filter(y, coeffs);
+    filter(y + frame_length, coeffs);
     EXPECT_EQ(y[c.impulse], 1.0) << c.k << " " << c.impulse;
     for (int n = c.impulse + 1; n <= c.impulse + c.k; ++n) EXPECT_EQ(y[n], 0.0) << c.k << " " << n;
     EXPECT_EQ(y[c.impulse + c.k + 1], c.echo) << c.k << " " << c.impulse;

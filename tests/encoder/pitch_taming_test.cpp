@@ -8,27 +8,23 @@
 #include <utility>
 
 #include "codec/common/codec_state.h"
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 #include "codec/tables/pitch_gain_tables.h"
 
 namespace g7231 {
 namespace {
 
+// The taming zones of a fresh encoder, every one at its floor.
 class PitchTaming : public ::testing::Test {
  protected:
-  void SetUp() override {
-    init_encoder();
-    reset_settings();
-  }
-  void TearDown() override {
-    init_encoder();
-    reset_settings();
-  }
+  void SetUp() override { reset_zones(); }
+  void reset_zones() { std::fill(error, error + taming_zones, taming_error_floor); }
+  double error[taming_zones];
 };
 
 TEST_F(PitchTaming, FreshEncoderOpensAllRows) {
   for (const auto& [lo, hi] : {std::pair{17, 20}, {59, 62}, {139, 141}, {140, 143}}) {
-    EXPECT_EQ(taming_check(lo, hi), 127) << lo << " " << hi;
+    EXPECT_EQ(taming_check(error, 0, lo, hi), 127) << lo << " " << hi;
   }
 }
 
@@ -38,10 +34,9 @@ TEST_F(PitchTaming, CheckThresholds) {
       {256.0, 0, 0},      {0.5, 0, 127},   {0.5, INT16_MIN, 0},
       {0.5, static_cast<int16_t>(0x8001), 0}, {0.5, 0x7fff, 127}};
   for (const auto& c : cases) {
-    init_encoder();
-    encoder_state.taming_error[0] = c.error;
-    encoder_state.sine_detector = c.sine;
-    EXPECT_EQ(taming_check(20, 40), c.expected) << c.error << " sine " << c.sine;
+    reset_zones();
+    error[0] = c.error;
+    EXPECT_EQ(taming_check(error, c.sine, 20, 40), c.expected) << c.error << " sine " << c.sine;
   }
 }
 
@@ -53,9 +48,9 @@ TEST_F(PitchTaming, CheckReadsTheZonesTheLagsReach) {
       {139, 141, 1, false}, {139, 141, 2, true}, {139, 141, 4, true}, {139, 141, 3, true},
       {120, 123, 1, true},  {121, 123, 1, false}, {140, 143, 4, true}};
   for (const auto& c : cases) {
-    init_encoder();
-    encoder_state.taming_error[c.zone] = 200.0;
-    EXPECT_EQ(taming_check(c.lo, c.hi), c.consulted ? 0 : 127) << c.lo << " " << c.hi << " zone " << c.zone;
+    reset_zones();
+    error[c.zone] = 200.0;
+    EXPECT_EQ(taming_check(error, 0, c.lo, c.hi), c.consulted ? 0 : 127) << c.lo << " " << c.hi << " zone " << c.zone;
   }
 }
 
@@ -82,9 +77,9 @@ TEST_F(PitchTaming, UpdateZonesByLag) {
       {143, 3, 2, 3, 4, 3},  // L = 145, a comfort-noise lag
   };
   for (const auto& c : cases) {
-    std::copy(initial, initial + taming_zones, encoder_state.taming_error);
-    taming_update(c.base_lag, c.lag_offset, row);
-    const double* e = encoder_state.taming_error;
+    std::copy(initial, initial + taming_zones, error);
+    taming_update(error, c.base_lag, c.lag_offset, row, rate_63);
+    const double* e = error;
     EXPECT_EQ(e[0], std::max(grown(beta, c.zone0a), grown(beta, c.zone0b))) << c.base_lag << "+" << c.lag_offset;
     EXPECT_EQ(e[1], std::max(grown(beta, c.zone1a), grown(beta, c.zone1b))) << c.base_lag << "+" << c.lag_offset;
     EXPECT_EQ(e[2], initial[0]);
@@ -104,29 +99,28 @@ TEST_F(PitchTaming, UpdateShortLagsAndGainChoice) {
       {rate_53, 18, 1, taming_gain170},
   };
   for (const auto& c : cases) {
-    coder_rate = c.rate;
-    std::copy(initial, initial + taming_zones, encoder_state.taming_error);
-    taming_update(c.base_lag, c.lag_offset, row);
+    std::copy(initial, initial + taming_zones, error);
+    taming_update(error, c.base_lag, c.lag_offset, row, c.rate);
     const int lag = c.base_lag + c.lag_offset - 1;
     const double expected = lag <= 30 ? grown(c.gains[row], 0) : grown(c.gains[row], 1);
-    EXPECT_EQ(encoder_state.taming_error[0], expected) << c.rate << " " << c.base_lag;
-    EXPECT_EQ(encoder_state.taming_error[1], expected) << c.rate << " " << c.base_lag;
+    EXPECT_EQ(error[0], expected) << c.rate << " " << c.base_lag;
+    EXPECT_EQ(error[1], expected) << c.rate << " " << c.base_lag;
   }
 }
 
 TEST_F(PitchTaming, GrowthStopsAt256) {
-  double previous = encoder_state.taming_error[0];
+  double previous = error[0];
   int updates = 0;
-  while (encoder_state.taming_error[0] < 256.0 && updates < 100) {
-    taming_update(40, 1, pitch_cb85_rows - 1);
-    EXPECT_GT(encoder_state.taming_error[0], previous);
-    previous = encoder_state.taming_error[0];
+  while (error[0] < 256.0 && updates < 100) {
+    taming_update(error, 40, 1, pitch_cb85_rows - 1, rate_63);
+    EXPECT_GT(error[0], previous);
+    previous = error[0];
     ++updates;
   }
   ASSERT_LT(updates, 100);
-  for (int i = 0; i < 5; ++i) taming_update(40, 1, pitch_cb85_rows - 1);
-  for (const double e : encoder_state.taming_error) EXPECT_EQ(e, 256.0);
-  EXPECT_EQ(taming_check(39, 41), 0);
+  for (int i = 0; i < 5; ++i) taming_update(error, 40, 1, pitch_cb85_rows - 1, rate_63);
+  for (const double e : error) EXPECT_EQ(e, 256.0);
+  EXPECT_EQ(taming_check(error, 0, 39, 41), 0);
 }
 
 }  // namespace

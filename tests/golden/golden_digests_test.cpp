@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/sample_files.h"
 #include "codec/common/basic_ops.h"
 #include "codec/common/bitstream.h"
 #include "codec/common/dimensions.h"
+#include "codec/common/pcm_samples.h"
 #include "codec/decoder/decoder_pipeline.h"
-#include "tests/support/codec_reset.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sha256.h"
 
@@ -77,7 +76,8 @@ std::string run_on(const ScratchDir& dir, std::vector<std::string> options, cons
 // lost_frame accepts, and returns the 16-bit samples.
 template <typename LostRule>
 std::string decode_with_losses(const std::string& stream, LostRule lost_frame) {
-  testing::reset_codec();
+  DecoderChannel channel;
+  init_decoder_channel(channel);
   std::string pcm;
   uint8_t frame[coded_frame_bytes] = {};
   double out[frame_length];
@@ -86,7 +86,7 @@ std::string decode_with_losses(const std::string& stream, LostRule lost_frame) {
     const size_t length = static_cast<size_t>(coded_frame_length(static_cast<uint8_t>(stream[pos])));
     for (size_t k = 0; k < length && pos + k < stream.size(); ++k) frame[k] = static_cast<uint8_t>(stream[pos + k]);
     pos += length;
-    decode_frame(out, frame, lost_frame(i) ? 1 : 0);
+    decode_frame(channel, out, frame, lost_frame(i) ? 1 : 0);
     for (double x : out) append_sample(pcm, round_to_pcm(x));
   }
   return pcm;

@@ -9,21 +9,31 @@
 
 #include "codec/common/codec_state.h"
 #include "codec/common/levinson_durbin.h"
+#include "codec/common/rates.h"
 #include "codec/silence/sid_gain.h"
 #include "codec/silence/vad.h"
-#include "tests/support/codec_reset.h"
 
 namespace g7231 {
 namespace {
 
+// The records of an encoder at start-up: comfort noise, encoder and detector.
 class CngEncoder : public ::testing::Test {
  protected:
-  void SetUp() override { testing::reset_codec(); }
+  void SetUp() override {
+    init_cng_encoder(cng);
+    init_encoder(enc);
+    init_vad(vad);
+  }
+
+  void encode(double frame[frame_length], FrameType& type, FrameParams& params,
+              double lpc[subframe_count][lpc_order]) {
+    cng_encode(cng, enc, vad, frame, type, params, lpc, rate_63);
+  }
 
   // Puts the autocorrelation of a first-order process of the given power and pole into
   // block 0 and returns its prediction error.
-  static double set_current_acf(double power, double pole) {
-    double* r = cng_encoder_state.acf_history[0];
+  double set_current_acf(double power, double pole) {
+    double* r = cng.acf_history[0];
     for (int k = 0; k < frame_acf_length; ++k) r[k] = power * std::pow(pole, k);
     double lpc[lpc_order];
     double k2 = 0.0;
@@ -31,21 +41,25 @@ class CngEncoder : public ::testing::Test {
   }
 
   // Makes the stored SID filter the current frame's own filter, so that it fits.
-  static void store_current_filter_as_sid() {
-    const double* r = cng_encoder_state.acf_history[0];
+  void store_current_filter_as_sid() {
+    const double* r = cng.acf_history[0];
     double k2 = 0.0;
-    levinson_durbin(cng_encoder_state.sid_lpc, r + 1, r[0], &k2);
-    lpc_autocorrelation(cng_encoder_state.sid_lpc, cng_encoder_state.sid_lpc_acf);
+    levinson_durbin(cng.sid_lpc, r + 1, r[0], &k2);
+    lpc_autocorrelation(cng.sid_lpc, cng.sid_lpc_acf);
   }
+
+  CngEncoderState cng;
+  EncoderState enc;
+  VadState vad;
 };
 
 TEST_F(CngEncoder, AcfHistoryShiftsAndSumsSubframesInOrder) {
   double acf[subframe_count * frame_acf_length];
   for (int i = 0; i < subframe_count * frame_acf_length; ++i) acf[i] = i;
-  update_acf_history(acf);
+  update_acf_history(cng, acf);
   for (int i = 0; i < subframe_count * frame_acf_length; ++i) acf[i] = 0.1 * i;
-  update_acf_history(acf);
-  const auto& h = cng_encoder_state.acf_history;
+  update_acf_history(cng, acf);
+  const auto& h = cng.acf_history;
   for (int k = 0; k < frame_acf_length; ++k) {
     EXPECT_EQ(h[1][k], 4.0 * k + 66.0);
     EXPECT_EQ(h[0][k], ((0.1 * k + 0.1 * (11 + k)) + 0.1 * (22 + k)) + 0.1 * (33 + k));
@@ -95,20 +109,20 @@ TEST_F(CngEncoder, FirstInactiveFrameIsSidAndLaterOnesDependOnTheGainChange) {
   double lpc[subframe_count][lpc_order];
   FrameParams params{};
   FrameType type = frame_active;
-  cng_encode(frame, type, params, lpc);
+  encode(frame, type, params, lpc);
   EXPECT_EQ(type, frame_sid);
-  EXPECT_EQ(cng_encoder_state.energy_count, 1);
+  EXPECT_EQ(cng.energy_count, 1);
   const double single = error;
   EXPECT_EQ(params.sub[0].fcb_gain_index, sid_gain_quantize(&single, 1));
 
   for (const auto& [change, expected] : {std::pair{3, frame_untransmitted}, std::pair{4, frame_sid}}) {
-    cng_encoder_state.prev_ftype = frame_untransmitted;
-    cng_encoder_state.energy_count = 0;  // the next frame averages this frame's energy alone
+    cng.prev_ftype = frame_untransmitted;
+    cng.energy_count = 0;  // the next frame averages this frame's energy alone
     store_current_filter_as_sid();
-    cng_encoder_state.energy_history[0] = error;
-    cng_encoder_state.sid_gain_index =
-        static_cast<int16_t>(sid_gain_quantize(&cng_encoder_state.energy_history[0], 1) - change);
-    cng_encode(frame, type, params, lpc);
+    cng.energy_history[0] = error;
+    cng.sid_gain_index =
+        static_cast<int16_t>(sid_gain_quantize(&cng.energy_history[0], 1) - change);
+    encode(frame, type, params, lpc);
     EXPECT_EQ(type, expected) << change;
   }
 }
@@ -119,10 +133,10 @@ TEST_F(CngEncoder, UnfitStoredFilterForcesASidFrame) {
   double lpc[subframe_count][lpc_order];
   FrameParams params{};
   FrameType type = frame_active;
-  cng_encode(frame, type, params, lpc);
+  encode(frame, type, params, lpc);
   // Same gain, but the spectrum changes from low-pass to high-pass.
   set_current_acf(20000.0, -0.9);
-  cng_encode(frame, type, params, lpc);
+  encode(frame, type, params, lpc);
   EXPECT_EQ(type, frame_sid);
 }
 
@@ -132,27 +146,27 @@ TEST_F(CngEncoder, DetectorFilterChangesOnlyInSidFramesWhileAperiodic) {
   FrameParams params{};
   FrameType type = frame_active;
   for (int b = 1; b < acf_history_frames; ++b) {
-    for (int k = 0; k < frame_acf_length; ++k) cng_encoder_state.acf_history[b][k] = 1000.0 * std::pow(0.5, k);
+    for (int k = 0; k < frame_acf_length; ++k) cng.acf_history[b][k] = 1000.0 * std::pow(0.5, k);
   }
   set_current_acf(1000.0, 0.5);
-  vad_state.periodic_count = 2;
-  cng_encode(frame, type, params, lpc);
+  vad.periodic_count = 2;
+  encode(frame, type, params, lpc);
   EXPECT_EQ(type, frame_sid);
-  for (double c : vad_state.vad_lpc) EXPECT_EQ(c, 0.0);
+  for (double c : vad.vad_lpc) EXPECT_EQ(c, 0.0);
 
-  vad_state.periodic_count = 0;
-  cng_encoder_state.prev_ftype = frame_active;
-  cng_encode(frame, type, params, lpc);
+  vad.periodic_count = 0;
+  cng.prev_ftype = frame_active;
+  encode(frame, type, params, lpc);
   EXPECT_EQ(type, frame_sid);
   double average[lpc_order];
-  past_average_filter(average);
-  for (int k = 0; k < lpc_order; ++k) EXPECT_EQ(vad_state.vad_lpc[k], average[k]);
+  past_average_filter(cng, average);
+  for (int k = 0; k < lpc_order; ++k) EXPECT_EQ(vad.vad_lpc[k], average[k]);
 
   // An untransmitted frame leaves it alone.
-  std::fill(vad_state.vad_lpc, vad_state.vad_lpc + lpc_order, 0.25);
-  cng_encode(frame, type, params, lpc);
+  std::fill(vad.vad_lpc, vad.vad_lpc + lpc_order, 0.25);
+  encode(frame, type, params, lpc);
   EXPECT_EQ(type, frame_untransmitted);
-  for (double c : vad_state.vad_lpc) EXPECT_EQ(c, 0.25);
+  for (double c : vad.vad_lpc) EXPECT_EQ(c, 0.25);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "codec/common/adaptive_excitation.h"
 #include "codec/common/basic_ops.h"
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 
 namespace g7231 {
 namespace {
@@ -39,15 +39,14 @@ double energy(const double* x, int n) {
 // the same history advanced by one subframe.
 void pitch_part(double out[pair_length], const double* history, const FrameParams& params, int pair) {
   decode_adaptive_excitation(out, history, params.olp_lag[pair], params.sub[2 * pair].lag_offset,
-                             params.sub[2 * pair].gain_index);
+                             params.sub[2 * pair].gain_index, rate_63);
   decode_adaptive_excitation(out + subframe_length, history + subframe_length, params.olp_lag[pair],
-                             params.sub[2 * pair + 1].lag_offset, params.sub[2 * pair + 1].gain_index);
+                             params.sub[2 * pair + 1].lag_offset, params.sub[2 * pair + 1].gain_index, rate_63);
 }
 
 class CngExcitationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
     params.erased = 7;
     params.lsp_index = 0x123456;
     params.olp_lag[0] = params.olp_lag[1] = -1;
@@ -64,7 +63,7 @@ class CngExcitationTest : public ::testing::Test {
     std::copy(history, history + history_length, initial_history);
   }
 
-  void run(double gain) { cng_excitation(gain, history, out, seed, params); }
+  void run(double gain, int rate = rate_63) { cng_excitation(gain, history, out, seed, params, rate); }
 
   double history[history_length] = {};
   double initial_history[history_length] = {};
@@ -213,6 +212,19 @@ TEST_F(CngExcitationTest, ClipsToSixteenBits) {
   }
   EXPECT_GT(at_bounds, 0);
   for (int k = 0; k < history_length; ++k) EXPECT_EQ(history[k], out[frame_length - history_length + k]);
+}
+
+// Comfort-noise lags are all 123 or more, where both rates decode the pitch gain
+// rows from the 170-row book: the noise does not depend on the rate.
+TEST_F(CngExcitationTest, BothRatesGiveTheSameNoise) {
+  fill_history(3000.0);
+  run(800.0, rate_63);
+  double at_63[frame_length];
+  std::copy(out, out + frame_length, at_63);
+  std::copy(initial_history, initial_history + history_length, history);
+  seed = cng_seed_start;
+  run(800.0, rate_53);
+  for (int n = 0; n < frame_length; ++n) ASSERT_EQ(out[n], at_63[n]) << n;
 }
 
 }  // namespace

@@ -5,40 +5,33 @@
 
 #include <vector>
 
-#include "codec/common/codec_state.h"
-#include "codec/common/settings.h"
-#include "tests/support/codec_reset.h"
-
 namespace g7231 {
 namespace {
 
+// A detector at start-up, with no tone detected.
 class Vad : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::reset_codec();
-    vad_enabled = 1;
+    init_vad(st);
+    sine_detector = 0;
   }
 
+  int16_t decide(const double frame[frame_length]) { return vad_decide(st, sine_detector, frame); }
+
   // Runs the detector on frames of constant value level and returns its decisions.
-  static std::vector<int> decide_on(const std::vector<double>& levels) {
+  std::vector<int> decide_on(const std::vector<double>& levels) {
     std::vector<int> decisions;
     double frame[frame_length];
     for (double level : levels) {
       for (double& x : frame) x = level;
-      decisions.push_back(vad_decide(frame));
+      decisions.push_back(decide(frame));
     }
     return decisions;
   }
-};
 
-TEST_F(Vad, DisabledDetectorCallsEveryFrameActiveAndKeepsItsState) {
-  vad_enabled = 0;
-  vad_state.noise_level = 555.0;
-  double frame[frame_length] = {};
-  EXPECT_EQ(vad_decide(frame), 1);
-  EXPECT_EQ(vad_state.noise_level, 555.0);
-  EXPECT_EQ(vad_state.hangover, 3);
-}
+  VadState st;
+  int16_t sine_detector;
+};
 
 TEST_F(Vad, ThresholdFollowsTheNoiseOctave) {
   EXPECT_EQ(vad_threshold(128.0), 20529.0 * 128.0 / 4096.0);
@@ -56,39 +49,39 @@ TEST_F(Vad, PeriodicityCountsLagMultiples) {
   const Case cases[] = {{{1, 1, 60, 60}, 0}, {{18, 36, 54, 72}, 2}, {{20, 20, 20, 23}, 2}, {{20, 20, 20, 24}, 0}};
   for (const Case& c : cases) {
     SetUp();
-    for (int i = 0; i < 4; ++i) vad_state.vad_lags[i] = c.lags[i];
+    for (int i = 0; i < 4; ++i) st.vad_lags[i] = c.lags[i];
     double frame[frame_length] = {};
-    vad_decide(frame);
-    EXPECT_EQ(vad_state.periodic_count, c.expected) << c.lags[0] << " " << c.lags[3];
+    decide(frame);
+    EXPECT_EQ(st.periodic_count, c.expected) << c.lags[0] << " " << c.lags[3];
   }
   // A detected tone counts as periodic whatever the lags.
   SetUp();
-  encoder_state.sine_detector = static_cast<int16_t>(0x8000);
+  sine_detector = static_cast<int16_t>(0x8000);
   double frame[frame_length] = {};
-  vad_decide(frame);
-  EXPECT_EQ(vad_state.periodic_count, 2);
+  decide(frame);
+  EXPECT_EQ(st.periodic_count, 2);
 }
 
 TEST_F(Vad, NoiseLevelRisesOnlyWhileAperiodicAndFollowsQuietFramesDown) {
   double frame[frame_length] = {};
-  vad_decide(frame);
-  EXPECT_EQ(vad_state.noise_level, 1024.0 * 1.03125);  // not above the previous energy: no smoothing
-  EXPECT_EQ(vad_state.prev_energy, 0.0);
+  decide(frame);
+  EXPECT_EQ(st.noise_level, 1024.0 * 1.03125);  // not above the previous energy: no smoothing
+  EXPECT_EQ(st.prev_energy, 0.0);
   // Now above the previous (zero) energy: smoothed to 0.25 * 1056. The lags 60, 60,
   // 60, 60 left by the first frame read as periodic, so the level decays.
-  vad_decide(frame);
-  EXPECT_EQ(vad_state.periodic_count, 2);
-  EXPECT_EQ(vad_state.noise_level, 264.0 * (2047.0 / 2048.0));
-  vad_state.noise_level = 100.0;
-  vad_state.periodic_count = 0;
-  vad_state.vad_lags[2] = vad_state.vad_lags[3] = 1;
-  vad_decide(frame);
-  EXPECT_EQ(vad_state.noise_level, 128.0);  // held at the floor
-  vad_state.periodic_count = 4;
-  vad_state.noise_level = 4096.0;
-  vad_state.prev_energy = 8192.0;
-  vad_decide(frame);
-  EXPECT_EQ(vad_state.noise_level, 4096.0 * (2047.0 / 2048.0));
+  decide(frame);
+  EXPECT_EQ(st.periodic_count, 2);
+  EXPECT_EQ(st.noise_level, 264.0 * (2047.0 / 2048.0));
+  st.noise_level = 100.0;
+  st.periodic_count = 0;
+  st.vad_lags[2] = st.vad_lags[3] = 1;
+  decide(frame);
+  EXPECT_EQ(st.noise_level, 128.0);  // held at the floor
+  st.periodic_count = 4;
+  st.noise_level = 4096.0;
+  st.prev_energy = 8192.0;
+  decide(frame);
+  EXPECT_EQ(st.noise_level, 4096.0 * (2047.0 / 2048.0));
 }
 
 TEST_F(Vad, HangoverKeepsSpeechActiveForAWhile) {
@@ -117,14 +110,14 @@ TEST_F(Vad, EnergyAtTheThresholdCountsAsSpeech) {
   // 648 (above), 35 give 612.5 (below).
   for (const auto& [level, expected] : {std::pair{36.0, 1}, std::pair{35.0, 0}}) {
     SetUp();
-    vad_state.hangover = 0;
-    vad_state.noise_level = 128.0;
-    vad_state.prev_energy = 128.0;
-    vad_state.periodic_count = 6;  // the level decays, then stays at the floor
+    st.hangover = 0;
+    st.noise_level = 128.0;
+    st.prev_energy = 128.0;
+    st.periodic_count = 6;  // the level decays, then stays at the floor
     double frame[frame_length];
     for (double& x : frame) x = level;
-    vad_decide(frame);
-    EXPECT_EQ(vad_state.speech_count, expected) << level;
+    decide(frame);
+    EXPECT_EQ(st.speech_count, expected) << level;
   }
 }
 

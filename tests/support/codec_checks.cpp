@@ -6,12 +6,8 @@
 #include "codec/common/adaptive_excitation.h"
 #include "codec/common/basic_ops.h"
 #include "codec/common/bitstream.h"
-#include "codec/common/codec_state.h"
 #include "codec/common/fixed_excitation.h"
-#include "codec/common/settings.h"
-#include "codec/silence/cng_decoder.h"
-#include "codec/silence/cng_encoder.h"
-#include "codec/silence/vad.h"
+#include "codec/common/rates.h"
 #include "codec/tables/fixed_codebook_tables.h"
 
 namespace g7231::testing {
@@ -59,10 +55,10 @@ const char* active_field_fault(const FrameParams& params, int rate) {
 
 }  // namespace
 
-bool encoder_records_finite() {
-  const EncoderState& e = encoder_state;
-  const VadState& v = vad_state;
-  const CngEncoderState& c = cng_encoder_state;
+bool encoder_records_finite(const EncoderChannel& channel) {
+  const EncoderState& e = channel.state;
+  const VadState& v = channel.vad;
+  const CngEncoderState& c = channel.cng;
   bool acf_finite = true;
   for (const auto& block : c.acf_history) acf_finite = acf_finite && finite(block);
   return finite(e.hp_prev_in) && finite(e.hp_prev_out) && finite(e.prev_lsp) && finite(e.weighted_history) &&
@@ -73,9 +69,9 @@ bool encoder_records_finite() {
          finite(c.sid_lpc_acf) && finite(c.energy_history) && finite(c.sid_gain);
 }
 
-bool decoder_records_finite() {
-  const DecoderState& d = decoder_state;
-  const CngDecoderState& c = cng_decoder_state;
+bool decoder_records_finite(const DecoderChannel& channel) {
+  const DecoderState& d = channel.state;
+  const CngDecoderState& c = channel.cng;
   return finite(d.interp_gain) && finite(d.pf_parcor) && finite(d.pf_gain) && finite(d.prev_lsp) &&
          finite(d.excitation_history) && finite(d.synth_memory) && finite(d.pf_fir_memory) &&
          finite(d.pf_iir_memory) && finite(c.cur_gain) && finite(c.sid_lsp) && finite(c.sid_gain);
@@ -88,8 +84,8 @@ const char* encoder_frame_fault(const uint8_t coded[coded_frame_bytes], int rate
     return "frame kind not written at this rate";
   }
   FrameType ftype = frame_active;
-  const FrameParams params = unpack_frame(coded, ftype, 0);
-  coder_rate = rate;
+  int unpacked_rate = rate;
+  const FrameParams params = unpack_frame(coded, ftype, unpacked_rate, 0);
   if (params.erased != 0) return "frame unpacks as erased";
   if (ftype == frame_active) {
     const char* fault = active_field_fault(params, rate);
@@ -98,14 +94,14 @@ const char* encoder_frame_fault(const uint8_t coded[coded_frame_bytes], int rate
     return "SID gain out of range";
   }
   uint8_t repacked[coded_frame_bytes];
-  pack_frame(params, repacked, ftype);
+  pack_frame(params, repacked, ftype, rate);
   if (std::memcmp(repacked, coded, static_cast<size_t>(coded_frame_length(coded[0]))) != 0) {
     return "frame does not pack back to the same bytes";
   }
   return nullptr;
 }
 
-bool excitation_within_16_bits(const FrameParams& params, const double history[history_length]) {
+bool excitation_within_16_bits(const FrameParams& params, const double history[history_length], int rate) {
   double buffer[frame_buffer_length];
   std::memcpy(buffer, history, sizeof(double) * history_length);
   for (int s = 0; s < subframe_count; ++s) {
@@ -113,8 +109,9 @@ bool excitation_within_16_bits(const FrameParams& params, const double history[h
     const int base_lag = params.olp_lag[s / 2];
     double* current = buffer + history_length + subframe_length * s;
     double pitch[subframe_length];
-    decode_fixed_excitation(current, sub, base_lag, s);
-    decode_adaptive_excitation(pitch, buffer + subframe_length * s, base_lag, sub.lag_offset, sub.gain_index);
+    decode_fixed_excitation(current, sub, base_lag, s, rate);
+    decode_adaptive_excitation(pitch, buffer + subframe_length * s, base_lag, sub.lag_offset, sub.gain_index,
+                               rate);
     for (int n = 0; n < subframe_length; ++n) {
       current[n] = pitch[n] + current[n];
       if (clip_excitation(current[n]) != current[n]) return false;
@@ -123,10 +120,10 @@ bool excitation_within_16_bits(const FrameParams& params, const double history[h
   return true;
 }
 
-bool encoder_decoder_in_step() {
-  return std::memcmp(encoder_state.excitation_history, decoder_state.excitation_history,
-                     sizeof encoder_state.excitation_history) == 0 &&
-         std::memcmp(encoder_state.prev_lsp, decoder_state.prev_lsp, sizeof encoder_state.prev_lsp) == 0;
+bool encoder_decoder_in_step(const EncoderState& encoder, const DecoderState& decoder) {
+  return std::memcmp(encoder.excitation_history, decoder.excitation_history, sizeof encoder.excitation_history) ==
+             0 &&
+         std::memcmp(encoder.prev_lsp, decoder.prev_lsp, sizeof encoder.prev_lsp) == 0;
 }
 
 }  // namespace g7231::testing

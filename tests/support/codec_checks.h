@@ -5,34 +5,36 @@
 
 #include <cstdint>
 
+#include "codec/common/codec_state.h"
 #include "codec/common/dimensions.h"
 #include "codec/common/frame_params.h"
+#include "codec/decoder/decoder_channel.h"
+#include "codec/encoder/encoder_channel.h"
 
 namespace g7231::testing {
 
-// True when no NaN or infinity is held by the encoder's records (EncoderState,
+// channel: in. True when no NaN or infinity is held by its records (EncoderState,
 // VadState, CngEncoderState).
-bool encoder_records_finite();
+bool encoder_records_finite(const EncoderChannel& channel);
 
-// True when no NaN or infinity is held by the decoder's records (DecoderState,
+// channel: in. True when no NaN or infinity is held by its records (DecoderState,
 // CngDecoderState).
-bool decoder_records_finite();
+bool decoder_records_finite(const DecoderChannel& channel);
 
 // coded: in, a frame the encoder wrote; rate: in, the rate it coded at; vad: in,
 // whether silence compression was on. Returns nullptr when the frame is of a kind
 // the encoder may write, unpacks without erasure, has every field in range and
 // packs back to the same bytes; otherwise a description of the first fault.
-// Leaves coder_rate at rate.
 const char* encoder_frame_fault(const uint8_t coded[coded_frame_bytes], int rate, bool vad);
 
 // params: in, an active frame's parameters; history: in, the 145-sample excitation
-// history before the frame. Returns true when rebuilding the frame's total excitation
-// keeps every sample inside the 16-bit range, so that no clipping can set the
-// encoder's history apart from the decoder's. Reads coder_rate.
-bool excitation_within_16_bits(const FrameParams& params, const double history[history_length]);
+// history before the frame; rate: in, the frame's rate. Returns true when rebuilding
+// the frame's total excitation keeps every sample inside the 16-bit range, so that
+// no clipping can set the encoder's history apart from the decoder's.
+bool excitation_within_16_bits(const FrameParams& params, const double history[history_length], int rate);
 
-// True when the encoder's and the decoder's excitation_history and prev_lsp are
-// equal bit for bit.
-bool encoder_decoder_in_step();
+// encoder, decoder: in. True when their excitation_history and prev_lsp are equal
+// bit for bit.
+bool encoder_decoder_in_step(const EncoderState& encoder, const DecoderState& decoder);
 
 }  // namespace g7231::testing

@@ -9,10 +9,9 @@
 
 #include "codec/common/basic_ops.h"
 #include "codec/common/codec_state.h"
-#include "codec/common/settings.h"
+#include "codec/common/lpc_to_lsp.h"
 #include "codec/encoder/encoder_pipeline.h"
 #include "codec/encoder/lpc_analysis.h"
-#include "codec/common/lpc_to_lsp.h"
 #include "codec/tables/lsp_tables.h"
 #include "tools/training/speech_activity.h"
 
@@ -321,9 +320,8 @@ int quantize_with_books(const LspBookValues& values, const double x[lpc_order], 
 }
 
 LspTrack analyse_lsp_track(const Recording& recording) {
-  reset_settings();
-  init_encoder();
-  EncoderState& st = encoder_state;
+  EncoderState st;
+  init_encoder(st);
   LspTrack track;
   track.active = active_speech_frames(recording.samples);
   // A failed conversion copies prev_lsp; NaN marks it, since real LSPs are finite.
@@ -333,10 +331,10 @@ LspTrack analyse_lsp_track(const Recording& recording) {
     double frame[frame_length];
     std::copy(recording.samples.begin() + static_cast<std::ptrdiff_t>(f * frame_length),
               recording.samples.begin() + static_cast<std::ptrdiff_t>((f + 1) * frame_length), frame);
-    highpass_filter(frame);
+    highpass_filter(st, frame);
     double lpc[subframe_count][lpc_order];
     double acf[subframe_count * acf_length];
-    lpc_analysis(lpc, acf, st.lpc_history, frame);
+    lpc_analysis(lpc, acf, st.lpc_history, frame, st.sine_detector);
     std::array<double, lpc_order> lsp;
     lpc_to_lsp(lsp.data(), lpc[subframe_count - 1], failure_mark);
     track.lsp.push_back(lsp);

@@ -4,13 +4,10 @@
 #include <cmath>
 
 #include "codec/common/basic_ops.h"
-#include "codec/common/codec_state.h"
-#include "codec/common/settings.h"
+#include "codec/common/rates.h"
 #include "codec/encoder/adaptive_codebook_search.h"
+#include "codec/encoder/encoder_channel.h"
 #include "codec/encoder/encoder_pipeline.h"
-#include "codec/silence/cng_decoder.h"
-#include "codec/silence/cng_encoder.h"
-#include "codec/silence/vad.h"
 
 namespace g7231::training {
 namespace {
@@ -24,16 +21,6 @@ constexpr int tap_pairs[10][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {2, 3}
 constexpr double first_load = 1e-12;
 constexpr double load_growth = 10.0;
 constexpr int load_attempts = 12;
-
-void reset_codec(int rate) {
-  reset_settings();
-  init_encoder();
-  init_decoder();
-  init_vad();
-  init_cng_encoder();
-  init_cng_decoder();
-  coder_rate = rate;
-}
 
 // Appends the traced subframes of one frame to data.
 void keep_frame(const AdaptiveSearchTrace& trace, double min_optimum, PitchSearchData& data) {
@@ -69,24 +56,22 @@ PitchSearchData collect_pitch_search_data(const std::vector<Recording>& recordin
   data.subframe_start.push_back(0);
   data.subframes_seen = 0;
   AdaptiveSearchTrace trace;
-  adaptive_search_trace = &trace;
   for (int rate : {rate_63, rate_53}) {
     for (const Recording& recording : recordings) {
-      reset_codec(rate);
+      EncoderChannel channel;
+      init_encoder_channel(channel, rate, 0);
+      channel.adaptive_search_trace = &trace;
       const std::size_t frames = recording.samples.size() / frame_length;
       for (std::size_t f = 0; f < frames; ++f) {
         double frame[frame_length];
         std::copy_n(recording.samples.begin() + static_cast<std::ptrdiff_t>(f * frame_length), frame_length, frame);
         uint8_t coded[coded_frame_bytes];
         std::fill(trace.candidates, trace.candidates + subframe_count, 0);
-        if (rate == rate_53) reset_acelp_budget();
-        encode_frame(frame, coded);
+        encode_frame(channel, frame, coded);
         keep_frame(trace, min_optimum, data);
       }
     }
   }
-  adaptive_search_trace = nullptr;
-  reset_codec(rate_63);
   return data;
 }
 

@@ -8,12 +8,11 @@
 #include <random>
 #include <set>
 
-#include "codec/common/codec_state.h"
-#include "codec/encoder/encoder_pipeline.h"
-#include "codec/common/lsp_quantizer.h"
 #include "codec/common/lsp_decoder.h"
+#include "codec/common/lsp_quantizer.h"
+#include "codec/common/rates.h"
+#include "codec/encoder/encoder_pipeline.h"
 #include "codec/tables/lsp_tables.h"
-#include "tests/support/codec_reset.h"
 #include "tests/support/speech_sample.h"
 
 namespace g7231::training {
@@ -84,7 +83,8 @@ TEST(LspTraining, TrackAndQuantiserFollowTheEncoder) {
   const LspBookValues values = book_values(compiled_books());
   ASSERT_EQ(track.lsp.size(), sample.samples.size() / frame_length);
 
-  testing::reset_codec();
+  EncoderChannel encoder;
+  init_encoder_channel(encoder, rate_63, 0);
   double prev[lpc_order];
   std::copy(lsp_dc, lsp_dc + lpc_order, prev);
   for (std::size_t f = 0; f < track.lsp.size(); ++f) {
@@ -97,8 +97,8 @@ TEST(LspTraining, TrackAndQuantiserFollowTheEncoder) {
     std::copy(sample.samples.begin() + static_cast<std::ptrdiff_t>(f * frame_length),
               sample.samples.begin() + static_cast<std::ptrdiff_t>((f + 1) * frame_length), frame);
     uint8_t out[coded_frame_bytes];
-    encode_frame(frame, out);
-    for (int i = 0; i < lpc_order; ++i) ASSERT_EQ(encoder_state.prev_lsp[i], decoded[i]) << "frame " << f;
+    encode_frame(encoder, frame, out);
+    for (int i = 0; i < lpc_order; ++i) ASSERT_EQ(encoder.state.prev_lsp[i], decoded[i]) << "frame " << f;
   }
 }
 

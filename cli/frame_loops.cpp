@@ -1,0 +1,45 @@
+#include "cli/frame_loops.h"
+
+#include <climits>
+#include <cstdint>
+
+#include "cli/sample_files.h"
+#include "codec/decoder/decoder_pipeline.h"
+#include "codec/encoder/encoder_pipeline.h"
+
+namespace g7231 {
+
+LoopResult encode_loop(EncoderChannel& channel, std::FILE* input, std::FILE* output, int frame_count) {
+  const bool to_end = frame_count == unmeasured_frame_count;
+  double samples[frame_length];
+  uint8_t coded[coded_frame_bytes] = {};
+  int i = 0;
+  for (; to_end ? i < INT_MAX : i < frame_count; ++i) {
+    if (read_pcm_frame(samples, frame_length, input) != frame_length && to_end) break;
+    encode_frame(channel, samples, coded);
+    if (!write_coded_frame(coded, output)) return {i, LoopEnd::write_failed};
+  }
+  return {i, LoopEnd::input_done};
+}
+
+LoopResult decode_loop(DecoderChannel& channel, std::FILE* input, std::FILE* output) {
+  // Kept across frames: a truncated frame is completed by the previous one's bytes.
+  uint8_t coded[coded_frame_bytes] = {};
+  double samples[frame_length];
+  int i = 0;
+  for (; i < INT_MAX; ++i) {
+    if (read_coded_frame(coded, input) == -1) break;
+    decode_frame(channel, samples, coded, 0);
+    if (write_pcm_frame(samples, frame_length, output) != frame_length) return {i, LoopEnd::write_failed};
+  }
+  return {i, LoopEnd::input_done};
+}
+
+LoopResult count_frames_by_reading(std::FILE* input) {
+  double samples[frame_length];
+  int frames = 0;
+  while (frames < INT_MAX && read_pcm_frame(samples, frame_length, input) == frame_length) ++frames;
+  return {frames, LoopEnd::input_done};
+}
+
+}  // namespace g7231

@@ -1,0 +1,36 @@
+// The frame loops of the command line: encode, decode and count, between two streams.
+#pragma once
+
+#include <cstdio>
+
+#include "codec/decoder/decoder_channel.h"
+#include "codec/encoder/encoder_channel.h"
+
+namespace g7231 {
+
+// frame_count of an input whose size could not be measured: read it to its end.
+inline constexpr int unmeasured_frame_count = -1;
+
+enum class LoopEnd {
+  input_done,    // every frame asked for was processed, or the input ended
+  write_failed,  // the output refused a frame
+};
+
+struct LoopResult {
+  int frames;    // frames processed and written before the loop ended
+  LoopEnd end;
+};
+
+// channel: in/out; input: in, raw PCM; output: out, coded frames; frame_count: in,
+// the whole frames to code (short reads are coded as padded with zeros), or
+// unmeasured_frame_count to code every whole frame up to the input's end.
+LoopResult encode_loop(EncoderChannel& channel, std::FILE* input, std::FILE* output, int frame_count);
+
+// channel: in/out; input: in, coded frames; output: out, raw PCM. Decodes until the
+// input ends; a truncated last frame is decoded over the previous frame's bytes.
+LoopResult decode_loop(DecoderChannel& channel, std::FILE* input, std::FILE* output);
+
+// input: in, raw PCM. Counts its whole frames by reading it to the end.
+LoopResult count_frames_by_reading(std::FILE* input);
+
+}  // namespace g7231

@@ -1,0 +1,14 @@
+#include "codec/decoder/decoder_channel.h"
+
+#include "codec/common/rates.h"
+
+namespace g7231 {
+
+void init_decoder_channel(DecoderChannel& channel) {
+  init_decoder(channel.state);
+  init_cng_decoder(channel.cng);
+  channel.rate = rate_63;
+  channel.postfilter_enabled = 1;
+}
+
+}  // namespace g7231

@@ -1,0 +1,23 @@
+// Everything one decoder carries from frame to frame: its records and its switch.
+// Channels share nothing, so any number of them can run side by side.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/common/codec_state.h"
+#include "codec/silence/cng_decoder.h"
+
+namespace g7231 {
+
+struct DecoderChannel {
+  DecoderState state;          // the decoder record
+  CngDecoderState cng;         // decoder comfort noise
+  int rate;                    // rate of the last active frame (starts at rate_63)
+  int16_t postfilter_enabled;  // postfilters (always 1 in normal use)
+};
+
+// channel: out. Puts both records into their start-up state, the rate at rate_63
+// and the postfilters on.
+void init_decoder_channel(DecoderChannel& channel);
+
+}  // namespace g7231

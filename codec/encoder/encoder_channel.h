@@ -1,0 +1,30 @@
+// Everything one encoder carries from frame to frame: its records and its switches.
+// Channels share nothing, so any number of them can run side by side.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/common/codec_state.h"
+#include "codec/encoder/adaptive_codebook_search.h"
+#include "codec/silence/cng_encoder.h"
+#include "codec/silence/vad.h"
+
+namespace g7231 {
+
+struct EncoderChannel {
+  EncoderState state;          // the encoder record
+  VadState vad;                // voice activity detector
+  CngEncoderState cng;         // encoder comfort noise
+  int rate;                    // rate_63 or rate_53; the next frame's rate
+  int16_t vad_enabled;         // silence compression on
+  int acelp_budget;            // ACELP search budget of the frame being coded
+  int16_t highpass_enabled;    // input high-pass filter (always 1 in normal use)
+  AdaptiveSearchTrace* adaptive_search_trace;  // null except in the table trainer
+};
+
+// channel: out. Puts every record of the channel into its start-up state (VAD and
+// comfort-noise records always, whatever vad_enabled), with the given rate (rate_63
+// or rate_53) and silence compression switch; the high-pass filter on, no trace.
+void init_encoder_channel(EncoderChannel& channel, int rate, int16_t vad_enabled);
+
+}  // namespace g7231
