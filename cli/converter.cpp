@@ -39,6 +39,7 @@ const char* const usage_lines[] = {
 struct Files {
   std::FILE* input = nullptr;
   std::FILE* output = nullptr;
+  const char* input_name = nullptr;
   const char* output_name = nullptr;
   std::FILE* report = stdout;  // where the file names and the frame count go
   int frame_count = 0;         // whole PCM frames of the input (not measured for decoding),
@@ -121,6 +122,7 @@ int parse_command_line(int argc, char** argv, Options& options, Files& files) {
   }
   const char* input_name = argv[argc - 2];
   const char* output_name = argv[argc - 1];
+  files.input_name = input_name;
   files.output_name = output_name;
   if (output_is_stdout(output_name)) files.report = stderr;
 
@@ -176,12 +178,17 @@ int run_converter(int argc, char** argv) {
 
   const LoopResult result = run_frames(options, files);
 
+  // What was coded before a read error is kept: the output is flushed either way.
   const bool flushed =
       result.end != LoopEnd::write_failed && std::fflush(files.output) == 0 && !std::ferror(files.output);
   std::fclose(files.input);
   const bool closed = std::fclose(files.output) == 0;
   if (!flushed || !closed) {
     std::fprintf(stderr, "Can't write output file: %s\n", files.output_name);
+    return 1;
+  }
+  if (result.end == LoopEnd::read_failed) {
+    std::fprintf(stderr, "Can't read input file: %s\n", files.input_name);
     return 1;
   }
   std::fprintf(files.report, "%d frames done \n", result.frames);

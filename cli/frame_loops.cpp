@@ -15,7 +15,9 @@ LoopResult encode_loop(EncoderChannel& channel, std::FILE* input, std::FILE* out
   uint8_t coded[coded_frame_bytes] = {};
   int i = 0;
   for (; to_end ? i < INT_MAX : i < frame_count; ++i) {
-    if (read_pcm_frame(samples, frame_length, input) != frame_length && to_end) break;
+    const bool whole = read_pcm_frame(samples, frame_length, input) == frame_length;
+    if (std::ferror(input)) return {i, LoopEnd::read_failed};
+    if (!whole && to_end) break;
     encode_frame(channel, samples, coded);
     if (!write_coded_frame(coded, output)) return {i, LoopEnd::write_failed};
   }
@@ -28,7 +30,9 @@ LoopResult decode_loop(DecoderChannel& channel, std::FILE* input, std::FILE* out
   double samples[frame_length];
   int i = 0;
   for (; i < INT_MAX; ++i) {
-    if (read_coded_frame(coded, input) == -1) break;
+    const bool read = read_coded_frame(coded, input) == 0;
+    if (std::ferror(input)) return {i, LoopEnd::read_failed};
+    if (!read) break;
     decode_frame(channel, samples, coded, 0);
     if (write_pcm_frame(samples, frame_length, output) != frame_length) return {i, LoopEnd::write_failed};
   }
@@ -39,7 +43,7 @@ LoopResult count_frames_by_reading(std::FILE* input) {
   double samples[frame_length];
   int frames = 0;
   while (frames < INT_MAX && read_pcm_frame(samples, frame_length, input) == frame_length) ++frames;
-  return {frames, LoopEnd::input_done};
+  return {frames, std::ferror(input) ? LoopEnd::read_failed : LoopEnd::input_done};
 }
 
 }  // namespace g7231

@@ -13,6 +13,7 @@ inline constexpr int unmeasured_frame_count = -1;
 
 enum class LoopEnd {
   input_done,    // every frame asked for was processed, or the input ended
+  read_failed,   // the input reported a read error; the frame being read was dropped
   write_failed,  // the output refused a frame
 };
 

@@ -22,7 +22,8 @@ int write_pcm_frame(const double* samples, int count, std::FILE* stream);
 bool write_coded_frame(const uint8_t frame[coded_frame_bytes], std::FILE* stream);
 
 // frame: in/out, 24-byte buffer; stream: in. Returns 0 after a frame was read
-// (a truncated frame keeps the buffer's old bytes past its end), -1 at end of input.
+// (a truncated frame keeps the buffer's old bytes past its end), -1 when not even its
+// first byte could be read (the stream's error flag tells a read error from the end).
 int read_coded_frame(uint8_t frame[coded_frame_bytes], std::FILE* stream);
 
 }  // namespace g7231

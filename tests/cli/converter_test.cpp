@@ -197,6 +197,19 @@ TEST(Converter, WriteFailureIsReported) {
   }
 }
 
+// Reading /proc/self/mem from its start fails with EIO: a real read error, not an end
+// of input. (The file reports size 0, so encoding and counting measure it and never
+// read; their loops meet read errors in the frame loop tests.)
+TEST(Converter, DecodeReadErrorIsReported) {
+  ScratchDir dir;
+  const std::string in = "/proc/self/mem", out = dir.path("out");
+  const ProgramResult r = run_program({"-d", in, out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Can't read input file: " + in + "\n");
+  EXPECT_EQ(r.out, "Input file:    " + in + "\nOutput file:    " + out + "\n");
+  EXPECT_EQ(read_file(out), "");
+}
+
 TEST(Converter, ReportGoesToStandardErrorWhenOutputIsStandardOutput) {
   ScratchDir dir;
   const std::string coded = dir.path("in.bit"), pcm = dir.path("in.pcm");
