@@ -55,10 +55,7 @@ int lsp_vq_search(const double residual[lpc_order], const double weights[lpc_ord
   return index;
 }
 
-int lsp_quantize(double lsp[lpc_order], const double prev_lsp[lpc_order]) {
-  // Closely spaced lines mark formant peaks; they are weighted by the inverse of the
-  // spacing to their nearer neighbour.
-  double weights[lpc_order];
+void lsp_weights(const double lsp[lpc_order], double weights[lpc_order]) {
   weights[0] = 1.0 / (lsp[1] - lsp[0]);
   weights[lpc_order - 1] = 1.0 / (lsp[lpc_order - 1] - lsp[lpc_order - 2]);
   for (int i = 1; i < lpc_order - 1; ++i) {
@@ -67,7 +64,11 @@ int lsp_quantize(double lsp[lpc_order], const double prev_lsp[lpc_order]) {
     const double spacing = below < above ? below : above;
     weights[i] = spacing > 0.0 ? 1.0 / spacing : 1.0;
   }
+}
 
+int lsp_quantize(double lsp[lpc_order], const double prev_lsp[lpc_order]) {
+  double weights[lpc_order];
+  lsp_weights(lsp, weights);
   for (int i = 0; i < lpc_order; ++i) {
     lsp[i] = (lsp[i] - lsp_dc[i]) - prediction_factor * (prev_lsp[i] - lsp_dc[i]);
   }

@@ -9,6 +9,11 @@ namespace g7231 {
 // Returns the 24-bit index (band 0 in bits 16..23, band 1 in 8..15, band 2 in 0..7).
 int lsp_quantize(double lsp[lpc_order], const double prev_lsp[lpc_order]);
 
+// lsp: in, 10 ascending values; weights: out, the inverse of each line's spacing to
+// its nearer neighbour (1.0 for an inner line that coincides with one): closely
+// spaced lines mark formant peaks.
+void lsp_weights(const double lsp[lpc_order], double weights[lpc_order]);
+
 // residual, weights: in, 10 values each. Returns the 24-bit index.
 int lsp_vq_search(const double residual[lpc_order], const double weights[lpc_order]);
 

@@ -10,6 +10,7 @@
 #include "codec/common/basic_ops.h"
 #include "codec/common/codec_state.h"
 #include "codec/common/lpc_to_lsp.h"
+#include "codec/common/lsp_quantizer.h"
 #include "codec/encoder/encoder_pipeline.h"
 #include "codec/encoder/lpc_analysis.h"
 #include "codec/tables/lsp_tables.h"
@@ -288,14 +289,7 @@ LspBookValues book_values(const LspCodebooks& books) {
 int quantize_with_books(const LspBookValues& values, const double x[lpc_order], const double prev_lsp[lpc_order],
                         double residual[lpc_order], double weights[lpc_order], double decoded[lpc_order]) {
   double w[lpc_order];
-  w[0] = 1.0 / (x[1] - x[0]);
-  w[lpc_order - 1] = 1.0 / (x[lpc_order - 1] - x[lpc_order - 2]);
-  for (int i = 1; i < lpc_order - 1; ++i) {
-    const double below = x[i] - x[i - 1];
-    const double above = x[i + 1] - x[i];
-    const double spacing = below < above ? below : above;
-    w[i] = spacing > 0.0 ? 1.0 / spacing : 1.0;
-  }
+  lsp_weights(x, w);
   double e[lpc_order];
   for (int i = 0; i < lpc_order; ++i) e[i] = (x[i] - lsp_dc[i]) - prediction_factor * (prev_lsp[i] - lsp_dc[i]);
 
