@@ -14,9 +14,10 @@ constexpr int extended_history_length = history_length + subframe_length;
 
 // One step of synthesis then weighting. e: in; lpc, coeffs: in; speech: in/out, past s
 // (10, newest first), receives s; weighted: in/out, past u (10, newest first), receives u.
-// Returns u.
-double cascade_step(double e, const double lpc[lpc_order], const WeightingCoeffs& coeffs,
-                    double speech[lpc_order], double weighted[lpc_order]) {
+// Returns u. Inline: it is the body of every cascade loop, and a call per sample
+// would also turn the memory shifts into library calls.
+inline double cascade_step(double e, const double lpc[lpc_order], const WeightingCoeffs& coeffs,
+                           double speech[lpc_order], double weighted[lpc_order]) {
   const double s = dot_product(lpc, speech, lpc_order) + e;
   const double t = s - dot_product(coeffs.zero, speech, lpc_order);
   push_memory(speech, s);
