@@ -1,8 +1,6 @@
 #include "codec/common/adaptive_excitation.h"
 
 #include "codec/common/basic_ops.h"
-#include "codec/common/rates.h"
-#include "codec/tables/pitch_gain_tables.h"
 
 namespace g7231 {
 
@@ -14,13 +12,6 @@ constexpr int residual_lead = 2;
 
 }  // namespace
 
-PitchGainCodebook select_pitch_gain_codebook(int base_lag, int rate) {
-  if (rate == rate_53 || base_lag >= pitch_cb85_lag_limit) {
-    return {pitch_gain_cb170, taming_gain170, pitch_cb170_rows};
-  }
-  return {pitch_gain_cb85, taming_gain85, pitch_cb85_rows};
-}
-
 void build_pitch_residual(double out[pitch_residual_length], const double* history, int lag) {
   const int start = history_length - lag;
   out[0] = history[start - 2];
@@ -30,11 +21,11 @@ void build_pitch_residual(double out[pitch_residual_length], const double* histo
   }
 }
 
-void decode_adaptive_excitation(double out[subframe_length], const double* history, int base_lag,
-                                int lag_offset, int gain_index, int rate) {
+void decode_adaptive_excitation(const TableSet& tables, double out[subframe_length], const double* history,
+                                int base_lag, int lag_offset, int gain_index, int rate) {
   double residual[pitch_residual_length];
   build_pitch_residual(residual, history, base_lag + lag_offset - 1);
-  const double* taps = select_pitch_gain_codebook(base_lag, rate).rows[gain_index];
+  const double* taps = select_pitch_gain_codebook(tables, base_lag, rate).rows[gain_index];
   for (int n = 0; n < subframe_length; ++n) out[n] = dot_product(&residual[n], taps, pitch_taps);
 }
 

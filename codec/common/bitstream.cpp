@@ -1,6 +1,6 @@
 #include "codec/common/bitstream.h"
 
-#include "codec/common/adaptive_excitation.h"
+#include "codec/common/table_set.h"
 #include "codec/common/rates.h"
 
 namespace g7231 {
@@ -201,7 +201,7 @@ FrameParams unpack_frame(const uint8_t bytes[coded_frame_bytes], FrameType& ftyp
     SubframeParams& sub = params.sub[s];
     int gain = get_bits(cell, gain_field_bits);
     sub.train_flag = 0;
-    const int limit = select_pitch_gain_codebook(params.olp_lag[half_of(s)], rate).size;
+    const int limit = pitch_gain_rows(params.olp_lag[half_of(s)], rate);
     if (limit == pitch_cb85_rows) {
       sub.train_flag = gain / train_flag_weight;
       gain %= train_flag_weight;

@@ -22,7 +22,7 @@ constexpr int mpmlq_grid_positions = 30;
 constexpr int mpmlq_max_pulses = 6;
 constexpr int grid_spacing = 2;
 
-void decode_acelp(double out[subframe_length], const SubframeParams& sub, int base_lag) {
+void decode_acelp(const TableSet& tables, double out[subframe_length], const SubframeParams& sub, int base_lag) {
   double work[acelp_work_length] = {};
   const double amplitude = fcb_gain_table[sub.fcb_gain_index];
   for (int k = 0; k < acelp_pulses; ++k) {
@@ -33,7 +33,7 @@ void decode_acelp(double out[subframe_length], const SubframeParams& sub, int ba
   for (int n = 0; n < subframe_length; ++n) out[n] = work[n];
 
   double gain = 0.0;
-  const int lag = sharpening_lookup(base_lag + sub.lag_offset - 1, sub.gain_index, gain);
+  const int lag = sharpening_lookup(tables, base_lag + sub.lag_offset - 1, sub.gain_index, gain);
   if (lag < sharpening_lag_limit) {
     for (int n = lag; n < subframe_length; ++n) out[n] = out[n] + gain * out[n - lag];
   }
@@ -62,10 +62,10 @@ void decode_mpmlq(double out[subframe_length], const SubframeParams& sub, int ba
 
 }  // namespace
 
-void decode_fixed_excitation(double out[subframe_length], SubframeParams sub, int base_lag, int subframe,
-                             int rate) {
+void decode_fixed_excitation(const TableSet& tables, double out[subframe_length], SubframeParams sub,
+                             int base_lag, int subframe, int rate) {
   if (rate == rate_53) {
-    decode_acelp(out, sub, base_lag);
+    decode_acelp(tables, out, sub, base_lag);
   } else if (rate == rate_63) {
     decode_mpmlq(out, sub, base_lag, subframe);
   }
@@ -81,9 +81,9 @@ void pitch_train(double out[subframe_length], const double in[subframe_length], 
   }
 }
 
-int sharpening_lookup(int lag, int gain_index, double& gain_out) {
-  gain_out = sharpening_gain[gain_index];
-  return lag + sharpening_lag_offset[gain_index];
+int sharpening_lookup(const TableSet& tables, int lag, int gain_index, double& gain_out) {
+  gain_out = tables.sharpening_gain[gain_index];
+  return lag + tables.sharpening_lag_offset[gain_index];
 }
 
 }  // namespace g7231

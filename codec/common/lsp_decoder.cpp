@@ -29,8 +29,8 @@ constexpr int cos_mask = cos_period - 1;
 static_assert(std::size(cos_table) == cos_period, "the cosine table holds one full period");
 
 // Row `row` of band `band`'s codebook, copied into the band's positions of lsp.
-void copy_band_row(double lsp[lpc_order], int band, int row) {
-  const double* values = band == 0 ? lsp_cb_band0[row] : band == 1 ? lsp_cb_band1[row] : lsp_cb_band2[row];
+void copy_band_row(const TableSet& tables, double lsp[lpc_order], int band, int row) {
+  const double* values = lsp_band_row(tables, band, row);
   const LspBand& layout = lsp_band_layout[band];
   for (int i = 0; i < layout.count; ++i) lsp[layout.first + i] = values[i];
 }
@@ -62,14 +62,15 @@ void product_polynomial(double c[6], double p0, double p1, double q0, double q1,
 
 }  // namespace
 
-void lsp_dequantize(double lsp[lpc_order], const double prev_lsp[lpc_order], int lsp_index, int erased) {
+void lsp_dequantize(const TableSet& tables, double lsp[lpc_order], const double prev_lsp[lpc_order],
+                    int lsp_index, int erased) {
   const double gap = erased != 0 ? erased_min_gap : min_gap;
   const double factor = erased != 0 ? erased_prediction_factor : prediction_factor;
   const auto index = erased != 0 ? 0u : static_cast<unsigned>(lsp_index);
 
   for (int band = band_count - 1; band >= 0; --band) {
     const int shift = (band_count - 1 - band) * band_index_bits;
-    copy_band_row(lsp, band, static_cast<int>((index >> shift) & band_index_mask));
+    copy_band_row(tables, lsp, band, static_cast<int>((index >> shift) & band_index_mask));
   }
   for (int i = 0; i < lpc_order; ++i) {
     lsp[i] = (factor * (prev_lsp[i] - lsp_dc[i]) + lsp_dc[i]) + lsp[i];

@@ -16,19 +16,13 @@ namespace {
 static_assert(std::numeric_limits<double>::is_iec559, "division by zero must yield infinity");
 
 constexpr double prediction_factor = 0.375;
-constexpr int band_count = 3;
-constexpr int band_rows = 256;
+constexpr int band_count = lsp_band_count;
 constexpr int band_index_bits = 8;
 constexpr int max_band_size = 4;
 
-// Row `row` of band `band`'s codebook.
-const double* codebook_row(int band, int row) {
-  return band == 0 ? lsp_cb_band0[row] : band == 1 ? lsp_cb_band1[row] : lsp_cb_band2[row];
-}
-
 }  // namespace
 
-int lsp_vq_search(const double residual[lpc_order], const double weights[lpc_order]) {
+int lsp_vq_search(const TableSet& tables, const double residual[lpc_order], const double weights[lpc_order]) {
   int index = 0;
   for (int band = 0; band < band_count; ++band) {
     const int first = lsp_band_layout[band].first;
@@ -39,8 +33,8 @@ int lsp_vq_search(const double residual[lpc_order], const double weights[lpc_ord
 
     double best = -1.0;
     int best_row = 0;
-    for (int row = 0; row < band_rows; ++row) {
-      const double* q = codebook_row(band, row);
+    for (int row = 0; row < lsp_band_rows; ++row) {
+      const double* q = lsp_band_row(tables, band, row);
       double weighted_row[max_band_size];
       for (int j = 0; j < size; ++j) weighted_row[j] = q[j] * weights[first + j];
       // Maximising 2 e.W.q - q.W.q minimises the weighted squared error (e - q).W.(e - q).
@@ -66,13 +60,13 @@ void lsp_weights(const double lsp[lpc_order], double weights[lpc_order]) {
   }
 }
 
-int lsp_quantize(double lsp[lpc_order], const double prev_lsp[lpc_order]) {
+int lsp_quantize(const TableSet& tables, double lsp[lpc_order], const double prev_lsp[lpc_order]) {
   double weights[lpc_order];
   lsp_weights(lsp, weights);
   for (int i = 0; i < lpc_order; ++i) {
     lsp[i] = (lsp[i] - lsp_dc[i]) - prediction_factor * (prev_lsp[i] - lsp_dc[i]);
   }
-  return lsp_vq_search(lsp, weights);
+  return lsp_vq_search(tables, lsp, weights);
 }
 
 }  // namespace g7231

@@ -2,19 +2,22 @@
 #pragma once
 
 #include "codec/common/dimensions.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 
-// lsp: in the unquantised vector, out its prediction residual; prev_lsp: in.
-// Returns the 24-bit index (band 0 in bits 16..23, band 1 in 8..15, band 2 in 0..7).
-int lsp_quantize(double lsp[lpc_order], const double prev_lsp[lpc_order]);
+// tables: in, the LSP band codebooks; lsp: in the unquantised vector, out its
+// prediction residual; prev_lsp: in. Returns the 24-bit index (band 0 in bits
+// 16..23, band 1 in 8..15, band 2 in 0..7).
+int lsp_quantize(const TableSet& tables, double lsp[lpc_order], const double prev_lsp[lpc_order]);
 
 // lsp: in, 10 ascending values; weights: out, the inverse of each line's spacing to
 // its nearer neighbour (1.0 for an inner line that coincides with one): closely
 // spaced lines mark formant peaks.
 void lsp_weights(const double lsp[lpc_order], double weights[lpc_order]);
 
-// residual, weights: in, 10 values each. Returns the 24-bit index.
-int lsp_vq_search(const double residual[lpc_order], const double weights[lpc_order]);
+// tables: in, the LSP band codebooks; residual, weights: in, 10 values each.
+// Returns the 24-bit index.
+int lsp_vq_search(const TableSet& tables, const double residual[lpc_order], const double weights[lpc_order]);
 
 }  // namespace g7231

@@ -9,6 +9,7 @@ void init_decoder_channel(DecoderChannel& channel) {
   init_cng_decoder(channel.cng);
   channel.rate = rate_63;
   channel.postfilter_enabled = 1;
+  channel.tables = &compiled_table_set();
 }
 
 }  // namespace g7231

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "codec/common/codec_state.h"
+#include "codec/common/table_set.h"
 #include "codec/silence/cng_decoder.h"
 
 namespace g7231 {
@@ -14,10 +15,12 @@ struct DecoderChannel {
   CngDecoderState cng;         // decoder comfort noise
   int rate;                    // rate of the last active frame (starts at rate_63)
   int16_t postfilter_enabled;  // postfilters (always 1 in normal use)
+  const TableSet* tables;      // the designed tables decoded with; never null
 };
 
 // channel: out. Puts both records into their start-up state, the rate at rate_63
-// and the postfilters on.
+// and the postfilters on, with the compiled-in table set (replace it before the first
+// frame to decode with another).
 void init_decoder_channel(DecoderChannel& channel);
 
 }  // namespace g7231

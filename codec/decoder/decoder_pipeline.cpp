@@ -24,14 +24,15 @@ namespace {
 // Rebuilds the excitation of a good active frame in buffer[145..384] from its
 // fixed and adaptive contributions. Later subframes read the unclipped
 // excitation of earlier ones through their history windows.
-void build_excitation(const FrameParams& params, int rate, double buffer[frame_buffer_length]) {
+void build_excitation(const TableSet& tables, const FrameParams& params, int rate,
+                      double buffer[frame_buffer_length]) {
   for (int s = 0; s < subframe_count; ++s) {
     const SubframeParams& sub = params.sub[s];
     const int base_lag = params.olp_lag[s / 2];
     double* current = buffer + history_length + subframe_length * s;
     double pitch[subframe_length];
-    decode_fixed_excitation(current, sub, base_lag, s, rate);
-    decode_adaptive_excitation(pitch, buffer + subframe_length * s, base_lag, sub.lag_offset, sub.gain_index,
+    decode_fixed_excitation(tables, current, sub, base_lag, s, rate);
+    decode_adaptive_excitation(tables, pitch, buffer + subframe_length * s, base_lag, sub.lag_offset, sub.gain_index,
                                rate);
     for (int n = 0; n < subframe_length; ++n) current[n] += pitch[n];
   }
@@ -44,7 +45,7 @@ void decode_good_excitation(DecoderChannel& channel, const FrameParams& params, 
   DecoderState& st = channel.state;
   double* frame = buffer + history_length;
 
-  build_excitation(params, channel.rate, buffer);
+  build_excitation(*channel.tables, params, channel.rate, buffer);
   std::copy(frame, frame + frame_length, out);
   st.interp_index = find_concealment_lag(buffer, params.olp_lag[1], channel.cng.sid_gain);
 
@@ -67,7 +68,7 @@ void decode_active(DecoderChannel& channel, const FrameParams& params, double ou
   DecoderState& st = channel.state;
 
   double lsp[lpc_order];
-  lsp_dequantize(lsp, st.prev_lsp, params.lsp_index, params.erased);
+  lsp_dequantize(*channel.tables, lsp, st.prev_lsp, params.lsp_index, params.erased);
   lsp_interpolate(lpc, lsp, st.prev_lsp);
   std::copy(lsp, lsp + lpc_order, st.prev_lsp);
 
@@ -114,7 +115,7 @@ void decode_frame(DecoderChannel& channel, double out[frame_length], const uint8
   if (ftype == frame_active) {
     decode_active(channel, params, out, lpc);
   } else {
-    cng_decode(cng, st, ftype, params, out, lpc, channel.rate);
+    cng_decode(*channel.tables, cng, st, ftype, params, out, lpc, channel.rate);
   }
   cng.prev_ftype = ftype;
 

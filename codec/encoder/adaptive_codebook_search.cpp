@@ -4,7 +4,6 @@
 
 #include "codec/common/adaptive_excitation.h"
 #include "codec/encoder/pitch_taming.h"
-#include "codec/tables/pitch_gain_tables.h"
 
 namespace g7231 {
 
@@ -86,31 +85,12 @@ void correlate_candidate(double corr[pitch_gain_row_length], const double target
   for (int p = 0; p < cross_pairs; ++p) corr[cross_first + p] = cross[p];
 }
 
-// A pitch gain codebook stored entry-major: entry[i][j] is entry i of row j.
-template <int Rows>
-struct EntryMajorBook {
-  double entry[pitch_gain_row_length][Rows];
-};
-
-template <int Rows>
-constexpr EntryMajorBook<Rows> entry_major(const double (&rows)[Rows][pitch_gain_row_length]) {
-  EntryMajorBook<Rows> book{};
-  for (int j = 0; j < Rows; ++j) {
-    for (int i = 0; i < pitch_gain_row_length; ++i) book.entry[i][j] = rows[j][i];
-  }
-  return book;
-}
-
-constexpr EntryMajorBook<pitch_cb85_rows> cb85_entry_major = entry_major(pitch_gain_cb85);
-constexpr EntryMajorBook<pitch_cb170_rows> cb170_entry_major = entry_major(pitch_gain_cb170);
-
 // score: out, the criterion of rows 0..rows-1; corr: in, 20 values; book: in.
 // Each row's 20-term sum runs from 0.0 in ascending entry order, as dot_product
 // forms it; the rows are merely accumulated side by side.
 void score_rows(double score[pitch_cb170_rows], const double corr[pitch_gain_row_length],
                 const PitchGainCodebook& book, int rows) {
-  const double* entries =
-      book.size == pitch_cb85_rows ? &cb85_entry_major.entry[0][0] : &cb170_entry_major.entry[0][0];
+  const double* entries = book.by_entry;
   for (int j = 0; j < rows; ++j) score[j] = 0.0;
   for (int i = 0; i < pitch_gain_row_length; ++i) {
     const double c = corr[i];
@@ -127,7 +107,7 @@ int searchable_rows(const PitchGainCodebook& book, int taming) {
 
 }  // namespace
 
-void adaptive_codebook_search(double target[subframe_length], const double h[subframe_length],
+void adaptive_codebook_search(const TableSet& tables, double target[subframe_length], const double h[subframe_length],
                               const double history[history_length], FrameParams& params, int s,
                               const double taming_error[taming_zones], int16_t sine_detector, int rate,
                               AdaptiveSearchTrace* trace) {
@@ -156,7 +136,7 @@ void adaptive_codebook_search(double target[subframe_length], const double h[sub
   for (int k = 0; k < candidates; ++k) {
     // The decoder picks the book by the half frame's base lag, which an even
     // subframe's candidate becomes.
-    const PitchGainCodebook book = select_pitch_gain_codebook(odd ? b : b + k - 1, rate);
+    const PitchGainCodebook book = select_pitch_gain_codebook(tables, odd ? b : b + k - 1, rate);
     const int rows = searchable_rows(book, taming);
     if (trace != nullptr) {
       trace->candidates[s] = candidates;
@@ -185,7 +165,7 @@ void adaptive_codebook_search(double target[subframe_length], const double h[sub
   sub.gain_index = best_row;
 
   double contribution[subframe_length];
-  decode_adaptive_excitation(contribution, history, params.olp_lag[half], sub.lag_offset, sub.gain_index, rate);
+  decode_adaptive_excitation(tables, contribution, history, params.olp_lag[half], sub.lag_offset, sub.gain_index, rate);
   // Adding the negated products subtracts them one at a time, in ascending m.
   double negated[subframe_length];
   for (int n = 0; n < subframe_length; ++n) negated[n] = -contribution[n];

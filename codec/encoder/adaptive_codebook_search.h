@@ -6,6 +6,7 @@
 #include "codec/common/codec_state.h"
 #include "codec/common/dimensions.h"
 #include "codec/common/frame_params.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 
@@ -22,12 +23,13 @@ struct AdaptiveSearchTrace {
   double corr[subframe_count][max_pitch_candidates][pitch_gain_row_length];
 };
 
-// target: in/out, 60 values (the filtered adaptive contribution is removed);
+// tables: in, the pitch gain codebooks; target: in/out, 60 values (the filtered
+// adaptive contribution is removed);
 // h: in, impulse response; history: in, excitation_history; params: in/out, reads
 // olp_lag[s/2], writes lag_offset and gain_index of sub[s] and, in even subframes, olp_lag[s/2];
 // s: in, 0..3; taming_error: in, 5 zones; sine_detector: in, the tone flags; rate: in,
 // picks the gain codebooks; trace: out, filled for subframe s unless null.
-void adaptive_codebook_search(double target[subframe_length], const double h[subframe_length],
+void adaptive_codebook_search(const TableSet& tables, double target[subframe_length], const double h[subframe_length],
                               const double history[history_length], FrameParams& params, int s,
                               const double taming_error[taming_zones], int16_t sine_detector, int rate,
                               AdaptiveSearchTrace* trace);

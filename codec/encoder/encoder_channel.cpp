@@ -13,6 +13,7 @@ void init_encoder_channel(EncoderChannel& channel, int rate, int16_t vad_enabled
   channel.acelp_budget = acelp_budget_per_frame;
   channel.highpass_enabled = 1;
   channel.adaptive_search_trace = nullptr;
+  channel.tables = &compiled_table_set();
 }
 
 }  // namespace g7231

@@ -37,6 +37,7 @@ constexpr int second_half_start = history_length + 2 * subframe_length;
 void encode_active_frame(EncoderChannel& channel, double frame[frame_length], FrameParams& params,
                          const WeightingCoeffs weights[subframe_count], const double buffer[frame_buffer_length]) {
   EncoderState& st = channel.state;
+  const TableSet& tables = *channel.tables;
   const int rate = channel.rate;
   HarmonicParams harmonic[subframe_count];
   for (int i = 0; i < subframe_count; ++i) {
@@ -47,7 +48,7 @@ void encode_active_frame(EncoderChannel& channel, double frame[frame_length], Fr
 
   double lsp[lpc_order];
   double quantised_lpc[subframe_count][lpc_order];
-  lsp_dequantize(lsp, st.prev_lsp, params.lsp_index, 0);
+  lsp_dequantize(tables, lsp, st.prev_lsp, params.lsp_index, 0);
   lsp_interpolate(quantised_lpc, lsp, st.prev_lsp);
   std::copy(lsp, lsp + lpc_order, st.prev_lsp);
 
@@ -57,13 +58,13 @@ void encode_active_frame(EncoderChannel& channel, double frame[frame_length], Fr
     impulse_response(h, quantised_lpc[i], weights[i], harmonic[i]);
     subtract_ringing(x, quantised_lpc[i], weights[i], harmonic[i], st.ringing_history, st.ring_fir_memory,
                      st.ring_iir_memory);
-    adaptive_codebook_search(x, h, st.excitation_history, params, i, st.taming_error, st.sine_detector, rate,
+    adaptive_codebook_search(tables, x, h, st.excitation_history, params, i, st.taming_error, st.sine_detector, rate,
                              channel.adaptive_search_trace);
-    fixed_codebook_search(x, h, params, i, rate, channel.acelp_budget);
+    fixed_codebook_search(tables, x, h, params, i, rate, channel.acelp_budget);
 
     SubframeParams& sub = params.sub[i];
     double* adaptive = h;  // the impulse response is no longer needed
-    decode_adaptive_excitation(adaptive, st.excitation_history, params.olp_lag[i / 2], sub.lag_offset,
+    decode_adaptive_excitation(tables, adaptive, st.excitation_history, params.olp_lag[i / 2], sub.lag_offset,
                                sub.gain_index, rate);
     std::copy(st.excitation_history + subframe_length, st.excitation_history + history_length,
               st.excitation_history);
@@ -71,7 +72,7 @@ void encode_active_frame(EncoderChannel& channel, double frame[frame_length], Fr
       x[j] = adaptive[j] + x[j];
       st.excitation_history[history_length - subframe_length + j] = clip_excitation(x[j]);
     }
-    taming_update(st.taming_error, params.olp_lag[i / 2], sub.lag_offset, sub.gain_index, rate);
+    taming_update(tables, st.taming_error, params.olp_lag[i / 2], sub.lag_offset, sub.gain_index, rate);
     update_filter_memories(x, quantised_lpc[i], weights[i], st.ringing_history, st.ring_fir_memory,
                            st.ring_iir_memory);
   }
@@ -85,9 +86,9 @@ void encode_inactive_frame(EncoderChannel& channel, double frame[frame_length], 
   EncoderState& st = channel.state;
   std::copy(frame + frame_length - history_length, frame + frame_length, st.weighted_history);
   double quantised_lpc[subframe_count][lpc_order];
-  cng_encode(channel.cng, st, channel.vad, frame, frame_type, params, quantised_lpc, channel.rate);
+  cng_encode(*channel.tables, channel.cng, st, channel.vad, frame, frame_type, params, quantised_lpc, channel.rate);
   for (int i = 0; i < subframe_count; ++i) {
-    taming_update(st.taming_error, params.olp_lag[i / 2], params.sub[i].lag_offset, params.sub[i].gain_index,
+    taming_update(*channel.tables, st.taming_error, params.olp_lag[i / 2], params.sub[i].lag_offset, params.sub[i].gain_index,
                   channel.rate);
     update_filter_memories(frame + subframe_length * i, quantised_lpc[i], weights[i], st.ringing_history,
                            st.ring_fir_memory, st.ring_iir_memory);
@@ -128,7 +129,7 @@ int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t ou
   double lsp[lpc_order];
   lpc_to_lsp(lsp, unquantised_lpc[subframe_count - 1], st.prev_lsp);
   FrameType frame_type = channel.vad_enabled != 0 ? vad_decide(channel.vad, st.sine_detector, frame) : frame_active;
-  params.lsp_index = lsp_quantize(lsp, st.prev_lsp);  // lsp now holds the residual
+  params.lsp_index = lsp_quantize(*channel.tables, lsp, st.prev_lsp);  // lsp now holds the residual
 
   shift_lookahead(st.lpc_history, frame);
   WeightingCoeffs weights[subframe_count];

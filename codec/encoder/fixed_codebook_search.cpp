@@ -26,12 +26,12 @@ void search_mpmlq(double target[subframe_length], const double h[subframe_length
   if (best.train_flag == 1) pitch_train(target, target, L);
 }
 
-void search_acelp(double target[subframe_length], double h[subframe_length], FrameParams& params, int s,
+void search_acelp(const TableSet& tables, double target[subframe_length], double h[subframe_length], FrameParams& params, int s,
                   int& budget) {
   SubframeParams& sub = params.sub[s];
   const int L = params.olp_lag[s / 2] + sub.lag_offset - 1;
   double beta = 0.0;
-  const int T = sharpening_lookup(L, sub.gain_index, beta);
+  const int T = sharpening_lookup(tables, L, sub.gain_index, beta);
   sub.pulse_positions =
       acelp_code_subframe(target, h, T, target, sub.fcb_gain_index, sub.grid, sub.pulse_signs, beta, budget);
   sub.train_flag = 0;
@@ -39,10 +39,10 @@ void search_acelp(double target[subframe_length], double h[subframe_length], Fra
 
 }  // namespace
 
-void fixed_codebook_search(double target[subframe_length], double h[subframe_length], FrameParams& params, int s,
+void fixed_codebook_search(const TableSet& tables, double target[subframe_length], double h[subframe_length], FrameParams& params, int s,
                            int rate, int& acelp_budget) {
   if (rate == rate_53) {
-    search_acelp(target, h, params, s, acelp_budget);
+    search_acelp(tables, target, h, params, s, acelp_budget);
   } else if (rate == rate_63) {
     search_mpmlq(target, h, params, s);
   }

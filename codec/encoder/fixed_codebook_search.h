@@ -3,14 +3,15 @@
 
 #include "codec/common/dimensions.h"
 #include "codec/common/frame_params.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 
-// target: in the fixed-codebook target, out the subframe's fixed excitation (60 values);
+// tables: in, the sharpening tables; target: in the fixed-codebook target, out the subframe's fixed excitation (60 values);
 // h: in, impulse response (the 5.3 kbit/s branch sharpens it in place); params: in/out,
 // reads olp_lag and sub[s] lag fields, writes the fixed-codebook fields of sub[s]; s: in, 0..3;
 // rate: in, rate_63 (MP-MLQ) or rate_53 (ACELP); acelp_budget: in/out, spent by the ACELP search.
-void fixed_codebook_search(double target[subframe_length], double h[subframe_length], FrameParams& params, int s,
+void fixed_codebook_search(const TableSet& tables, double target[subframe_length], double h[subframe_length], FrameParams& params, int s,
                            int rate, int& acelp_budget);
 
 }  // namespace g7231

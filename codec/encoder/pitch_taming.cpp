@@ -1,6 +1,6 @@
 #include "codec/encoder/pitch_taming.h"
 
-#include "codec/common/adaptive_excitation.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 
@@ -29,9 +29,10 @@ int taming_check(const double error[taming_zones], int16_t sine_detector, int lo
   return static_cast<int>(taming_limit - m);
 }
 
-void taming_update(double error[taming_zones], int base_lag, int lag_offset, int gain_index, int rate) {
+void taming_update(const TableSet& tables, double error[taming_zones], int base_lag, int lag_offset,
+                   int gain_index, int rate) {
   const int lag = base_lag + lag_offset - 1;
-  const double beta = select_pitch_gain_codebook(base_lag, rate).taming_gain[gain_index];
+  const double beta = select_pitch_gain_codebook(tables, base_lag, rate).taming_gain[gain_index];
   double grown[taming_zones];
   for (int k = 0; k < taming_zones; ++k) grown[k] = beta * error[k] + taming_error_floor;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "codec/common/codec_state.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 
@@ -12,8 +13,10 @@ namespace g7231 {
 // more rows for larger values.
 int taming_check(const double error[taming_zones], int16_t sine_detector, int lo, int hi);
 
-// error: in/out, taming_error (5 zones); base_lag, lag_offset, gain_index: in, the
-// subframe's pitch parameters; rate: in, the rate whose gain codebook gain_index points into.
-void taming_update(double error[taming_zones], int base_lag, int lag_offset, int gain_index, int rate);
+// tables: in, the taming gains; error: in/out, taming_error (5 zones); base_lag,
+// lag_offset, gain_index: in, the subframe's pitch parameters; rate: in, the rate
+// whose gain codebook gain_index points into.
+void taming_update(const TableSet& tables, double error[taming_zones], int base_lag, int lag_offset,
+                   int gain_index, int rate);
 
 }  // namespace g7231

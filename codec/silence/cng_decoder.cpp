@@ -24,12 +24,12 @@ void init_cng_decoder(CngDecoderState& st) {
   st.cng_seed = cng_seed_start;
 }
 
-void cng_decode(CngDecoderState& cng, DecoderState& dec, FrameType ftype, FrameParams& params,
+void cng_decode(const TableSet& tables, CngDecoderState& cng, DecoderState& dec, FrameType ftype, FrameParams& params,
                 double out[frame_length], double lpc[subframe_count][lpc_order], int rate) {
 
   if (ftype == frame_sid) {
     cng.sid_gain = sid_gain_dequantize(static_cast<int16_t>(params.sub[0].fcb_gain_index));
-    lsp_dequantize(cng.sid_lsp, dec.prev_lsp, params.lsp_index, 0);
+    lsp_dequantize(tables, cng.sid_lsp, dec.prev_lsp, params.lsp_index, 0);
   } else if (ftype == frame_untransmitted && cng.prev_ftype == frame_active) {
     // First untransmitted frame after speech: sid_gain still holds the energy of the
     // last active excitation; turn it into the nearest comfort-noise level.
@@ -42,7 +42,7 @@ void cng_decode(CngDecoderState& cng, DecoderState& dec, FrameType ftype, FrameP
     cng.cur_gain = gain_keep * cng.cur_gain + gain_approach * cng.sid_gain;
   }
 
-  cng_excitation(cng.cur_gain, dec.excitation_history, out, cng.cng_seed, params, rate);
+  cng_excitation(tables, cng.cur_gain, dec.excitation_history, out, cng.cng_seed, params, rate);
 
   lsp_interpolate(lpc, cng.sid_lsp, dec.prev_lsp);
   std::copy(cng.sid_lsp, cng.sid_lsp + lpc_order, dec.prev_lsp);

@@ -60,7 +60,7 @@ int filter_distance_test(const double ra[frame_acf_length], const double r[frame
   return dist < filter_fit_factor * err ? 1 : 0;
 }
 
-void cng_encode(CngEncoderState& st, EncoderState& enc, VadState& vad, double frame[frame_length],
+void cng_encode(const TableSet& tables, CngEncoderState& st, EncoderState& enc, VadState& vad, double frame[frame_length],
                 FrameType& frame_type, FrameParams& params, double lpc[subframe_count][lpc_order], int rate) {
   const double* current_acf = st.acf_history[0];
 
@@ -92,16 +92,16 @@ void cng_encode(CngEncoderState& st, EncoderState& enc, VadState& vad, double fr
       lpc_autocorrelation(st.sid_lpc, st.sid_lpc_acf);
     }
     lpc_to_lsp(st.sid_lsp, st.sid_lpc, enc.prev_lsp);
-    const int index = lsp_quantize(st.sid_lsp, enc.prev_lsp);
+    const int index = lsp_quantize(tables, st.sid_lsp, enc.prev_lsp);
     params.lsp_index = index;
-    lsp_dequantize(st.sid_lsp, enc.prev_lsp, index, 0);
+    lsp_dequantize(tables, st.sid_lsp, enc.prev_lsp, index, 0);
     params.sub[0].fcb_gain_index = q;
     st.sid_gain_index = q;
     st.sid_gain = sid_gain_dequantize(q);
   }
 
   st.cur_gain = st.prev_ftype == frame_active ? st.sid_gain : 0.875 * st.cur_gain + 0.125 * st.sid_gain;
-  cng_excitation(st.cur_gain, enc.excitation_history, frame, st.cng_seed, params, rate);
+  cng_excitation(tables, st.cur_gain, enc.excitation_history, frame, st.cng_seed, params, rate);
   lsp_interpolate(lpc, st.sid_lsp, enc.prev_lsp);
   std::copy(st.sid_lsp, st.sid_lsp + lpc_order, enc.prev_lsp);
   st.prev_ftype = frame_type;

@@ -4,6 +4,7 @@
 
 #include "codec/common/rates.h"
 #include "codec/tables/pitch_gain_tables.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 namespace {
@@ -39,11 +40,17 @@ TEST(AdaptiveExcitationTest, SelectorFollowsRateAndBaseLag) {
   const struct { int rate, base_lag, size; } cases[] = {
       {rate_63, 18, 85}, {rate_63, 57, 85}, {rate_63, 58, 170}, {rate_63, 141, 170},
       {rate_53, 18, 170}, {rate_53, 57, 170}};
+  const TableSet& tables = compiled_table_set();
   for (const auto& c : cases) {
-    const PitchGainCodebook book = select_pitch_gain_codebook(c.base_lag, c.rate);
+    const PitchGainCodebook book = select_pitch_gain_codebook(tables, c.base_lag, c.rate);
     EXPECT_EQ(book.size, c.size) << c.rate << " " << c.base_lag;
-    EXPECT_EQ(book.rows, c.size == 85 ? pitch_gain_cb85 : pitch_gain_cb170);
-    EXPECT_EQ(book.taming_gain, c.size == 85 ? taming_gain85 : taming_gain170);
+    EXPECT_EQ(pitch_gain_rows(c.base_lag, c.rate), c.size);
+    EXPECT_EQ(book.rows, c.size == 85 ? tables.pitch_gain_cb85 : tables.pitch_gain_cb170);
+    EXPECT_EQ(book.taming_gain, c.size == 85 ? tables.taming_gain85 : tables.taming_gain170);
+    // The search's entry-major copy holds the same values.
+    for (int j = 0; j < book.size; ++j) {
+      for (int i = 0; i < pitch_gain_row_length; ++i) EXPECT_EQ(book.by_entry[i * book.size + j], book.rows[j][i]);
+    }
   }
 }
 
@@ -62,7 +69,7 @@ TEST(AdaptiveExcitationTest, TapsApplyInDelayOrderFromTheBookOfTheBaseLag) {
     double history[history_length] = {};
     history[143 - lag + 10] = 1.0;
     double out[subframe_length];
-    decode_adaptive_excitation(out, history, c.base_lag, c.lag_offset, 1, c.rate);
+    decode_adaptive_excitation(compiled_table_set(), out, history, c.base_lag, c.lag_offset, 1, c.rate);
     SCOPED_TRACE(testing::Message() << "rate " << c.rate << " base lag " << c.base_lag);
     for (int n = 0; n < 6; ++n) EXPECT_EQ(out[n], 0.0) << n;
     for (int t = 0; t < 5; ++t) EXPECT_EQ(out[10 - t], c.taps[t]) << t;
@@ -75,7 +82,7 @@ TEST(AdaptiveExcitationTest, GainRowZeroGivesSilence) {
   for (const int rate : {rate_63, rate_53}) {
     for (const int base_lag : {40, 90}) {
       double out[subframe_length];
-      decode_adaptive_excitation(out, history, base_lag, 2, 0, rate);
+      decode_adaptive_excitation(compiled_table_set(), out, history, base_lag, 2, 0, rate);
       for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(out[n], 0.0) << rate << " " << base_lag << " " << n;
     }
   }
@@ -88,7 +95,7 @@ TEST(AdaptiveExcitationTest, ContributionSumsFiveTapsFromTheFirst) {
   double residual[pitch_residual_length];
   build_pitch_residual(residual, history, 20);
   double out[subframe_length];
-  decode_adaptive_excitation(out, history, 20, 1, 169, rate_53);
+  decode_adaptive_excitation(compiled_table_set(), out, history, 20, 1, 169, rate_53);
   const double* g = pitch_gain_cb170[169];
   for (int n = 0; n < subframe_length; ++n) {
     double expected = 0.0;

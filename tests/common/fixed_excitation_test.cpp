@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codec/common/rates.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 namespace {
@@ -53,7 +54,7 @@ TEST(FixedExcitationTest, MpmlqPositionCodes) {
   for (const auto& c : cases) {
     double out[subframe_length];
     SCOPED_TRACE(testing::Message() << "subframe " << c.subframe << " code " << c.positions);
-    decode_fixed_excitation(out, subframe(c.positions, c.signs, c.grid), 40, c.subframe, rate_63);
+    decode_fixed_excitation(compiled_table_set(), out, subframe(c.positions, c.signs, c.grid), 40, c.subframe, rate_63);
     expect_pulses(out, c.pulses);
   }
 }
@@ -64,7 +65,7 @@ TEST(FixedExcitationTest, MpmlqPulseTrainUsesTheBaseLag) {
   sub.train_flag = 1;
   sub.lag_offset = 3;  // the subframe's own lag would be 22
   double out[subframe_length];
-  decode_fixed_excitation(out, sub, 20, 1, rate_63);
+  decode_fixed_excitation(compiled_table_set(), out, sub, 20, 1, rate_63);
   std::vector<Pulse> expected;
   for (int copy = 0; copy < 3; ++copy) {
     for (int p = 1; p <= 9; p += 2) expected.push_back({p + 20 * copy, A});
@@ -72,10 +73,10 @@ TEST(FixedExcitationTest, MpmlqPulseTrainUsesTheBaseLag) {
   expect_pulses(out, expected);
 
   // No train at a base lag of 60 or more, and none for a code at the limit.
-  decode_fixed_excitation(out, sub, 60, 1, rate_63);
+  decode_fixed_excitation(compiled_table_set(), out, sub, 60, 1, rate_63);
   expect_pulses(out, {{1, A}, {3, A}, {5, A}, {7, A}, {9, A}});
   sub.pulse_positions = 142506;
-  decode_fixed_excitation(out, sub, 20, 1, rate_63);
+  decode_fixed_excitation(compiled_table_set(), out, sub, 20, 1, rate_63);
   expect_pulses(out, {});
 }
 
@@ -124,7 +125,7 @@ TEST(FixedExcitationTest, AcelpTracksGridsAndSigns) {
     SubframeParams sub = subframe(c.positions, c.signs, c.grid);
     sub.gain_index = 0;  // offset 60: no sharpening
     SCOPED_TRACE(testing::Message() << "positions " << c.positions << " grid " << c.grid);
-    decode_fixed_excitation(out, sub, 20, 0, rate_53);
+    decode_fixed_excitation(compiled_table_set(), out, sub, 20, 0, rate_53);
     expect_pulses(out, c.pulses);
   }
 }
@@ -137,20 +138,20 @@ TEST(FixedExcitationTest, AcelpSharpening) {
   // L = 56 with row 4 (offset 1, gain 0.188324): T = 57 echoes out[0..2] into out[57..59].
   SubframeParams sub = subframe(0, 15, 0);
   sub.gain_index = 4;
-  decode_fixed_excitation(out, sub, 56, 0, rate_53);
+  decode_fixed_excitation(compiled_table_set(), out, sub, 56, 0, rate_53);
   expect_pulses(out, {{0, A}, {2, A}, {4, A}, {6, A}, {57, 0.188324 * A}, {59, 0.188324 * A}});
 
   // T = 58 and T = 59 are below the subframe length but do not sharpen.
-  decode_fixed_excitation(out, sub, 57, 0, rate_53);  // row 4: T = 58
+  decode_fixed_excitation(compiled_table_set(), out, sub, 57, 0, rate_53);  // row 4: T = 58
   expect_pulses(out, plain);
   sub.gain_index = 12;  // offset 2
-  decode_fixed_excitation(out, sub, 57, 0, rate_53);
+  decode_fixed_excitation(compiled_table_set(), out, sub, 57, 0, rate_53);
   expect_pulses(out, plain);
 
   // Row 0 has offset 60: nothing at any lag.
   sub.gain_index = 0;
   sub.lag_offset = 0;
-  decode_fixed_excitation(out, sub, 18, 1, rate_53);
+  decode_fixed_excitation(compiled_table_set(), out, sub, 18, 1, rate_53);
   expect_pulses(out, plain);
 
   // The echo runs in place: L = 20 + 2 - 1 with row 13 (offset -2, gain 0.368408) gives T = 19,
@@ -158,7 +159,7 @@ TEST(FixedExcitationTest, AcelpSharpening) {
   sub = subframe(0, 0b0001, 0);
   sub.gain_index = 13;
   sub.lag_offset = 2;
-  decode_fixed_excitation(out, sub, 20, 1, rate_53);
+  decode_fixed_excitation(compiled_table_set(), out, sub, 20, 1, rate_53);
   const double g1 = 0.368408 * A;
   const double g2 = 0.368408 * g1;
   const double g3 = 0.368408 * g2;
@@ -172,7 +173,7 @@ TEST(FixedExcitationTest, SharpeningLookupAddsTheRowOffset) {
       {13, 38, 0.368408}, {140, 39, 0.858978}, {0, 100, 0.0}};
   for (const auto& c : cases) {
     double gain = -1.0;
-    EXPECT_EQ(sharpening_lookup(40, c.gain_index, gain), c.lag) << c.gain_index;
+    EXPECT_EQ(sharpening_lookup(compiled_table_set(), 40, c.gain_index, gain), c.lag) << c.gain_index;
     EXPECT_EQ(gain, c.gain) << c.gain_index;
   }
 }

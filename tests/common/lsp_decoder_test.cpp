@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "codec/tables/lsp_tables.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 namespace {
@@ -21,7 +22,7 @@ void prev_predicting(double prev[lpc_order], const double target[lpc_order], dou
 
 TEST(LspDequantize, ZeroIndexFromTheMeanGivesTheMeanExactly) {
   double lsp[lpc_order];
-  lsp_dequantize(lsp, lsp_dc, 0, 0);
+  lsp_dequantize(compiled_table_set(), lsp, lsp_dc, 0, 0);
   for (int i = 0; i < lpc_order; ++i) EXPECT_EQ(lsp[i], lsp_dc[i]) << i;
 }
 
@@ -31,10 +32,10 @@ TEST(LspDequantize, IndexSelectsBandRowsByBitField) {
   const double expected_residual[lpc_order] = {-2.10938, -10.7188, -8.0625, -16.5156, -10.1719,
                                                0.59375,  4.69531,  4.0,     -4.23438, 2.60938};
   double lsp[lpc_order];
-  lsp_dequantize(lsp, lsp_dc, 0x7010101, 0);
+  lsp_dequantize(compiled_table_set(), lsp, lsp_dc, 0x7010101, 0);
   for (int i = 0; i < lpc_order; ++i) EXPECT_DOUBLE_EQ(lsp[i], lsp_dc[i] + expected_residual[i]) << i;
 
-  lsp_dequantize(lsp, lsp_dc, 0x0000ff, 0);
+  lsp_dequantize(compiled_table_set(), lsp, lsp_dc, 0x0000ff, 0);
   const double band2_row255[4] = {22.8359, 27.4766, 20.0547, 10.2969};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(lsp[i], lsp_dc[i]) << i;
   for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(lsp[6 + i], lsp_dc[6 + i] + band2_row255[i]) << i;
@@ -45,8 +46,8 @@ TEST(LspDequantize, ErasedFrameIgnoresTheIndexAndLeansOnThePrevious) {
   for (int i = 0; i < lpc_order; ++i) prev[i] = lsp_dc[i] + 8.0;
   double a[lpc_order];
   double b[lpc_order];
-  lsp_dequantize(a, prev, 0, 1);
-  lsp_dequantize(b, prev, 0xabcdef, 1);
+  lsp_dequantize(compiled_table_set(), a, prev, 0, 1);
+  lsp_dequantize(compiled_table_set(), b, prev, 0xabcdef, 1);
   for (int i = 0; i < lpc_order; ++i) {
     EXPECT_EQ(a[i], b[i]) << i;
     EXPECT_DOUBLE_EQ(a[i], lsp_dc[i] + erased_factor * 8.0) << i;
@@ -59,7 +60,7 @@ TEST(LspDequantize, EndsAreClampedBeforeTheGapPass) {
   prev[0] = lsp_dc[0] - 60.0;   // predicts about 1.96
   prev[9] = lsp_dc[9] + 120.0;  // predicts about 261.5
   double lsp[lpc_order];
-  lsp_dequantize(lsp, prev, 0, 0);
+  lsp_dequantize(compiled_table_set(), lsp, prev, 0, 0);
   EXPECT_EQ(lsp[0], 3.0);
   EXPECT_EQ(lsp[9], 252.0);
   for (int i = 1; i < 9; ++i) EXPECT_EQ(lsp[i], lsp_dc[i]) << i;
@@ -76,7 +77,7 @@ TEST(LspDequantize, CloseNeighboursMoveApartSymmetrically) {
     double prev[lpc_order];
     prev_predicting(prev, target, c.factor);
     double lsp[lpc_order];
-    lsp_dequantize(lsp, prev, 0, c.erased);
+    lsp_dequantize(compiled_table_set(), lsp, prev, 0, c.erased);
     EXPECT_NEAR(lsp[4], 114.5, 1e-9) << c.erased;
     EXPECT_NEAR(lsp[5], c.upper + 0.5, 1e-9) << c.erased;
     for (int i : {0, 1, 2, 3, 6, 7, 8, 9}) EXPECT_NEAR(lsp[i], lsp_dc[i], 1e-9) << c.erased << " " << i;
@@ -95,7 +96,7 @@ TEST(LspDequantize, AcceptsGapsWithinTheTolerance) {
   double prev[lpc_order];
   prev_predicting(prev, target);
   double lsp[lpc_order];
-  lsp_dequantize(lsp, prev, 0, 0);
+  lsp_dequantize(compiled_table_set(), lsp, prev, 0, 0);
   EXPECT_NEAR(lsp[5] - lsp[4], 2.0 - 0.01171875, 1e-9);
   EXPECT_NEAR(lsp[6] - lsp[5], 2.0, 1e-9);
   EXPECT_NEAR(lsp[4] + lsp[5] + lsp[6], 363.0, 1e-9);
@@ -107,7 +108,7 @@ TEST(LspDequantize, FallsBackToThePreviousVectorWhenStillUnstable) {
   double prev[lpc_order];
   prev_predicting(prev, target);
   double lsp[lpc_order];
-  lsp_dequantize(lsp, prev, 0, 0);
+  lsp_dequantize(compiled_table_set(), lsp, prev, 0, 0);
   for (int i = 0; i < lpc_order; ++i) EXPECT_EQ(lsp[i], prev[i]) << i;
 }
 

@@ -9,6 +9,7 @@
 
 #include "codec/common/lsp_decoder.h"
 #include "codec/tables/lsp_tables.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 namespace {
@@ -29,7 +30,7 @@ double prediction(const double prev[lpc_order], int i) {
 TEST(LspQuantize, MeanVectorFromTheMeanGivesIndexZero) {
   double lsp[lpc_order];
   std::copy(lsp_dc, lsp_dc + lpc_order, lsp);
-  EXPECT_EQ(lsp_quantize(lsp, lsp_dc), 0);
+  EXPECT_EQ(lsp_quantize(compiled_table_set(), lsp, lsp_dc), 0);
   for (int i = 0; i < lpc_order; ++i) EXPECT_EQ(lsp[i], 0.0) << i;
 }
 
@@ -54,11 +55,11 @@ TEST(LspQuantize, ResidualOnCodebookRowsSelectsThemAndDequantisesBack) {
     }
     double lsp[lpc_order];
     std::copy(input, input + lpc_order, lsp);
-    const int index = lsp_quantize(lsp, prev);
+    const int index = lsp_quantize(compiled_table_set(), lsp, prev);
     for (int band = 0; band < 3; ++band) EXPECT_EQ(band_row(index, band), c.rows[band]) << "band " << band;
 
     double decoded[lpc_order];
-    lsp_dequantize(decoded, prev, index, 0);
+    lsp_dequantize(compiled_table_set(), decoded, prev, index, 0);
     for (int i = 0; i < lpc_order; ++i) {
       EXPECT_NEAR(lsp[i], input[i] - prediction(prev, i), 1e-12) << "residual " << i;
       EXPECT_NEAR(decoded[i], input[i], 1e-12) << "decoded " << i;
@@ -88,7 +89,7 @@ TEST(LspQuantize, PicksTheRowsOfLeastWeightedError) {
     }
     double lsp[lpc_order];
     std::copy(x, x + lpc_order, lsp);
-    const int index = lsp_quantize(lsp, prev);
+    const int index = lsp_quantize(compiled_table_set(), lsp, prev);
 
     for (int band = 0; band < 3; ++band) {
       const LspBand& layout = lsp_band_layout[band];
@@ -115,7 +116,7 @@ TEST(LspVqSearch, TiesKeepTheLowerRow) {
   // No weight at all: every row of every band is worth exactly zero.
   const double residual[lpc_order] = {5.0, -3.0, 2.0, 7.0, -1.0, 4.0, -6.0, 3.0, 8.0, -2.0};
   const double no_weights[lpc_order] = {};
-  EXPECT_EQ(lsp_vq_search(residual, no_weights), 0);
+  EXPECT_EQ(lsp_vq_search(compiled_table_set(), residual, no_weights), 0);
 
   // Weight on LSP 0 alone: rows sharing the residual's value in column 0 tie on the best
   // value, and the first of them wins. Find a value that two rows other than row 0 share.
@@ -133,7 +134,7 @@ TEST(LspVqSearch, TiesKeepTheLowerRow) {
   e[0] = lsp_cb_band0[first_row][0];
   double w[lpc_order] = {};
   w[0] = 1.0;
-  EXPECT_EQ(lsp_vq_search(e, w), first_row << 16);
+  EXPECT_EQ(lsp_vq_search(compiled_table_set(), e, w), first_row << 16);
 }
 
 // Spacings that lpc_to_lsp never produces still code into a valid index.
@@ -153,7 +154,7 @@ TEST(LspQuantize, DegenerateEndSpacingStillGivesAValidIndex) {
     double lsp[lpc_order];
     for (int i = 0; i < lpc_order; ++i) lsp[i] = lsp_dc[i] + 0.7 * i;
     lsp[c.moved] = lsp[c.source] + c.shift;
-    const int index = lsp_quantize(lsp, lsp_dc);
+    const int index = lsp_quantize(compiled_table_set(), lsp, lsp_dc);
     EXPECT_GE(index, 0) << c.name;
     EXPECT_LE(index, max_index) << c.name;
     for (double e : lsp) EXPECT_TRUE(std::isfinite(e)) << c.name;

@@ -10,6 +10,7 @@
 #include "codec/common/basic_ops.h"
 #include "codec/common/codec_state.h"
 #include "codec/common/rates.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 namespace {
@@ -26,7 +27,7 @@ class AdaptiveCodebookSearch : public ::testing::Test {
   // The filtered contribution the decoder would build from these parameters: an exact match.
   void matching_target(double target[subframe_length], int base_lag, int lag_offset, int row) const {
     double a[subframe_length];
-    decode_adaptive_excitation(a, history, base_lag, lag_offset, row, rate);
+    decode_adaptive_excitation(compiled_table_set(), a, history, base_lag, lag_offset, row, rate);
     for (int n = 0; n < subframe_length; ++n) {
       double sum = 0.0;
       for (int m = 0; m <= n; ++m) sum += a[m] * h[n - m];
@@ -38,7 +39,7 @@ class AdaptiveCodebookSearch : public ::testing::Test {
   FrameParams search(double target[subframe_length], int s, int base_lag) const {
     FrameParams params{};
     params.olp_lag[s / 2] = base_lag;
-    adaptive_codebook_search(target, h, history, params, s, taming_error, sine_detector, rate, nullptr);
+    adaptive_codebook_search(compiled_table_set(), target, h, history, params, s, taming_error, sine_detector, rate, nullptr);
     return params;
   }
 
@@ -200,7 +201,7 @@ TEST_F(AdaptiveCodebookSearch, TargetLosesTheFilteredContribution) {
     ASSERT_NE(p.sub[s].gain_index, 0);
 
     double a[subframe_length];
-    decode_adaptive_excitation(a, history, p.olp_lag[0], p.sub[s].lag_offset, p.sub[s].gain_index, rate);
+    decode_adaptive_excitation(compiled_table_set(), a, history, p.olp_lag[0], p.sub[s].lag_offset, p.sub[s].gain_index, rate);
     for (int n = 0; n < subframe_length; ++n) {
       double expected = before[n];
       for (int m = 0; m <= n; ++m) expected -= a[m] * h[n - m];

@@ -13,6 +13,7 @@
 #include "codec/common/fixed_excitation.h"
 #include "codec/common/rates.h"
 #include "codec/tables/fixed_codebook_tables.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 namespace {
@@ -23,7 +24,7 @@ class FixedCodebookSearchTest : public ::testing::TestWithParam<int> {
  protected:
   // Searches subframe s and checks the fields and their decoding against the returned excitation.
   void search_and_check(double target[subframe_length], double h[subframe_length], FrameParams& params, int s) {
-    fixed_codebook_search(target, h, params, s, rate, acelp_budget);
+    fixed_codebook_search(compiled_table_set(), target, h, params, s, rate, acelp_budget);
     const SubframeParams& sub = params.sub[s];
     EXPECT_GE(sub.fcb_gain_index, 0);
     EXPECT_LT(sub.fcb_gain_index, fcb_gain_levels);
@@ -41,7 +42,7 @@ class FixedCodebookSearchTest : public ::testing::TestWithParam<int> {
       EXPECT_GE(acelp_budget, 0);
     }
     double decoded[subframe_length];
-    decode_fixed_excitation(decoded, sub, params.olp_lag[s / 2], s, rate);
+    decode_fixed_excitation(compiled_table_set(), decoded, sub, params.olp_lag[s / 2], s, rate);
     for (int n = 0; n < subframe_length; ++n) ASSERT_EQ(target[n], decoded[n]) << "sample " << n;
   }
 
@@ -87,7 +88,7 @@ TEST_P(FixedCodebookSearchTest, FieldsDecodeToTheReturnedExcitation) {
       params.sub[s].lag_offset = offset(rng);
       params.sub[s].gain_index = row(rng);
       double beta = 0.0;
-      if (sharpening_lookup(L + params.sub[s].lag_offset - 1, params.sub[s].gain_index, beta) < 58) ++sharpened;
+      if (sharpening_lookup(compiled_table_set(), L + params.sub[s].lag_offset - 1, params.sub[s].gain_index, beta) < 58) ++sharpened;
       search_and_check(target, h, params, s);
       trains += params.sub[s].train_flag;
     }

@@ -11,6 +11,7 @@
 #include "codec/common/rates.h"
 #include "codec/encoder/fixed_codebook_search.h"
 #include "codec/tables/fixed_codebook_tables.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 namespace {
@@ -35,7 +36,7 @@ class MpmlqSearchTest : public ::testing::Test {
     double response[subframe_length];
     for (int n = 0; n < subframe_length; ++n) response[n] = h[n];
     int budget = acelp_budget_per_frame;  // not spent at this rate
-    fixed_codebook_search(target, response, params, s, rate_63, budget);
+    fixed_codebook_search(compiled_table_set(), target, response, params, s, rate_63, budget);
     return params.sub[s];
   }
 };

@@ -10,6 +10,7 @@
 #include "codec/common/codec_state.h"
 #include "codec/common/rates.h"
 #include "codec/tables/pitch_gain_tables.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(PitchTaming, UpdateZonesByLag) {
   };
   for (const auto& c : cases) {
     std::copy(initial, initial + taming_zones, error);
-    taming_update(error, c.base_lag, c.lag_offset, row, rate_63);
+    taming_update(compiled_table_set(), error, c.base_lag, c.lag_offset, row, rate_63);
     const double* e = error;
     EXPECT_EQ(e[0], std::max(grown(beta, c.zone0a), grown(beta, c.zone0b))) << c.base_lag << "+" << c.lag_offset;
     EXPECT_EQ(e[1], std::max(grown(beta, c.zone1a), grown(beta, c.zone1b))) << c.base_lag << "+" << c.lag_offset;
@@ -100,7 +101,7 @@ TEST_F(PitchTaming, UpdateShortLagsAndGainChoice) {
   };
   for (const auto& c : cases) {
     std::copy(initial, initial + taming_zones, error);
-    taming_update(error, c.base_lag, c.lag_offset, row, c.rate);
+    taming_update(compiled_table_set(), error, c.base_lag, c.lag_offset, row, c.rate);
     const int lag = c.base_lag + c.lag_offset - 1;
     const double expected = lag <= 30 ? grown(c.gains[row], 0) : grown(c.gains[row], 1);
     EXPECT_EQ(error[0], expected) << c.rate << " " << c.base_lag;
@@ -112,13 +113,13 @@ TEST_F(PitchTaming, GrowthStopsAt256) {
   double previous = error[0];
   int updates = 0;
   while (error[0] < 256.0 && updates < 100) {
-    taming_update(error, 40, 1, pitch_cb85_rows - 1, rate_63);
+    taming_update(compiled_table_set(), error, 40, 1, pitch_cb85_rows - 1, rate_63);
     EXPECT_GT(error[0], previous);
     previous = error[0];
     ++updates;
   }
   ASSERT_LT(updates, 100);
-  for (int i = 0; i < 5; ++i) taming_update(error, 40, 1, pitch_cb85_rows - 1, rate_63);
+  for (int i = 0; i < 5; ++i) taming_update(compiled_table_set(), error, 40, 1, pitch_cb85_rows - 1, rate_63);
   for (const double e : error) EXPECT_EQ(e, 256.0);
   EXPECT_EQ(taming_check(error, 0, 39, 41), 0);
 }

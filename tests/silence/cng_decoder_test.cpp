@@ -10,6 +10,7 @@
 #include "codec/common/rates.h"
 #include "codec/silence/cng_excitation.h"
 #include "codec/tables/lsp_tables.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 namespace {
@@ -26,7 +27,7 @@ class CngDecodeTest : public ::testing::Test {
     FrameParams params{};
     params.lsp_index = lsp_index;
     params.sub[0].fcb_gain_index = sid_gain_index;
-    cng_decode(cng, dec, ftype, params, out, lpc, rate_63);
+    cng_decode(compiled_table_set(), cng, dec, ftype, params, out, lpc, rate_63);
     cng.prev_ftype = ftype;
   }
 
@@ -62,7 +63,7 @@ TEST_F(CngDecodeTest, SidFirstFrameStartsAtItsLevel) {
   EXPECT_NEAR(first_pair, target, target * 1e-12);
 
   double sid_lsp[lpc_order];
-  lsp_dequantize(sid_lsp, lsp_dc, lsp_index, 0);
+  lsp_dequantize(compiled_table_set(), sid_lsp, lsp_dc, lsp_index, 0);
   double expected_lpc[subframe_count][lpc_order];
   lsp_interpolate(expected_lpc, sid_lsp, lsp_dc);
   for (int i = 0; i < lpc_order; ++i) {

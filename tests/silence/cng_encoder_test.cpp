@@ -12,6 +12,7 @@
 #include "codec/common/rates.h"
 #include "codec/silence/sid_gain.h"
 #include "codec/silence/vad.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 namespace {
@@ -27,7 +28,7 @@ class CngEncoder : public ::testing::Test {
 
   void encode(double frame[frame_length], FrameType& type, FrameParams& params,
               double lpc[subframe_count][lpc_order]) {
-    cng_encode(cng, enc, vad, frame, type, params, lpc, rate_63);
+    cng_encode(compiled_table_set(), cng, enc, vad, frame, type, params, lpc, rate_63);
   }
 
   // Puts the autocorrelation of a first-order process of the given power and pole into

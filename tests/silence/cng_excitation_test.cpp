@@ -9,6 +9,7 @@
 #include "codec/common/adaptive_excitation.h"
 #include "codec/common/basic_ops.h"
 #include "codec/common/rates.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 namespace {
@@ -38,9 +39,9 @@ double energy(const double* x, int n) {
 // The pitch part of a pair: the even subframe reads the pair's history, the odd one
 // the same history advanced by one subframe.
 void pitch_part(double out[pair_length], const double* history, const FrameParams& params, int pair) {
-  decode_adaptive_excitation(out, history, params.olp_lag[pair], params.sub[2 * pair].lag_offset,
+  decode_adaptive_excitation(compiled_table_set(), out, history, params.olp_lag[pair], params.sub[2 * pair].lag_offset,
                              params.sub[2 * pair].gain_index, rate_63);
-  decode_adaptive_excitation(out + subframe_length, history + subframe_length, params.olp_lag[pair],
+  decode_adaptive_excitation(compiled_table_set(), out + subframe_length, history + subframe_length, params.olp_lag[pair],
                              params.sub[2 * pair + 1].lag_offset, params.sub[2 * pair + 1].gain_index, rate_63);
 }
 
@@ -63,7 +64,7 @@ class CngExcitationTest : public ::testing::Test {
     std::copy(history, history + history_length, initial_history);
   }
 
-  void run(double gain, int rate = rate_63) { cng_excitation(gain, history, out, seed, params, rate); }
+  void run(double gain, int rate = rate_63) { cng_excitation(compiled_table_set(), gain, history, out, seed, params, rate); }
 
   double history[history_length] = {};
   double initial_history[history_length] = {};

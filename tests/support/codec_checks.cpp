@@ -9,6 +9,7 @@
 #include "codec/common/fixed_excitation.h"
 #include "codec/common/rates.h"
 #include "codec/tables/fixed_codebook_tables.h"
+#include "codec/common/table_set.h"
 
 namespace g7231::testing {
 
@@ -109,8 +110,8 @@ bool excitation_within_16_bits(const FrameParams& params, const double history[h
     const int base_lag = params.olp_lag[s / 2];
     double* current = buffer + history_length + subframe_length * s;
     double pitch[subframe_length];
-    decode_fixed_excitation(current, sub, base_lag, s, rate);
-    decode_adaptive_excitation(pitch, buffer + subframe_length * s, base_lag, sub.lag_offset, sub.gain_index,
+    decode_fixed_excitation(compiled_table_set(), current, sub, base_lag, s, rate);
+    decode_adaptive_excitation(compiled_table_set(), pitch, buffer + subframe_length * s, base_lag, sub.lag_offset, sub.gain_index,
                                rate);
     for (int n = 0; n < subframe_length; ++n) {
       current[n] = pitch[n] + current[n];

@@ -13,6 +13,7 @@
 #include "codec/common/rates.h"
 #include "codec/encoder/encoder_pipeline.h"
 #include "codec/tables/lsp_tables.h"
+#include "codec/common/table_set.h"
 #include "tests/support/speech_sample.h"
 
 namespace g7231::training {
@@ -63,9 +64,9 @@ TEST(LspTraining, QuantiserMatchesTheCodecOnWildInputs) {
 
     double codec_lsp[lpc_order];
     std::copy(x, x + lpc_order, codec_lsp);
-    ASSERT_EQ(index, lsp_quantize(codec_lsp, prev)) << "trial " << trial;
+    ASSERT_EQ(index, lsp_quantize(compiled_table_set(), codec_lsp, prev)) << "trial " << trial;
     double codec_decoded[lpc_order];
-    lsp_dequantize(codec_decoded, prev, index, 0);
+    lsp_dequantize(compiled_table_set(), codec_decoded, prev, index, 0);
     for (int i = 0; i < lpc_order; ++i) {
       ASSERT_EQ(residual[i], codec_lsp[i]) << "trial " << trial;
       ASSERT_EQ(decoded[i], codec_decoded[i]) << "trial " << trial;

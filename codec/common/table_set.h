@@ -1,0 +1,62 @@
+// The nine designed tables as one value: the LSP band codebooks, the pitch gain
+// codebooks with their taming gains, and the ACELP sharpening tables. Encoder and
+// decoder channels refer to a set; the compiled-in trained set is the default,
+// and a set loaded at run time is used the same way. A set is never changed once
+// made, so any number of channels on any threads may share one.
+#pragma once
+
+#include "codec/common/dimensions.h"
+
+namespace g7231 {
+
+inline constexpr int lsp_band_rows = 256;
+inline constexpr int lsp_band_count = 3;
+inline constexpr int lsp_band_width[lsp_band_count] = {3, 3, 4};
+
+struct TableSet {
+  double lsp_cb_band0[lsp_band_rows][3];                      // LSPs 0..2
+  double lsp_cb_band1[lsp_band_rows][3];                      // LSPs 3..5
+  double lsp_cb_band2[lsp_band_rows][4];                      // LSPs 6..9
+  double pitch_gain_cb85[pitch_cb85_rows][pitch_gain_row_length];
+  double pitch_gain_cb170[pitch_cb170_rows][pitch_gain_row_length];
+  double taming_gain85[pitch_cb85_rows];
+  double taming_gain170[pitch_cb170_rows];
+  int sharpening_lag_offset[pitch_cb170_rows];
+  double sharpening_gain[pitch_cb170_rows];
+
+  // Derived by derive_table_layouts: the pitch gain codebooks entry-major (entry i
+  // of every row side by side), the layout in which the gain search scores rows.
+  double pitch_gain_cb85_by_entry[pitch_gain_row_length][pitch_cb85_rows];
+  double pitch_gain_cb170_by_entry[pitch_gain_row_length][pitch_cb170_rows];
+};
+
+// set: in/out. Fills the derived layouts from the tables; run once when a set is made.
+constexpr void derive_table_layouts(TableSet& set) {
+  for (int i = 0; i < pitch_gain_row_length; ++i) {
+    for (int j = 0; j < pitch_cb85_rows; ++j) set.pitch_gain_cb85_by_entry[i][j] = set.pitch_gain_cb85[j][i];
+    for (int j = 0; j < pitch_cb170_rows; ++j) set.pitch_gain_cb170_by_entry[i][j] = set.pitch_gain_cb170[j][i];
+  }
+}
+
+// The trained set the library is built with.
+const TableSet& compiled_table_set();
+
+// A pitch gain codebook of a set together with its taming gains.
+struct PitchGainCodebook {
+  const double (*rows)[pitch_gain_row_length];
+  const double* taming_gain;
+  const double* by_entry;  // entry-major: entry i of row j at by_entry[i * size + j]
+  int size;
+};
+
+// Rows of the pitch gain codebook of a half frame: 170 at 5.3 kbit/s or when
+// base_lag >= 58, else 85. base_lag: in, olp_lag of the half; rate: in.
+int pitch_gain_rows(int base_lag, int rate);
+
+// The codebook of a half frame in tables, chosen as pitch_gain_rows says.
+PitchGainCodebook select_pitch_gain_codebook(const TableSet& tables, int base_lag, int rate);
+
+// Row row of LSP band band (0..2) of tables: lsp_band_width[band] values.
+const double* lsp_band_row(const TableSet& tables, int band, int row);
+
+}  // namespace g7231
