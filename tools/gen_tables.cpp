@@ -19,41 +19,28 @@
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "codec/common/dimensions.h"
+#include "codec/common/table_rules.h"
 #include "tools/training/lsp_codebook_rules.h"
-#include "tools/training/table_rules.h"
+#include "tools/training/pitch_taming_rule.h"
 #include "tools/training/table_text.h"
 
 namespace {
 
+using namespace g7231;
 using g7231::training::DataFile;
-using g7231::training::fixed_text;
-using g7231::training::i128;
 using g7231::training::listed_grid_row;
-using g7231::training::lsp_book_rows;
-using g7231::training::lsp_book_rules;
 using g7231::training::lsp_codebook_values;
-using g7231::training::LspBookRules;
-using g7231::training::ListedRow;
 using g7231::training::LspGridRow;
-using g7231::training::no_sharpening;
-using g7231::training::partial_table_problems;
-using g7231::training::partial_tables;
-using g7231::training::pitch_book_rules;
-using g7231::training::pitch_gain_row_text;
-using g7231::training::power;
+using g7231::training::partial_tables_conform;
+using g7231::training::pitch_peak_gain;
 using g7231::training::Record;
-using g7231::training::round_scaled;
-using g7231::training::scaled_text;
-using g7231::training::sharpening_rules;
-using g7231::training::SharpeningRow;
-using g7231::training::SharpeningRules;
-using g7231::training::significant_text;
 using g7231::training::Table;
-using g7231::training::taming_rules;
-using g7231::training::taming_scale;
+using g7231::training::taming_units;
 using g7231::training::write_data_file;
 
 [[noreturn]] void fail(const std::string& message)
@@ -87,21 +74,6 @@ Table make_table(const std::string& name, const std::string& type, int rows, int
     int count = rows * (cols == 0 ? 1 : cols) * fields;
     check(static_cast<int>(values.size()) == count, name + ": wrong number of values");
     return Table{name, type, rows, cols, std::move(values), std::move(comment)};
-}
-
-std::vector<std::string> split_words(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t start = text.find_first_not_of(' ', pos);
-        if (start == std::string::npos) break;
-        std::size_t end = text.find(' ', start);
-        if (end == std::string::npos) end = text.size();
-        words.push_back(text.substr(start, end - start));
-        pos = end;
-    }
-    return words;
 }
 
 // Integer numerator of a decimal token on a grid of 1/denominator (the token
@@ -262,84 +234,10 @@ std::vector<std::string> lsp_codebook(const LspBookRules& band)
 // ---------------------------------------------------------------------------
 // Pitch gain codebooks, taming gains and sharpening (provisional)
 
-constexpr int taps = 5;
-constexpr int pitch_row_length = 20;
-constexpr long long tap_scale = 16384;     // taps are integers / 16384
 constexpr long long micro_scale = 1000000;  // sharpening gains have six decimals
-constexpr int pitch_places = 6;
 constexpr long long zero_row_taming = 1024;  // 0.125
 
 using Taps = std::vector<long long>;
-
-// Largest squared magnitude of sum_k t[k] e^{-jwk} over w in [0, pi]. With
-// x = cos w the squared magnitude is a quartic in x; its maximum is taken over
-// the two ends and the roots of the derivative. `interior` tells whether the
-// maximum lies inside (where it is approximate rather than exact).
-double peak_square(const double t[taps], bool* interior)
-{
-    double r[taps] = {};
-    for (int m = 0; m < taps; ++m)
-        for (int k = 0; k + m < taps; ++k) r[m] += t[k] * t[k + m];
-    // |G|^2 = r0 + 2 sum r_m T_m(x), T_m the Chebyshev polynomials.
-    const double c[5] = {r[0] - 2.0 * r[2] + 2.0 * r[4], 2.0 * r[1] - 6.0 * r[3],
-                         4.0 * r[2] - 16.0 * r[4], 8.0 * r[3], 16.0 * r[4]};
-    auto value = [&](double x) { return (((c[4] * x + c[3]) * x + c[2]) * x + c[1]) * x + c[0]; };
-    auto slope = [&](double x) { return ((4.0 * c[4] * x + 3.0 * c[3]) * x + 2.0 * c[2]) * x + c[1]; };
-    double dc = 0.0;
-    double nyquist = 0.0;
-    for (int k = 0; k < taps; ++k) {
-        dc += t[k];
-        nyquist += (k % 2 == 0) ? t[k] : -t[k];
-    }
-    double best = std::max(dc * dc, nyquist * nyquist);
-    *interior = false;
-    constexpr int samples = 4096;
-    for (int i = 0; i < samples; ++i) {
-        double lo = -1.0 + 2.0 * i / samples;
-        double hi = -1.0 + 2.0 * (i + 1) / samples;
-        double slo = slope(lo);
-        double shi = slope(hi);
-        if (!(slo > 0.0 && shi <= 0.0)) continue;  // a maximum lies where the slope turns negative
-        for (int step = 0; step < 200; ++step) {
-            double mid = 0.5 * (lo + hi);
-            if (mid <= lo || mid >= hi) break;
-            if (slope(mid) > 0.0) lo = mid;
-            else hi = mid;
-        }
-        double v = std::max(value(lo), value(hi));
-        if (v > best) {
-            best = v;
-            *interior = true;
-        }
-    }
-    return best;
-}
-
-double peak_magnitude(const double t[taps])
-{
-    bool interior = false;
-    return std::sqrt(peak_square(t, &interior));
-}
-
-// Taming gain of a row by rule: its peak magnitude truncated to the 1/8192
-// grid, in units of 1/8192. Returns -1 when an approximate (interior) peak
-// lies too close to a grid boundary to decide.
-long long taming_units(const Taps& row)
-{
-    double t[taps];
-    for (int k = 0; k < taps; ++k) t[k] = static_cast<double>(row[static_cast<std::size_t>(k)]);
-    bool interior = false;
-    double p = peak_square(t, &interior);  // (16384 * peak)^2, so 8192 * peak = sqrt(p) / 2
-    long long n = static_cast<long long>(std::sqrt(p) / 2.0);
-    while (4.0 * static_cast<double>(n + 1) * static_cast<double>(n + 1) <= p) ++n;
-    while (n > 0 && 4.0 * static_cast<double>(n) * static_cast<double>(n) > p) --n;
-    if (interior) {
-        double lower = 4.0 * static_cast<double>(n) * static_cast<double>(n);
-        double upper = 4.0 * static_cast<double>(n + 1) * static_cast<double>(n + 1);
-        if (std::min(p - lower, upper - p) < 1e-9 * p) return -1;
-    }
-    return n;
-}
 
 long long largest_tap(const Taps& row)
 {
@@ -358,10 +256,10 @@ long long tap_sum(const Taps& row)
 // The taps of a listed row: its first five values.
 Taps parse_taps(const std::string& text)
 {
-    const std::vector<std::string> words = split_words(text);
-    check(static_cast<int>(words.size()) >= taps, "listed pitch row is too short");
+    const std::vector<std::string> words = words_of(text);
+    check(static_cast<int>(words.size()) >= pitch_taps, "listed pitch row is too short");
     Taps row;
-    for (int k = 0; k < taps; ++k) row.push_back(grid_value(words[static_cast<std::size_t>(k)], tap_scale));
+    for (int k = 0; k < pitch_taps; ++k) row.push_back(grid_value(words[static_cast<std::size_t>(k)], pitch_tap_scale));
     return row;
 }
 
@@ -369,7 +267,7 @@ Taps parse_taps(const std::string& text)
 // Hann-windowed sinc fractional-delay kernels (bandwidth 0.7, delays 0,
 // +-0.25, +-0.5, +-1; bandwidth 0.5, delays 0, +-0.5), and a sharper centred
 // kernel (bandwidth 0.9) used for the row that carries the largest tap.
-constexpr double shape_kernels[][taps] = {
+constexpr double shape_kernels[][pitch_taps] = {
     {-0.0588, 0.2090, 0.6997, 0.2090, -0.0588},
     {-0.0387, 0.0695, 0.6532, 0.3748, -0.0587},
     {-0.0587, 0.3748, 0.6532, 0.0695, -0.0387},
@@ -382,9 +280,9 @@ constexpr double shape_kernels[][taps] = {
     {0.0897, 0.4186, 0.4186, 0.0897, -0.0166},
 };
 constexpr int shape_count = static_cast<int>(sizeof shape_kernels / sizeof shape_kernels[0]);
-constexpr double centred_kernel[taps] = {-0.0368, 0.0809, 0.9119, 0.0809, -0.0368};
+constexpr double centred_kernel[pitch_taps] = {-0.0368, 0.0809, 0.9119, 0.0809, -0.0368};
 // Zero-DC band-pass shape, peak at a quarter of the sampling rate.
-constexpr double bandpass_kernel[taps] = {-0.5, 0.125, 1.0, -0.125, -0.5};
+constexpr double bandpass_kernel[pitch_taps] = {-0.5, 0.125, 1.0, -0.125, -0.5};
 
 // Rows cycle through the shapes in this order, centred shapes more often. A
 // shape whose taps would reach the largest tap gives way to the next one, so
@@ -397,18 +295,18 @@ constexpr int shape_cycle_length = static_cast<int>(sizeof shape_cycle / sizeof 
 // empty row if the shape cannot reach the target within the limit. With
 // `zero_dc` the centre tap is set so that the taps sum to zero; such rows
 // move in steps of about two units, so they need a tolerance of one.
-Taps shaped_row(const double shape[taps], long long target, long long tolerance, long long tap_limit, bool zero_dc)
+Taps shaped_row(const double shape[pitch_taps], long long target, long long tolerance, long long tap_limit, bool zero_dc)
 {
-    double start = (static_cast<double>(target) + 0.5) / static_cast<double>(taming_scale) / peak_magnitude(shape);
+    double start = (static_cast<double>(target) + 0.5) / static_cast<double>(taming_scale) / pitch_peak_gain(shape);
     for (int step = 0; step < 4000; ++step) {
         int offset = (step % 2 == 0) ? step / 2 : -(step + 1) / 2;
         double gain = start * (1.0 + 1e-5 * offset);
         Taps row;
-        for (int k = 0; k < taps; ++k)
-            row.push_back(std::llround(gain * shape[k] * static_cast<double>(tap_scale)));
+        for (int k = 0; k < pitch_taps; ++k)
+            row.push_back(std::llround(gain * shape[k] * static_cast<double>(pitch_tap_scale)));
         if (zero_dc) row[2] = -(row[0] + row[1] + row[3] + row[4]);
         if (largest_tap(row) >= tap_limit) return {};
-        long long units = taming_units(row);
+        long long units = taming_units(row.data());
         if (units >= 0 && std::llabs(units - target) <= tolerance) return row;
     }
     return {};
@@ -427,12 +325,12 @@ Taps shaped_row(const double shape[taps], long long target, long long tolerance,
 struct PitchBookPlan {
     const char* name;
     int rows;
-    std::vector<ListedRow> known_rows;                    // besides row 0
+    std::span<const ListedRow> known_rows;                // besides row 0
     int anchor;
     long long anchor_taming;
     long long top_taming;                                 // listed taming of the last row
     long long largest_tap;
-    std::vector<int> bandpass_rows;
+    std::span<const int> bandpass_rows;
 };
 
 struct PitchBook {
@@ -446,11 +344,11 @@ PitchBook pitch_book(const PitchBookPlan& plan)
     PitchBook book;
     book.rows.assign(static_cast<std::size_t>(plan.rows), Taps());
     book.taming.assign(static_cast<std::size_t>(plan.rows), -1);
-    book.rows[0] = Taps(taps, 0);
+    book.rows[0] = Taps(pitch_taps, 0);
     book.taming[0] = zero_row_taming;
     for (const auto& [index, text] : plan.known_rows) {
         book.rows[static_cast<std::size_t>(index)] = parse_taps(text);
-        book.taming[static_cast<std::size_t>(index)] = taming_units(book.rows[static_cast<std::size_t>(index)]);
+        book.taming[static_cast<std::size_t>(index)] = taming_units(book.rows[static_cast<std::size_t>(index)].data());
         check(book.taming[static_cast<std::size_t>(index)] > 0, "known pitch row on a taming boundary");
     }
     const long long top_rule = book.taming[static_cast<std::size_t>(last)];
@@ -473,10 +371,10 @@ PitchBook pitch_book(const PitchBookPlan& plan)
 
     // The row that carries the largest tap replaces the free row whose target is nearest its taming.
     Taps peak_row;
-    for (int k = 0; k < taps; ++k)
+    for (int k = 0; k < pitch_taps; ++k)
         peak_row.push_back(std::llround(centred_kernel[k] * static_cast<double>(plan.largest_tap) / centred_kernel[2]));
     peak_row[2] = plan.largest_tap;
-    const long long peak_taming = taming_units(peak_row);
+    const long long peak_taming = taming_units(peak_row.data());
     int peak_index = -1;
     for (int r = 1; r < last; ++r) {
         if (book.taming[static_cast<std::size_t>(r)] >= 0 ||
@@ -508,7 +406,7 @@ PitchBook pitch_book(const PitchBookPlan& plan)
         }
         check(!row.empty(), std::string(plan.name) + ": no shape reaches row " + std::to_string(r));
         book.rows[static_cast<std::size_t>(r)] = row;
-        book.taming[static_cast<std::size_t>(r)] = taming_units(row);
+        book.taming[static_cast<std::size_t>(r)] = taming_units(row.data());
     }
 
     for (int r = 1; r < plan.rows; ++r)
@@ -590,7 +488,7 @@ Sharpening sharpening(const PitchBook& book)
     const int rows = static_cast<int>(book.rows.size());
     const int sharpening_peak_row = rules.peak_row;
     const long long sharpening_peak_gain = grid_value(rules.peak_gain, micro_scale);
-    const std::vector<int>& disabled = rules.disabled_rows;
+    const std::span<const int> disabled = rules.disabled_rows;
     const auto& counts = rules.offset_counts;
     long long top_gain = -1;
 
@@ -615,7 +513,7 @@ Sharpening sharpening(const PitchBook& book)
     // displacement(a) < displacement(b)  <=>  centroid(a) > centroid(b)
     auto moment = [&](int r, bool weighted) {
         long long m = 0;
-        for (int k = 0; k < taps; ++k) m += (weighted ? k : 1) * std::llabs(book.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)]);
+        for (int k = 0; k < pitch_taps; ++k) m += (weighted ? k : 1) * std::llabs(book.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)]);
         return static_cast<i128>(m);
     };
     std::stable_sort(free_rows.begin(), free_rows.end(), [&](int a, int b) {
@@ -660,7 +558,7 @@ Sharpening sharpening(const PitchBook& book)
 
 std::vector<std::string> literal_values(const std::string& text)
 {
-    return split_words(text);
+    return words_of(text);
 }
 
 std::vector<std::string> int_values(const std::vector<long long>& numbers)
@@ -719,10 +617,10 @@ DataFile pitch_and_fixed_files(DataFile* fixed_file)
         "for (0,1) (0,2) (1,2) (0,3) (1,3) (2,3) (0,4) (1,4) (2,4) (3,4)."};
     std::vector<std::string> comment85 = {"Five-tap pitch gain codebook for lags up to 57 at 6.3 kbit/s (provisional)."};
     comment85.insert(comment85.end(), layout.begin(), layout.end());
-    file.tables.push_back(make_table("pitch_gain_cb85", "double", 85, pitch_row_length, values85, comment85));
+    file.tables.push_back(make_table("pitch_gain_cb85", "double", 85, pitch_gain_row_length, values85, comment85));
     std::vector<std::string> comment170 = {"Five-tap pitch gain codebook for lags from 58 and for 5.3 kbit/s (provisional)."};
     comment170.insert(comment170.end(), layout.begin(), layout.end());
-    file.tables.push_back(make_table("pitch_gain_cb170", "double", 170, pitch_row_length, values170, comment170));
+    file.tables.push_back(make_table("pitch_gain_cb170", "double", 170, pitch_gain_row_length, values170, comment170));
     file.tables.push_back(make_table("taming_gain85", "double", 85, 0, taming85,
                                      {"Taming gain of each pitch_gain_cb85 row, ascending (provisional)."}));
     file.tables.push_back(make_table("taming_gain170", "double", 170, 0, taming170,
@@ -821,21 +719,11 @@ DataFile vad_file()
     return file;
 }
 
-// Ends the process, naming every problem, unless each partly known table of
-// file keeps its stated rows and properties.
+// Ends the process unless each partly known table of file keeps its stated
+// rows and properties; every departure is printed.
 void check_partial_tables(const DataFile& file)
 {
-    bool good = true;
-    for (const Table& table : file.tables) {
-        for (const auto& partial : partial_tables()) {
-            if (table.name != partial.name) continue;
-            for (const std::string& problem : partial_table_problems(table)) {
-                std::fprintf(stderr, "gen_tables: %s\n", problem.c_str());
-                good = false;
-            }
-        }
-    }
-    check(good, file.name + ": a provisional table breaks a stated row or property");
+    check(partial_tables_conform(file, "gen_tables"), file.path + ": a provisional table breaks a stated row or property");
 }
 
 }  // namespace

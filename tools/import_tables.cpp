@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "tools/table_format.h"
-#include "tools/training/table_rules.h"
+#include "codec/common/table_rules.h"
+#include "codec/common/table_text.h"
 #include "tools/training/table_text.h"
 
 namespace {
 
+using namespace g7231;
 using namespace g7231::training;
-namespace format = g7231::table_format;
 
 const std::string imported_preamble =
     "Tables marked imported were read from a table file by tools/import_tables; regenerating the tables replaces them.";
@@ -39,9 +39,7 @@ struct Imported {
   Table table;
 };
 
-void report(const std::string& path, const std::string& message) {
-  std::fprintf(stderr, "import_tables: %s: %s\n", path.c_str(), message.c_str());
-}
+void report(const std::string& message) { std::fprintf(stderr, "import_tables: %s\n", message.c_str()); }
 
 const PartialTable* partial_table(const std::string& name) {
   for (const PartialTable& t : partial_tables())
@@ -52,31 +50,22 @@ const PartialTable* partial_table(const std::string& name) {
 // Reads and checks the tables of one file, appending them to imported.
 // Returns false when a problem was reported.
 bool read_tables(const std::string& path, std::vector<Imported>& imported) {
-  const format::Source source = format::parse(path);
-  bool good = true;
-  if (!source.records.empty()) {
-    report(path, "record declarations cannot be imported");
-    good = false;
+  DataFile file;
+  std::string error;
+  if (!read_table_file(path, file, error)) {
+    report(error);
+    return false;
   }
-  if (source.tables.empty()) {
-    report(path, "holds no table");
-    good = false;
-  }
-  for (const format::Table& t : source.tables) {
-    const Table table{t.name, t.type, t.dims[0], t.dims.size() == 2 ? t.dims[1] : 0, t.values, t.comment};
-    for (const Imported& earlier : imported) {
-      if (earlier.table.name == table.name) {
-        report(path, table.name + ": also given in " + earlier.source);
-        good = false;
-      }
-    }
-    for (const std::string& problem : partial_table_problems(table)) {
-      report(path, problem);
-      good = false;
-    }
+  std::vector<std::string> problems = partial_table_file_problems(file);
+  if (file.tables.empty()) problems.push_back(located_message(path, 0, "holds no table"));
+  for (const Table& table : file.tables) {
+    for (const Imported& earlier : imported)
+      if (earlier.table.name == table.name)
+        problems.push_back(located_message(path, table.line, table.name + ": also given in " + earlier.source));
     imported.push_back(Imported{path, table});
   }
-  return good;
+  for (const std::string& problem : problems) report(problem);
+  return problems.empty();
 }
 
 // comment: in/out. Marks a table comment as imported in place of provisional or trained.

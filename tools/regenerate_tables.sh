@@ -19,6 +19,15 @@ flags="-std=c++20 -O2 -Wall -Wextra -ffp-contract=off"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# build <tool> <source>...: compiles the sources (paths from the root) into $work/<tool>.
+build() {
+  tool=$1
+  shift
+  (cd "$root" && $cxx $flags -I. "$@" -o "$work/$tool")
+}
+# The codec's table reader and rules, and the tools' data file reading and writing.
+table_sources="codec/common/table_text.cpp codec/common/table_rules.cpp tools/training/table_text.cpp"
+
 headers_only=0
 case "${1:-}" in
   "") ;;
@@ -27,8 +36,7 @@ case "${1:-}" in
     shift
     [ "$#" -gt 0 ] || { echo "usage: $0 --import FILE..." >&2; exit 1; }
     headers_only=1
-    $cxx $flags -I"$root" "$root/tools/import_tables.cpp" "$root/tools/training/table_rules.cpp" \
-      "$root/tools/training/table_text.cpp" "$root/tools/training/lsp_codebook_rules.cpp" -o "$work/import_tables"
+    build import_tables tools/import_tables.cpp $table_sources
     "$work/import_tables" "$root/codec/tables/data" "$@"
     ;;
   *) echo "usage: $0 [--headers-only | --import FILE...]" >&2; exit 1 ;;
@@ -36,12 +44,12 @@ esac
 
 cd "$root"
 if [ "$headers_only" -eq 0 ]; then
-  $cxx $flags -I. tools/gen_tables.cpp tools/training/table_text.cpp tools/training/lsp_codebook_rules.cpp \
-    tools/training/table_rules.cpp -o "$work/gen_tables"
+  build gen_tables tools/gen_tables.cpp $table_sources tools/training/lsp_codebook_rules.cpp \
+    tools/training/pitch_taming_rule.cpp
   mkdir -p codec/tables/data
   "$work/gen_tables" codec/tables/data
 fi
-$cxx $flags tools/tables_to_headers.cpp -o "$work/tables_to_headers"
+build tables_to_headers tools/tables_to_headers.cpp codec/common/table_text.cpp
 for data in codec/tables/data/*.tbl; do
   name=$(basename "$data" .tbl)
   "$work/tables_to_headers" "$data" "codec/tables/$name.h"

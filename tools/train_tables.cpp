@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "codec/common/table_rules.h"
 #include "tools/training/lsp_training.h"
 #include "tools/training/pitch_training.h"
 #include "tools/training/speech_corpus.h"
-#include "tools/training/table_rules.h"
 #include "tools/training/table_text.h"
 
 namespace {
@@ -95,20 +95,6 @@ void replace_values(DataFile& file, const std::string& name, std::vector<std::st
   if (values.size() != expected) table_failure(name + ": wrong number of values");
   table.values = std::move(values);
   mark_trained(table);
-}
-
-// file: in. Prints each departure of its partly known tables from their stated
-// rows and properties; true when there is none.
-bool conforms(const DataFile& file) {
-  bool clean = true;
-  for (const PartialTable& partial : partial_tables()) {
-    if (file.name != partial.data_file) continue;
-    for (const std::string& problem : partial_table_problems(find_table(file, partial.name))) {
-      std::fprintf(stderr, "train_tables: %s\n", problem.c_str());
-      clean = false;
-    }
-  }
-  return clean;
 }
 
 DataFile trained_lsp_file(const DataFile& provisional, const LspCodebooks& trained) {
@@ -203,7 +189,7 @@ int main(int argc, char** argv) {
                                        trained_pitch_gain_file(provisional_dir, pitch),
                                        trained_fixed_codebook_file(provisional_dir, pitch)};
   bool clean = true;
-  for (const DataFile& file : files) clean = conforms(file) && clean;
+  for (const DataFile& file : files) clean = partial_tables_conform(file, "train_tables") && clean;
   if (!clean) return 1;
   for (const DataFile& file : files) write_data_file(out_dir, file);
 

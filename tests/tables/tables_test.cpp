@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <numbers>
 #include <set>
-#include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "codec/common/table_text.h"
 #include "codec/tables/analysis_tables.h"
 #include "codec/tables/fixed_codebook_tables.h"
 #include "codec/tables/lsp_tables.h"
@@ -313,57 +313,45 @@ TEST(PowerTables, HoldTheRoundedPowersOfTheirBase)
 
 // ---------------------------------------------------------------------------
 
-// Every compiled table equals the values of its data file: a data file edited
-// without regenerating the headers shows up here.
+// Every compiled table equals the values of its data file as the table reader
+// converts them: a data file edited without regenerating the headers shows up here.
 struct CompiledTable {
     const char* file;
     const char* name;
     const void* data;
     bool is_int;
-    std::size_t count;
+    int rows;
+    int cols;  // 0 for one dimension
 };
 
-template <typename T, std::size_t N>
-CompiledTable compiled(const char* file, const char* name, const T (&array)[N])
+template <typename Array>
+CompiledTable compiled(const char* file, const char* name, const Array& array)
 {
-    return {file, name, &array, false, sizeof array / sizeof(double)};
+    return {file, name, &array, std::is_same_v<std::remove_all_extents_t<Array>, int>,
+            static_cast<int>(std::extent_v<Array, 0>), static_cast<int>(std::extent_v<Array, 1>)};
 }
 
-template <std::size_t N>
-CompiledTable compiled(const char* file, const char* name, const int (&array)[N])
+// The table `name` of a committed data file.
+TextTable data_table(const std::string& file, const std::string& name)
 {
-    return {file, name, &array, true, N};
+    TableFile source;
+    std::string error;
+    EXPECT_TRUE(read_table_file(std::string(G7231_SOURCE_DIR) + "/codec/tables/data/" + file + ".tbl", source, error))
+        << error;
+    const TextTable* table = table_named(source, name);
+    EXPECT_NE(table, nullptr) << name << " not found in " << file;
+    return table != nullptr ? *table : TextTable{};
 }
 
-template <std::size_t R, std::size_t C>
-CompiledTable compiled(const char* file, const char* name, const int (&array)[R][C])
+template <typename Number>
+void expect_data_values(const CompiledTable& t)
 {
-    return {file, name, &array, true, R * C};
-}
-
-// The value tokens of table `name` in a data file.
-std::vector<std::string> data_tokens(const std::string& path, const std::string& name)
-{
-    std::ifstream in(path);
-    EXPECT_TRUE(in.good()) << path;
-    std::vector<std::string> tokens;
-    bool inside = false;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        std::string word;
-        if (!inside) {
-            std::string table_name;
-            if (words >> word && word == "table" && words >> table_name && table_name == name) inside = true;
-            continue;
-        }
-        while (words >> word) {
-            if (word == "end") return tokens;
-            tokens.push_back(word);
-        }
-    }
-    ADD_FAILURE() << name << " not found in " << path;
-    return tokens;
+    const std::size_t count = static_cast<std::size_t>(t.rows) * static_cast<std::size_t>(std::max(t.cols, 1));
+    std::vector<Number> values(count);
+    std::string error;
+    ASSERT_TRUE(table_values(data_table(t.file, t.name), t.rows, t.cols, values.data(), error)) << error;
+    for (std::size_t i = 0; i < count; ++i)
+        EXPECT_EQ(static_cast<const Number*>(t.data)[i], values[i]) << t.name << "[" << i << "]";
 }
 
 TEST(TableHeaders, MatchTheirDataFiles)
@@ -398,20 +386,13 @@ TEST(TableHeaders, MatchTheirDataFiles)
         compiled("vad_tables", "vad_thresholds", vad_thresholds),
     };
     for (const CompiledTable& t : tables) {
-        std::string path = std::string(G7231_SOURCE_DIR) + "/codec/tables/data/" + t.file + ".tbl";
-        std::vector<std::string> tokens = data_tokens(path, t.name);
-        ASSERT_EQ(tokens.size(), t.count) << t.name;
-        for (std::size_t i = 0; i < t.count; ++i) {
-            if (t.is_int)
-                EXPECT_EQ(static_cast<const int*>(t.data)[i], std::atoi(tokens[i].c_str())) << t.name << "[" << i << "]";
-            else
-                EXPECT_EQ(static_cast<const double*>(t.data)[i], std::strtod(tokens[i].c_str(), nullptr))
-                    << t.name << "[" << i << "]";
-        }
+        if (t.is_int)
+            expect_data_values<int>(t);
+        else
+            expect_data_values<double>(t);
     }
     const int layout[6] = {0, 3, 3, 3, 6, 4};
-    std::vector<std::string> tokens = data_tokens(std::string(G7231_SOURCE_DIR) + "/codec/tables/data/lsp_tables.tbl",
-                                                  "lsp_band_layout");
+    const std::vector<std::string> tokens = data_table("lsp_tables", "lsp_band_layout").values;
     ASSERT_EQ(tokens.size(), 6u);
     for (int b = 0; b < 3; ++b) {
         EXPECT_EQ(lsp_band_layout[b].first, layout[2 * b]);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/common/table_text.h"
 #include "tests/support/run_program.h"
 
 namespace g7231 {
@@ -31,13 +32,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-std::vector<std::string> words_of(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
-
 // The lines of the named table in a data file, from its table line to its end line.
 std::vector<std::string> table_lines(const std::string& text, const std::string& name) {
   std::vector<std::string> block;
@@ -49,22 +43,14 @@ std::vector<std::string> table_lines(const std::string& text, const std::string&
   return block;
 }
 
-// The value tokens of the named table in a table file (comments dropped).
-std::vector<std::string> table_values(const std::string& text, const std::string& name) {
-  std::vector<std::string> values;
-  bool inside = false;
-  for (const std::string& line : lines_of(text)) {
-    const std::vector<std::string> words = words_of(line.substr(0, line.find('#')));
-    if (!inside) {
-      inside = words.size() >= 2 && words[0] == "table" && words[1] == name;
-      continue;
-    }
-    for (const std::string& word : words) {
-      if (word == "end") return values;
-      values.push_back(word);
-    }
-  }
-  return values;
+// The value tokens of the named table in a table file.
+std::vector<std::string> table_tokens(const std::string& text, const std::string& name) {
+  TableFile file;
+  std::string error;
+  EXPECT_TRUE(parse_table_text(text, "table file", file, error)) << error;
+  const TextTable* table = table_named(file, name);
+  EXPECT_NE(table, nullptr) << name;
+  return table != nullptr ? table->values : std::vector<std::string>{};
 }
 
 // A table file holding the named table of the committed data file (one row per
@@ -89,6 +75,13 @@ std::string hand_written_with(const std::string& from, const std::string& to) {
   EXPECT_NE(at, std::string::npos) << from;
   EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from << " is not unique";
   return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// The hand-written file cut off just before the only occurrence of from.
+std::string hand_written_until(const std::string& from) {
+  const std::string text = read_file(hand_written);
+  EXPECT_NE(text.find(from), std::string::npos) << from;
+  return text.substr(0, text.find(from));
 }
 
 class ImportTables : public ::testing::Test {
@@ -119,14 +112,14 @@ TEST_F(ImportTables, HandWrittenFileReplacesItsTablesInCanonicalForm) {
   const std::string fixed = data("fixed_codebook_tables.tbl");
   for (const auto& [text, name] : {std::pair{pitch, "taming_gain85"}, std::pair{fixed, "sharpening_lag_offset"},
                                    std::pair{fixed, "sharpening_gain"}}) {
-    const std::vector<std::string> expected = table_values(hand, name);
-    const std::vector<std::string> merged = table_values(text, name);
+    const std::vector<std::string> expected = table_tokens(hand, name);
+    const std::vector<std::string> merged = table_tokens(text, name);
     ASSERT_EQ(merged.size(), expected.size()) << name;
     for (std::size_t i = 0; i < merged.size(); ++i)
       EXPECT_EQ(std::stod(merged[i]), std::stod(expected[i])) << name << " value " << i;
     EXPECT_NE(text.find("(imported)"), std::string::npos) << name;
   }
-  EXPECT_EQ(table_values(pitch, "taming_gain85")[0], "0.125") << "written as the generator writes it";
+  EXPECT_EQ(table_tokens(pitch, "taming_gain85")[0], "0.125") << "written as the generator writes it";
   EXPECT_EQ(data("lsp_tables.tbl"), read_file(tree_data + "lsp_tables.tbl"));
   const std::string tree_pitch = read_file(tree_data + "pitch_gain_tables.tbl");
   for (const char* untouched : {"pitch_gain_cb85", "pitch_gain_cb170", "taming_gain170"})
@@ -148,7 +141,11 @@ TEST_F(ImportTables, RefusesFilesThatBreakAStatedShapeGridRowOrProperty) {
       {"table outside the nine", "table cos_table double 1\n1.0\nend\n",
        "cos_table: not one of the nine partly known tables"},
       {"taming off its grid", hand_written_with("0.179077", "0.179078"),
-       "taming_gain85 row 2: 0.179078 is not a multiple of 1/8192 written to six decimals"},
+       "in.tbl:5: taming_gain85 row 2: 0.179078 is not a multiple of 1/8192 written to six decimals"},
+      {"truncated file", hand_written_until("0.339595"),
+       "sharpening_gain: missing end; the file ends after 5 of 170 values"},
+      {"bad token", hand_written_with("60  0 60  0  1  0  1 -1", "60  0 60  0  1  0.5  1 -1"),
+       "in.tbl:17: sharpening_lag_offset row 5: bad int value '0.5'"},
       {"taming descends", hand_written_with("0.179077  0.198486", "0.198486  0.179077"),
        "taming_gain85 row 3: 0.179077 is below row 2's 0.198486"},
       {"listed offset changed",

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 #include "tools/training/table_text.h"
 
@@ -12,27 +11,11 @@ namespace {
 
 constexpr int significant_digits = 6;
 
-const LspBookRules book_rules[lsp_band_count] = {
-    {"lsp_cb_band0", 3, -3999, 6012, {{1, "-2.10938 -10.7188 -8.0625"}}},
-    {"lsp_cb_band1", 3, -4764, 5334, {{1, "-16.5156 -10.1719 0.59375"}}},
-    {"lsp_cb_band2", 4, -4734, 3664, {{1, "4.69531 4.0 -4.23438 2.60938"}, {255, "22.8359 27.4766 20.0547 10.2969"}}},
-};
-
-std::vector<std::string> words_of(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  std::string word;
-  while (in >> word) words.push_back(word);
-  return words;
-}
-
 void require(bool condition, const LspBookRules& rules, const std::string& message) {
   if (!condition) table_failure(std::string(rules.name) + ": " + message);
 }
 
 }  // namespace
-
-const LspBookRules& lsp_book_rules(int band) { return book_rules[band]; }
 
 LspGridRow listed_grid_row(const LspBookRules& rules, int listed) {
   LspGridRow row;

@@ -1,27 +1,14 @@
-// The fixed properties of the three LSP band codebooks, shared by the table
-// generator and the codebook training: size, grid, value range, listed rows.
+// Writing the three LSP band codebooks from their rows on the grid, shared by
+// the table generator and the codebook training; their stated size, grid,
+// range and listed rows are in codec/common/table_rules.h.
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "codec/common/table_rules.h"
+
 namespace g7231::training {
-
-inline constexpr int lsp_book_rows = 256;
-inline constexpr int lsp_book_grid = 128;  // values are integers / 128
-inline constexpr int lsp_band_count = 3;
-
-struct LspBookRules {
-  const char* name;                                       // table name
-  int dimension;                                          // values per row
-  long long low;                                          // range ends on the 1/128 grid
-  long long high;
-  std::vector<std::pair<int, std::string>> listed_rows;   // row number, values as written
-};
-
-// The rules of band 0, 1 and 2.
-const LspBookRules& lsp_book_rules(int band);
 
 // Values of one codebook row on the 1/128 grid.
 using LspGridRow = std::vector<long long>;

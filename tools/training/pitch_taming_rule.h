@@ -1,10 +1,11 @@
 // The taming gain of a pitch gain codebook row by rule: the peak over
 // frequency of the magnitude of its tap filter, truncated to the 1/8192 grid.
 // Rows 0 (0.125) and the top rows of both codebooks (listed slightly above the
-// rule) are the only exceptions in the tables.
+// rule) are the only exceptions in the tables. Shared by the table generator
+// and the pitch training.
 #pragma once
 
-#include "tools/training/table_text.h"
+#include "codec/common/table_rules.h"
 
 namespace g7231::training {
 

@@ -40,11 +40,11 @@
 #include <sstream>
 #include <string>
 
+#include "codec/common/table_rules.h"
 #include "codec/tables/pitch_gain_tables.h"
 #include "tools/training/pitch_search_data.h"
 #include "tools/training/pitch_sharpening.h"
 #include "tools/training/pitch_taming_rule.h"
-#include "tools/training/table_rules.h"
 
 namespace g7231::training {
 namespace {

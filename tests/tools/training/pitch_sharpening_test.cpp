@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 
 #include "codec/common/dimensions.h"
-#include "tools/training/table_rules.h"
+#include "codec/common/table_rules.h"
 
 namespace g7231::training {
 namespace {
@@ -15,7 +16,7 @@ using Row = std::array<long long, pitch_taps>;
 
 bool fixed_row(int r) {
   const SharpeningRules& rules = sharpening_rules();
-  const auto in = [r](const std::vector<int>& rows) { return std::find(rows.begin(), rows.end(), r) != rows.end(); };
+  const auto in = [r](std::span<const int> rows) { return std::find(rows.begin(), rows.end(), r) != rows.end(); };
   bool listed = r == rules.peak_row;
   for (const SharpeningRow& row : rules.listed) listed = listed || row.row == r;
   return listed || in(rules.disabled_rows) || in(rules.zero_gain_rows);

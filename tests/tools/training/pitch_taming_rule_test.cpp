@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "tools/training/table_rules.h"
+#include "codec/common/table_rules.h"
 
 namespace g7231::training {
 namespace {

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "codec/common/table_rules.h"
 #include "codec/tables/pitch_gain_tables.h"
 #include "tests/support/speech_sample.h"
 #include "tools/training/pitch_search_data.h"
 #include "tools/training/pitch_taming_rule.h"
-#include "tools/training/table_rules.h"
 
 namespace g7231::training {
 namespace {

@@ -1,0 +1,93 @@
+#include "codec/common/table_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace g7231 {
+namespace {
+
+TEST(TableDecimals, RoundHalfAwayFromZero) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {significant_text(-270, 128, 6), "-2.10938"},   // -2.109375, a tie
+      {significant_text(512, 128, 6), "4.0"},
+      {significant_text(76, 128, 6), "0.59375"},
+      {significant_text(-1, 128, 6), "-0.0078125"},
+      {significant_text(0, 128, 6), "0.0"},
+      {significant_text(6012, 128, 6), "46.9688"},
+      {significant_text(127999872, 128, 6), "999999.0"},
+      {significant_text(128000000, 128, 6), ""},      // 10^6 needs a seventh digit
+      {fixed_text(128, 16384, 6), "0.007813"},        // 0.0078125, a tie
+      {fixed_text(-128, 16384, 6), "-0.007813"},
+      {fixed_text(-1, 16384 * 16384LL, 6), "0.0"},    // rounds to zero: no sign
+      {scaled_text(986389, 6), "0.986389"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
+}
+
+TEST(TableDecimals, PitchRowProductsComeFromTheExactTaps) {
+  // A listed row of the 170-row pitch gain codebook.
+  const long long taps[pitch_taps] = {776, 212, 715, 670, 809};
+  const std::vector<std::string> text = pitch_gain_row_text(taps);
+  ASSERT_EQ(text.size(), 20u);
+  const std::vector<std::string> expected = {"0.047363", "0.012939", "0.04364",   "0.040894",  "0.049377",
+                                             "-0.002243", "-0.000167", "-0.001904", "-0.001672", "-0.002438"};
+  EXPECT_EQ(std::vector<std::string>(text.begin(), text.begin() + 10), expected);
+  EXPECT_EQ(text[10], fixed_text(-776LL * 212, 16384LL * 16384, 6));  // -g0*g1
+  EXPECT_EQ(text[19], fixed_text(-670LL * 809, 16384LL * 16384, 6));  // -g3*g4
+}
+
+TableFile committed_file(const std::string& name) {
+  TableFile file;
+  std::string error;
+  EXPECT_TRUE(read_table_file(std::string(G7231_SOURCE_DIR) + "/codec/tables/data/" + name, file, error)) << error;
+  return file;
+}
+
+TEST(TableRules, CommittedTablesConform) {
+  for (const PartialTable& partial : partial_tables()) {
+    const TableFile file = committed_file(partial.data_file);
+    const TextTable* table = table_named(file, partial.name);
+    ASSERT_NE(table, nullptr) << partial.name;
+    EXPECT_EQ(partial_table_problems(*table), std::vector<std::string>{}) << partial.name;
+  }
+}
+
+// The table line and values of a table, `per_line` values to a line.
+std::string table_text(const std::string& declaration, const std::vector<std::string>& values, std::size_t per_line) {
+  std::string text = "table " + declaration + "\n";
+  for (std::size_t i = 0; i < values.size(); ++i) text += values[i] + ((i + 1) % per_line == 0 ? "\n" : " ");
+  return text + "end\n";
+}
+
+TEST(TableRules, FileFaultsNameTheLineTableRowAndEntry) {
+  std::vector<std::string> taming = table_named(committed_file("pitch_gain_tables.tbl"), "taming_gain85")->values;
+  taming[50] += "1";  // a seventh decimal: off the grid
+  std::vector<std::string> lsp = table_named(committed_file("lsp_tables.tbl"), "lsp_cb_band0")->values;
+  lsp[3 * 3 + 1] = "1e8";
+  const std::string text = "record R x\n" +                                    // line 1
+                           table_text("lsp_dc double 1", {"1.0"}, 1) +          // lines 2..4
+                           table_text("taming_gain85 double 85", taming, 42) +  // lines 5..8
+                           table_text("taming_gain170 double 169",              // lines 9..179
+                                      std::vector<std::string>(169, "0.125"), 1) +
+                           table_text("lsp_cb_band0 double 256 3", lsp, 3);     // lines 180..437
+  TableFile file;
+  std::string error;
+  ASSERT_TRUE(parse_table_text(text, "f.tbl", file, error)) << error;
+  const std::vector<std::string> expected = {
+      "f.tbl:1: record R: not one of the nine partly known tables",
+      "f.tbl:2: lsp_dc: not one of the nine partly known tables",
+      "f.tbl:7: taming_gain85 row 50: " + taming[50] + " is not a multiple of 1/8192 written to six decimals",
+      "f.tbl:9: taming_gain170: declared double 169, expected double 170",
+      "f.tbl:184: lsp_cb_band0 row 3 entry 1: 1e8 is not a multiple of 1/128 written to 6 significant digits",
+  };
+  EXPECT_EQ(partial_table_file_problems(file), expected);
+}
+
+}  // namespace
+}  // namespace g7231
