@@ -112,6 +112,9 @@ bool read_values(ParseState& s, const std::vector<std::string>& words) {
     if (word == "table" || word == "record")
       return fail(s, table.name + ": missing end before '" + word + "', after " +
                          value_count_text(table.values.size(), s.expected));
+    if (table.values.size() == s.expected)
+      return fail(s, table.name + ": '" + word + "' is one value more than the declared " +
+                         shape_text(table.type, table.rows, table.cols));
     const bool valid = table.type == "double" ? is_double_token(word) : is_int_token(word);
     if (!valid) {
       const std::string type = table.type == "double" ? "double" : "int";
@@ -266,8 +269,10 @@ bool parse_table_text(const std::string& text, const std::string& path, TableFil
     if (!read_line(s, line)) return false;
   }
   if (s.open_table != nullptr) {
+    const std::size_t count = s.open_table->values.size();
     std::string message = s.open_table->name + ": missing end; the file ends after " +
-                          value_count_text(s.open_table->values.size(), s.expected);
+                          value_count_text(count, s.expected);
+    if (count < s.expected) message += ", before " + value_position(count, s.row_width);
     return fail(s, message);
   }
   return true;

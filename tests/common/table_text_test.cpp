@@ -34,9 +34,11 @@ const std::string sample_text =
 TEST(TableTextReader, KeepsDeclarationsTokensCommentsAndLines) {
   for (const bool crlf : {false, true}) {
     SCOPED_TRACE(crlf ? "CRLF line ends" : "LF line ends");
-    std::string text = sample_text;
-    if (crlf)
-      for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) text.insert(at, "\r");
+    std::string text;
+    for (char c : sample_text) {
+      if (crlf && c == '\n') text += '\r';
+      text += c;
+    }
     TableFile file;
     std::string error;
     ASSERT_TRUE(parse_table_text(text, "sample.tbl", file, error)) << error;
@@ -80,11 +82,13 @@ TEST(TableTextReader, NamesTheLineTableRowAndEntryOfTheFirstFault) {
     const char* message;
   };
   const Case cases[] = {
-      {"file ends inside a table", "table a double 3\n1.0 2.0\n", "t.tbl:2: a: missing end; the file ends after 2 of 3 values"},
+      {"file ends inside a table", "table a double 2 3\n1.0 2.0 3.0\n4.0\n",
+       "t.tbl:3: a: missing end; the file ends after 4 of 6 values, before row 1 entry 1"},
+      {"file ends before end", "table a int 1\n1\n", "t.tbl:2: a: missing end; the file ends after 1 of 1 values"},
       {"file ends inside a value", "table a double 2\n1.0 2.\n", "t.tbl:2: a row 1: bad double value '2.'"},
       {"end before the last value", "table a double 2 2\n1.0 2.0\n3.0 end\n",
        "t.tbl:3: a: 3 values, expected 4 (2 rows of 2)"},
-      {"a value too many", "table a int 2\n1 2 3\nend\n", "t.tbl:3: a: 3 values, expected 2"},
+      {"a value too many", "table a int 2\n1 2\n3\nend\n", "t.tbl:3: a: '3' is one value more than the declared int 2"},
       {"int in a double table", "table a double 2 3\n1.0 2.0 3.0\n4.0 5 6.0\nend\n",
        "t.tbl:3: a row 1 entry 1: bad double value '5'"},
       {"double in an int table", "table a int 3\n1 2.0 3\nend\n", "t.tbl:2: a row 1: bad int value '2.0'"},

@@ -143,7 +143,7 @@ TEST_F(ImportTables, RefusesFilesThatBreakAStatedShapeGridRowOrProperty) {
       {"taming off its grid", hand_written_with("0.179077", "0.179078"),
        "in.tbl:5: taming_gain85 row 2: 0.179078 is not a multiple of 1/8192 written to six decimals"},
       {"truncated file", hand_written_until("0.339595"),
-       "sharpening_gain: missing end; the file ends after 5 of 170 values"},
+       "sharpening_gain: missing end; the file ends after 5 of 170 values, before row 5"},
       {"bad token", hand_written_with("60  0 60  0  1  0  1 -1", "60  0 60  0  1  0.5  1 -1"),
        "in.tbl:17: sharpening_lag_offset row 5: bad int value '0.5'"},
       {"taming descends", hand_written_with("0.179077  0.198486", "0.198486  0.179077"),
