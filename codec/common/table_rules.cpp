@@ -16,9 +16,9 @@ constexpr std::pair<int, const char*> lsp_band2_listed[] = {{1, "4.69531 4.0 -4.
                                                             {255, "22.8359 27.4766 20.0547 10.2969"}};
 
 constexpr LspBookRules lsp_books[lsp_band_count] = {
-    {"lsp_cb_band0", 3, -3999, 6012, lsp_band0_listed},
-    {"lsp_cb_band1", 3, -4764, 5334, lsp_band1_listed},
-    {"lsp_cb_band2", 4, -4734, 3664, lsp_band2_listed},
+    {"lsp_cb_band0", lsp_band_width[0], -3999, 6012, lsp_band0_listed},
+    {"lsp_cb_band1", lsp_band_width[1], -4764, 5334, lsp_band1_listed},
+    {"lsp_cb_band2", lsp_band_width[2], -4734, 3664, lsp_band2_listed},
 };
 
 constexpr ListedRow pitch_cb85_listed[] = {

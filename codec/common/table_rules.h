@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/common/table_set.h"
 #include "codec/common/table_text.h"
 
 namespace g7231 {
@@ -50,9 +51,8 @@ std::vector<std::string> pitch_gain_row_text(const long long taps[pitch_taps]);
 // ---------------------------------------------------------------------------
 // Stated rows and properties
 
-inline constexpr int lsp_book_rows = 256;
+inline constexpr int lsp_book_rows = lsp_band_rows;
 inline constexpr int lsp_book_grid = 128;  // values are integers / 128
-inline constexpr int lsp_band_count = 3;
 
 struct LspBookRules {
   const char* name;                                       // table name
