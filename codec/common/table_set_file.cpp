@@ -1,0 +1,48 @@
+#include "codec/common/table_set_file.h"
+
+#include <vector>
+
+#include "codec/common/table_rules.h"
+#include "codec/common/table_text.h"
+
+namespace g7231 {
+
+namespace {
+
+// Copies the table called name, when file holds it, into values.
+template <typename Array>
+bool take_table(const TableFile& file, const char* name, Array& values, std::string& message) {
+  const TextTable* table = table_named(file, name);
+  if (table == nullptr) return true;
+  std::string error;
+  if (table_values(*table, values, error)) return true;
+  message = located_message(file.path, table->line, error);
+  return false;
+}
+
+}  // namespace
+
+bool load_table_set(const std::string& path, TableSet& set, std::string& message) {
+  TableFile file;
+  if (!read_table_file(path, file, message)) return false;
+  const std::vector<std::string> problems = partial_table_file_problems(file);
+  if (!problems.empty()) {
+    message = problems.front();
+    return false;
+  }
+  set = compiled_table_set();
+  const bool taken = take_table(file, "lsp_cb_band0", set.lsp_cb_band0, message) &&
+                     take_table(file, "lsp_cb_band1", set.lsp_cb_band1, message) &&
+                     take_table(file, "lsp_cb_band2", set.lsp_cb_band2, message) &&
+                     take_table(file, "pitch_gain_cb85", set.pitch_gain_cb85, message) &&
+                     take_table(file, "pitch_gain_cb170", set.pitch_gain_cb170, message) &&
+                     take_table(file, "taming_gain85", set.taming_gain85, message) &&
+                     take_table(file, "taming_gain170", set.taming_gain170, message) &&
+                     take_table(file, "sharpening_lag_offset", set.sharpening_lag_offset, message) &&
+                     take_table(file, "sharpening_gain", set.sharpening_gain, message);
+  if (!taken) return false;
+  derive_table_layouts(set);
+  return true;
+}
+
+}  // namespace g7231

@@ -1,0 +1,91 @@
+// Loading a table set from a table text file: the tables it holds replace the
+// compiled-in ones, and a faulty file is refused with the place of the fault.
+#include "codec/common/table_set_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "codec/common/table_rules.h"
+#include "codec/common/table_text.h"
+#include "tests/support/run_program.h"
+#include "tools/training/table_text.h"
+
+namespace g7231 {
+namespace {
+
+using testing::read_file;
+using testing::ScratchDir;
+using testing::write_file;
+
+const std::string data_dir = std::string(G7231_SOURCE_DIR) + "/codec/tables/data/";
+
+// The nine designed tables of the committed data files, as one table file.
+TableFile committed_designed_tables() {
+  TableFile nine;
+  nine.path = "nine.tbl";
+  for (const PartialTable& t : partial_tables()) {
+    const TableFile file = training::read_data_file(data_dir + t.data_file);
+    nine.tables.push_back(training::find_table(file, t.name));
+  }
+  return nine;
+}
+
+// A file with the committed tables gives the compiled-in set exactly, so a set
+// loaded at run time codes as a build with the same tables compiled in.
+TEST(TableSetFile, CommittedTablesGiveTheCompiledSet) {
+  ScratchDir dir;
+  training::write_data_file(dir.path(""), committed_designed_tables());
+  auto set = std::make_unique<TableSet>();
+  std::string message;
+  ASSERT_TRUE(load_table_set(dir.path("nine.tbl"), *set, message)) << message;
+  EXPECT_EQ(std::memcmp(set.get(), &compiled_table_set(), sizeof(TableSet)), 0);
+}
+
+// A file with some of the tables replaces those and keeps the others.
+TEST(TableSetFile, SubsetReplacesOnlyItsTables) {
+  const std::string path = std::string(G7231_SOURCE_DIR) + "/tests/tables/import/taming_and_sharpening.tbl";
+  TableFile file;
+  std::string message;
+  ASSERT_TRUE(read_table_file(path, file, message)) << message;
+  auto set = std::make_unique<TableSet>();
+  ASSERT_TRUE(load_table_set(path, *set, message)) << message;
+
+  const TableSet& compiled = compiled_table_set();
+  double taming85[pitch_cb85_rows];
+  ASSERT_TRUE(table_values(*table_named(file, "taming_gain85"), taming85, message)) << message;
+  EXPECT_EQ(std::memcmp(set->taming_gain85, taming85, sizeof taming85), 0);
+  EXPECT_NE(std::memcmp(set->taming_gain85, compiled.taming_gain85, sizeof taming85), 0);
+  EXPECT_EQ(std::memcmp(set->lsp_cb_band0, compiled.lsp_cb_band0, sizeof compiled.lsp_cb_band0), 0);
+  EXPECT_EQ(std::memcmp(set->pitch_gain_cb170, compiled.pitch_gain_cb170, sizeof compiled.pitch_gain_cb170), 0);
+  EXPECT_EQ(table_named(file, "taming_gain170") != nullptr,
+            std::memcmp(set->taming_gain170, compiled.taming_gain170, sizeof compiled.taming_gain170) != 0);
+}
+
+TEST(TableSetFile, FaultsAreRefusedWithTheirPlace) {
+  ScratchDir dir;
+  const std::string good = read_file(std::string(G7231_SOURCE_DIR) + "/tests/tables/import/taming_and_sharpening.tbl");
+  const struct {
+    const char* name;
+    std::string text;  // empty: no file at all
+    const char* expected;
+  } cases[] = {
+      {"missing file", "", "missing.tbl"},
+      {"truncated", good.substr(0, good.find("end")), "missing end"},
+      {"value off its grid", "table taming_gain85 double 85\n" + std::string("0.1251 ") + "end\n", "taming_gain85"},
+      {"other table", "table cos_table double 1\n1.0 end\n", "cos_table"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.path(c.text.empty() ? "missing.tbl" : "bad.tbl");
+    if (!c.text.empty()) write_file(path, c.text);
+    auto set = std::make_unique<TableSet>();
+    std::string message;
+    EXPECT_FALSE(load_table_set(path, *set, message)) << c.name;
+    EXPECT_NE(message.find(c.expected), std::string::npos) << c.name << ": " << message;
+  }
+}
+
+}  // namespace
+}  // namespace g7231
