@@ -12,6 +12,9 @@ namespace g7231 {
 inline constexpr int lane_count = 4;
 
 typedef double Lanes __attribute__((vector_size(lane_count * sizeof(double))));
+// What comparing two Lanes gives: all bits set in a lane where the comparison holds, else 0;
+// it selects lane by lane in mask ? a : b.
+typedef long long LaneMask __attribute__((vector_size(lane_count * sizeof(long long))));
 
 // v: out; p: in, 4 values, any alignment.
 [[gnu::always_inline]] inline void load_lanes(Lanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
@@ -19,7 +22,10 @@ typedef double Lanes __attribute__((vector_size(lane_count * sizeof(double))));
 // p: out, 4 values, any alignment; v: in.
 [[gnu::always_inline]] inline void store_lanes(double* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
 
-// v: out, x in every lane.
-[[gnu::always_inline]] inline void broadcast_lanes(Lanes& v, double x) { v = Lanes{x, x, x, x}; }
+// v: out, x in every lane. Written as a shuffle, which compilers turn into one broadcast load.
+[[gnu::always_inline]] inline void broadcast_lanes(Lanes& v, double x) {
+  const Lanes first = {x};
+  v = __builtin_shufflevector(first, first, 0, 0, 0, 0);
+}
 
 }  // namespace g7231

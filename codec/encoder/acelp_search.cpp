@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "codec/common/basic_ops.h"
+#include "codec/common/lanes.h"
 #include "codec/common/rates.h"
+#include "codec/common/vector_path.h"
 #include "codec/tables/fixed_codebook_tables.h"
 
 namespace g7231 {
@@ -72,6 +74,81 @@ double grid_threshold(const double d[acelp_vector_length], int grid) {
   return avg + threshold_weight * (max_sum - avg);
 }
 
+// Lane q of block k holds the lag 4 k + q. A block's lags share their terms up to
+// n = 56 - 4 k; the last three terms, which only some of its lanes have, all read t[57..59].
+constexpr int filter_group_blocks = 4;  // blocks sharing each broadcast response sample
+constexpr int filter_tail_terms = lane_count - 1;
+constexpr int filter_tail_start = subframe_length - filter_tail_terms;  // 57
+
+// Terms every lane of the block starting at lag has: n = 0 .. shared_terms - 1.
+int shared_terms(int lag) { return lag < filter_tail_start ? filter_tail_start - lag : 0; }
+
+// sum[k] += t[lag + 4 k + q + n] h[n] for n = from .. to - 1, for the first blocks of a group.
+template <int blocks>
+[[gnu::always_inline]] inline void accumulate_blocks(Lanes sum[filter_group_blocks], const double h[subframe_length],
+                                                     const double t[subframe_length], int lag, int from, int to) {
+  for (int n = from; n < to; ++n) {
+    Lanes hn;
+    broadcast_lanes(hn, h[n]);
+    for (int k = 0; k < blocks; ++k) {
+      Lanes tn;
+      load_lanes(tn, t + lag + lane_count * k + n);
+      sum[k] += tn * hn;
+    }
+  }
+}
+
+// The tails of the first blocks of a group, then their sums to d (the group's first lag onwards):
+// the products of lanes past their lag's last term are replaced by -0.0.
+template <int blocks>
+[[gnu::always_inline]] inline void finish_blocks(Lanes sum[filter_group_blocks], const double h[subframe_length],
+                                                 const Lanes tail_t[filter_tail_terms],
+                                                 const LaneMask tail_live[filter_tail_terms], const int end[],
+                                                 double* d) {
+  Lanes minus_zero;
+  broadcast_lanes(minus_zero, -0.0);
+  for (int k = 0; k < blocks; ++k) {
+    for (int s = 0; s < filter_tail_terms; ++s) {
+      Lanes hn;
+      broadcast_lanes(hn, h[end[k] + s]);
+      const Lanes term = tail_t[s] * hn;
+      sum[k] += tail_live[s] ? term : minus_zero;
+    }
+    store_lanes(d + lane_count * k, sum[k]);
+  }
+}
+
+// d[i] = dot_product(t + i, h, 60 - i), every lane one ascending sum from 0.0. Adding -0.0 in
+// the tail leaves every sum, signed zeros and NaN included, as it is.
+[[gnu::always_inline]] inline void backward_filter_body(const double h[subframe_length],
+                                                        const double t[subframe_length], double d[subframe_length]) {
+  Lanes tail_t[filter_tail_terms];
+  LaneMask tail_live[filter_tail_terms];
+  for (int s = 0; s < filter_tail_terms; ++s) {
+    for (int q = 0; q < lane_count; ++q) {
+      const bool live = filter_tail_start + s + q < subframe_length;
+      tail_t[s][q] = live ? t[filter_tail_start + s + q] : 0.0;
+      tail_live[s][q] = live ? -1 : 0;
+    }
+  }
+  constexpr int group_lags = filter_group_blocks * lane_count;
+  constexpr int last_group_blocks = (subframe_length % group_lags) / lane_count;
+  for (int lag = 0; lag < subframe_length; lag += group_lags) {
+    int end[filter_group_blocks];
+    for (int k = 0; k < filter_group_blocks; ++k) end[k] = shared_terms(lag + lane_count * k);
+    Lanes sum[filter_group_blocks] = {};
+    accumulate_blocks<4>(sum, h, t, lag, 0, end[3]);
+    accumulate_blocks<3>(sum, h, t, lag, end[3], end[2]);
+    accumulate_blocks<2>(sum, h, t, lag, end[2], end[1]);
+    accumulate_blocks<1>(sum, h, t, lag, end[1], end[0]);
+    if (lag + group_lags <= subframe_length) {
+      finish_blocks<filter_group_blocks>(sum, h, tail_t, tail_live, end, d + lag);
+    } else {
+      finish_blocks<last_group_blocks>(sum, h, tail_t, tail_live, end, d + lag);
+    }
+  }
+}
+
 }  // namespace
 
 void acelp_correlation_matrix(const double h[subframe_length], double matrix[acelp_matrix_size]) {
@@ -93,23 +170,9 @@ void acelp_correlation_matrix(const double h[subframe_length], double matrix[ace
   }
 }
 
-void backward_filter(const double h[subframe_length], const double t[subframe_length], double d[subframe_length]) {
-  // Four lags side by side over their common length, then each finishes alone;
-  // every d[i] is still one ascending sum from 0.0, as dot_product forms it.
-  constexpr int block = 4;
-  static_assert(subframe_length % block == 0);
-  for (int i = 0; i < subframe_length; i += block) {
-    double sum[block] = {};
-    const int common = subframe_length - i - (block - 1);
-    for (int n = 0; n < common; ++n) {
-      for (int q = 0; q < block; ++q) sum[q] += t[n + i + q] * h[n];
-    }
-    for (int q = 0; q < block; ++q) {
-      for (int n = common; n < subframe_length - i - q; ++n) sum[q] += t[n + i + q] * h[n];
-      d[i + q] = sum[q];
-    }
-  }
-}
+G7231_VECTOR_PATHS(backward_filter, (const double h[subframe_length], const double t[subframe_length],
+                                       double d[subframe_length]),
+                   (h, t, d))
 
 int acelp_pulse_search(double d[acelp_vector_length], double matrix[acelp_matrix_size],
                        const double h[subframe_length], double code_vector[subframe_length],
@@ -234,7 +297,7 @@ int acelp_code_subframe(const double t[subframe_length], double h[subframe_lengt
   double matrix[acelp_matrix_size];
   acelp_correlation_matrix(h, matrix);
   double d[acelp_vector_length];
-  backward_filter(h, t, d);
+  backward_filter(fastest_vector_path(), h, t, d);
 
   double v[subframe_length];
   double y[subframe_length];

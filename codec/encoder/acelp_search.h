@@ -2,6 +2,7 @@
 #pragma once
 
 #include "codec/common/dimensions.h"
+#include "codec/common/vector_path.h"
 
 namespace g7231 {
 
@@ -18,8 +19,9 @@ int acelp_code_subframe(const double t[subframe_length], double h[subframe_lengt
 // h: in, 60 values; matrix: out, 416 correlations.
 void acelp_correlation_matrix(const double h[subframe_length], double matrix[acelp_matrix_size]);
 
-// h, t: in; d: out, 60 backward-filtered values.
-void backward_filter(const double h[subframe_length], const double t[subframe_length], double d[subframe_length]);
+// h, t: in, 60 values; d: out, 60 backward-filtered values, d[i] = dot_product(t + i, h, 60 - i).
+void backward_filter(VectorPath path, const double h[subframe_length], const double t[subframe_length],
+                     double d[subframe_length]);
 
 // d: in/out, 64 values; matrix: in/out; h: in; code_vector, filtered: out, 60 values;
 // budget: in/out, gains acelp_budget_per_frame and loses what the search spends.

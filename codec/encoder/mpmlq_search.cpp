@@ -121,9 +121,9 @@ void mpmlq_search(MpmlqCandidate& best, const double target[subframe_length], co
   // r[i] = sum over n of hw[n + i] hw[n] and d[i] = sum over n of target[n + i] hw[n]:
   // both are the backward filtering of the algebraic search.
   double r[subframe_length];
-  backward_filter(hw, hw, r);
+  backward_filter(fastest_vector_path(), hw, hw, r);
   double d[subframe_length];
-  backward_filter(hw, target, d);
+  backward_filter(fastest_vector_path(), hw, target, d);
 
   for (int grid = 0; grid < grid_count; ++grid) {
     double magnitude = 0.0;
