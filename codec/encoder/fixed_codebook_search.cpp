@@ -2,6 +2,7 @@
 
 #include "codec/common/fixed_excitation.h"
 #include "codec/common/rates.h"
+#include "codec/common/vector_path.h"
 #include "codec/encoder/acelp_search.h"
 #include "codec/encoder/mpmlq_search.h"
 #include "codec/tables/fixed_codebook_tables.h"
@@ -16,9 +17,10 @@ void search_mpmlq(double target[subframe_length], const double h[subframe_length
   const int N = pulses_per_subframe[s];
   MpmlqCandidate best{};
   best.criterion = mpmlq_no_candidate;
-  mpmlq_search(best, target, h, N, plain_search_lag);
+  const VectorPath path = fastest_vector_path();
+  mpmlq_search(path, best, target, h, N, plain_search_lag);
   const int L = params.olp_lag[s / 2];
-  if (L < mpmlq_train_lag_limit) mpmlq_search(best, target, h, N, L);
+  if (L < mpmlq_train_lag_limit) mpmlq_search(path, best, target, h, N, L);
 
   for (int n = 0; n < subframe_length; ++n) target[n] = 0.0;
   for (int i = 0; i < N; ++i) target[best.positions[i]] = best.amplitudes[i];

@@ -1,9 +1,13 @@
 #include "codec/encoder/mpmlq_search.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "codec/common/basic_ops.h"
 #include "codec/common/fixed_excitation.h"
+#include "codec/common/lanes.h"
 #include "codec/encoder/acelp_search.h"
 #include "codec/tables/fixed_codebook_tables.h"
 
@@ -20,83 +24,305 @@ constexpr int estimate_highest_level = 22;
 constexpr int estimate_lowest_level = 2;
 // ...and only a level closer than this to the first pulse's correlation is taken.
 constexpr double estimate_max_distance = 32767.0;
-// The gain indices tried around the estimate k: k - 2 .. k + 1.
+// The gain indices tried around the estimate k: k - 2 .. k + 1, one candidate per lane.
 constexpr int gains_below_estimate = 2;
 constexpr int gains_above_estimate = 1;
+constexpr int gain_candidates = gains_below_estimate + 1 + gains_above_estimate;
+static_assert(gain_candidates == lane_count);
 // Starting maximum when choosing the pulses after the first.
 constexpr double pulse_choice_floor = -32768.0;
 
-// Largest |d[p]| over the grid, the last position winning ties.
-int first_pulse_position(const double d[subframe_length], int grid, double& magnitude) {
-  int choice = grid;
-  magnitude = 0.0;
-  for (int p = grid; p < subframe_length; p += grid_spacing) {
-    if (std::fabs(d[p]) >= magnitude) {
-      magnitude = std::fabs(d[p]);
-      choice = p;
-    }
-  }
-  return choice;
+// Working arrays over one grid: slot j stands for position grid + 2 j; slots 30 and 31 fill
+// the last lanes and hold NaN, as does every taken slot, so that no comparison picks them.
+constexpr int grid_slots = 32;
+constexpr double no_slot = std::numeric_limits<double>::quiet_NaN();
+// influence[zero_lag_slot + k] = r[2 |k|]: a pulse in slot q reaches slot j with
+// influence[zero_lag_slot - q + j]. Entries past lag 58 only reach the filler slots.
+constexpr int zero_lag_slot = grid_positions - 1;
+constexpr int influence_length = zero_lag_slot + grid_slots;
+
+// The working response after 60 zeros: a pulse at m reads its response for the outputs
+// n = 0..59 at padded + 60 - m + n, zeros before the pulse.
+constexpr int padded_response_length = 2 * subframe_length;
+static_assert(subframe_length % lane_count == 0);
+
+[[gnu::always_inline]] inline void abs_lanes(Lanes& v) {
+  LaneMask magnitude_bits;
+  for (int q = 0; q < lane_count; ++q) magnitude_bits[q] = std::numeric_limits<int64_t>::max();
+  v = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & magnitude_bits);
 }
 
-// Gain level whose filtered pulse energy r0 * level is nearest to the first pulse's correlation.
-int estimate_gain_index(double r0, double magnitude) {
-  int index = estimate_highest_level;
-  double distance = estimate_max_distance;
-  for (int k = estimate_highest_level; k >= estimate_lowest_level; --k) {
-    const double candidate = std::fabs(r0 * fcb_gain_table[k] - magnitude);
-    if (candidate < distance) {
-      distance = candidate;
-      index = k;
-    }
-  }
-  return index;
+// Over the four lanes, the key of the largest value, the lowest key among equal values;
+// best_value: out, that value.
+[[gnu::always_inline]] inline double largest_lane(const Lanes& lane_value, const Lanes& lane_key, double& best_value) {
+  Lanes value = lane_value, key = lane_key;
+  Lanes other_value = __builtin_shufflevector(value, value, 1, 0, 3, 2);
+  Lanes other_key = __builtin_shufflevector(key, key, 1, 0, 3, 2);
+  LaneMask take = (other_value > value) | ((other_value == value) & (other_key < key));
+  value = take ? other_value : value;
+  key = take ? other_key : key;
+  other_value = __builtin_shufflevector(value, value, 2, 3, 0, 1);
+  other_key = __builtin_shufflevector(key, key, 2, 3, 0, 1);
+  take = (other_value > value) | ((other_value == value) & (other_key < key));
+  value = take ? other_value : value;
+  key = take ? other_key : key;
+  best_value = value[0];
+  return key[0];
 }
 
-// Places pulses 1..N-1 of a candidate after pulse 0, each where the target correlation,
-// reduced by the influence of the pulses already placed, is largest.
-void place_further_pulses(MpmlqCandidate& c, const double d[subframe_length], const double r[subframe_length],
-                          int N, double A) {
-  double w[subframe_length];
-  bool taken[subframe_length] = {};
-  for (int p = c.grid; p < subframe_length; p += grid_spacing) w[p] = d[p];
-  taken[c.positions[0]] = true;
+// Slot of the largest |d| over the grid, the last one on ties, slot 0 when every |d| is NaN;
+// magnitude: out, that |d|, 0.0 for NaN. Scanned downwards, the first largest of each lane
+// is its last; lanes key their slots negated, so that the lowest key is the highest slot.
+[[gnu::always_inline]] inline int first_pulse_slot(const double d_slots[grid_slots], double& magnitude) {
+  constexpr double below_every_magnitude = -1.0;
+  constexpr double no_key = 1.0;
+  Lanes max, key, step, keys = {0.0, -1.0, -2.0, -3.0};
+  broadcast_lanes(max, below_every_magnitude);
+  broadcast_lanes(key, no_key);
+  broadcast_lanes(step, lane_count);
+  keys -= step * (grid_slots / lane_count - 1);
+  for (int j = grid_slots - lane_count; j >= 0; j -= lane_count) {
+    Lanes x;
+    load_lanes(x, d_slots + j);
+    abs_lanes(x);
+    const LaneMask larger = x > max;
+    max = larger ? x : max;
+    key = larger ? keys : key;
+    keys += step;
+  }
+  const double best = largest_lane(max, key, magnitude);
+  if (best == no_key) {
+    magnitude = 0.0;
+    return 0;
+  }
+  return static_cast<int>(-best);
+}
+
+// Gain level whose filtered pulse energy r0 * level is nearest to the first pulse's
+// correlation: the highest level of the least distance, if that is below 32767.0, else 22.
+// The lanes take the levels below 22 downwards, four at a time, by negated distance, and key
+// them by negated level, so that the lowest key is the highest level.
+[[gnu::always_inline]] inline int estimate_gain_index(double r0, double magnitude) {
+  const double top = std::fabs(r0 * fcb_gain_table[estimate_highest_level] - magnitude);
+  Lanes best, key, r, m;
+  broadcast_lanes(best, -(top < estimate_max_distance ? top : estimate_max_distance));
+  broadcast_lanes(key, -estimate_highest_level);
+  broadcast_lanes(r, r0);
+  broadcast_lanes(m, magnitude);
+  static_assert((estimate_highest_level - estimate_lowest_level) % lane_count == 0);
+  for (int k = estimate_highest_level - lane_count; k >= estimate_lowest_level; k -= lane_count) {
+    Lanes level, levels = {0.0, -1.0, -2.0, -3.0};
+    load_lanes(level, fcb_gain_table + k);
+    Lanes distance = r * level - m;
+    abs_lanes(distance);
+    const Lanes closeness = -distance;
+    const LaneMask closer = closeness > best;
+    best = closer ? closeness : best;
+    levels -= static_cast<double>(k);
+    key = closer ? levels : key;
+  }
+  double closest = 0.0;
+  return static_cast<int>(-largest_lane(best, key, closest));
+}
+
+// Places pulses 1..N-1 of c after pulse 0, each where the target correlation, reduced by the
+// influence of the pulses already placed, is largest. d_slots: in, the grid's correlations by
+// slot; amplitude: out, each taken slot's amplitude. Returns the taken slots as a bit set.
+[[gnu::always_inline]] inline uint32_t place_further_pulses(MpmlqCandidate& c, const double d_slots[grid_slots],
+                                                            const double influence[influence_length], int N,
+                                                            double A, double amplitude[grid_slots]) {
+  double w[grid_slots];
+  for (int j = 0; j < grid_slots; j += lane_count) {
+    Lanes x;
+    load_lanes(x, d_slots + j);
+    store_lanes(w + j, x);
+  }
+  int q = (c.positions[0] - c.grid) / grid_spacing;
+  amplitude[q] = c.amplitudes[0];
+  w[q] = no_slot;
+  uint32_t taken = 1u << q;
+
+  Lanes floor, none, first_slots = {0.0, 1.0, 2.0, 3.0};
+  broadcast_lanes(floor, pulse_choice_floor);
+  broadcast_lanes(none, -1.0);
   for (int l = 1; l < N; ++l) {
-    const int q = c.positions[l - 1];
-    const double a = c.amplitudes[l - 1];
-    double max = pulse_choice_floor;
-    int choice = -1;
-    int first_free = -1;  // taken when every |w| is NaN, so that the pulse still lands on a free slot
-    for (int p = c.grid; p < subframe_length; p += grid_spacing) {
-      if (taken[p]) continue;
-      w[p] = w[p] - r[std::abs(p - q)] * a;
-      if (first_free < 0) first_free = p;
-      if (std::fabs(w[p]) > max) {
-        max = std::fabs(w[p]);
-        choice = p;
+    Lanes a;
+    broadcast_lanes(a, c.amplitudes[l - 1]);
+    const double* reach = influence + zero_lag_slot - q;
+    // Held in a register as it is: otherwise gcc forms each of the eight addresses anew
+    // from the slot number.
+    asm("" : "+r"(reach));
+    // Each lane keeps the first slot of its largest |w|; NaN never replaces.
+    Lanes max = floor, choice = none, slot = first_slots;
+    for (int j = 0; j < grid_slots; j += lane_count) {
+      Lanes x, r;
+      load_lanes(x, w + j);
+      load_lanes(r, reach + j);
+      x = x - r * a;
+      store_lanes(w + j, x);
+      abs_lanes(x);
+      const LaneMask larger = x > max;
+      max = larger ? x : max;
+      choice = larger ? slot : choice;
+      slot += lane_count;
+    }
+    double largest = 0.0;
+    const double best = largest_lane(max, choice, largest);
+    // Every free |w| NaN: the first free slot, so that the pulse still lands on the grid.
+    q = best < 0.0 ? std::countr_one(taken) : static_cast<int>(best);
+    c.positions[l] = c.grid + grid_spacing * q;
+    c.amplitudes[l] = w[q] < 0.0 ? -A : A;
+    amplitude[q] = c.amplitudes[l];
+    w[q] = no_slot;
+    taken |= 1u << q;
+  }
+  return taken;
+}
+
+// y[n] = sum over m = 0..n of v[m] hw[n - m], each y[n] accumulated over m ascending, v holding
+// the amplitudes of the taken slots. With a finite response a pulse-free m adds only a signed
+// zero to a sum that started from +0.0, so only the pulses are added, in ascending position,
+// each to every output: outputs before a pulse add a product with a zero, again a signed zero.
+// Fewer than mpmlq_max_pulses pulses are filled up with zero amplitudes.
+[[gnu::always_inline]] inline void filter_pulses(double y[subframe_length], uint32_t taken, int grid,
+                                                 const double amplitude[grid_slots],
+                                                 const double hw[subframe_length],
+                                                 const double padded[padded_response_length],
+                                                 bool finite_response) {
+  if (!finite_response) {
+    double v[subframe_length] = {};
+    for (uint32_t left = taken; left != 0; left &= left - 1) {
+      const int j = std::countr_zero(left);
+      v[grid + grid_spacing * j] = amplitude[j];
+    }
+    for (int n = 0; n < subframe_length; ++n) y[n] = 0.0;
+    for (int m = 0; m < subframe_length; ++m) {
+      for (int n = m; n < subframe_length; ++n) y[n] = y[n] + v[m] * hw[n - m];
+    }
+    return;
+  }
+  const double* response[mpmlq_max_pulses];
+  Lanes a[mpmlq_max_pulses];
+  int l = 0;
+  for (uint32_t left = taken; left != 0; left &= left - 1, ++l) {
+    const int j = std::countr_zero(left);
+    response[l] = padded + subframe_length - (grid + grid_spacing * j);
+    broadcast_lanes(a[l], amplitude[j]);
+  }
+  for (; l < mpmlq_max_pulses; ++l) {
+    response[l] = padded;
+    a[l] = Lanes{};
+  }
+  for (int n = 0; n < subframe_length; n += lane_count) {
+    Lanes out = {};
+    for (int k = 0; k < mpmlq_max_pulses; ++k) {
+      Lanes h;
+      load_lanes(h, response[k] + n);
+      out += a[k] * h;
+    }
+    store_lanes(y + n, out);
+  }
+}
+
+// rows: in/out, four vectors; afterwards rows[k][c] holds what rows[c][k] held.
+[[gnu::always_inline]] inline void transpose_lanes(Lanes rows[lane_count]) {
+  const Lanes low01 = __builtin_shufflevector(rows[0], rows[1], 0, 4, 2, 6);
+  const Lanes high01 = __builtin_shufflevector(rows[0], rows[1], 1, 5, 3, 7);
+  const Lanes low23 = __builtin_shufflevector(rows[2], rows[3], 0, 4, 2, 6);
+  const Lanes high23 = __builtin_shufflevector(rows[2], rows[3], 1, 5, 3, 7);
+  rows[0] = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
+  rows[1] = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
+  rows[2] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
+  rows[3] = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
+}
+
+// criterion[c] = 2 (t.y_c) - (y_c.y_c) for the four candidates, lane c forming candidate c's
+// two ascending sums.
+[[gnu::always_inline]] inline void score_candidates(double criterion[gain_candidates],
+                                                    const double y[gain_candidates][subframe_length],
+                                                    const double t[subframe_length]) {
+  Lanes ty = {}, yy = {};
+  for (int n0 = 0; n0 < subframe_length; n0 += lane_count) {
+    Lanes column[lane_count];
+    load_lanes(column[0], y[0] + n0);
+    load_lanes(column[1], y[1] + n0);
+    load_lanes(column[2], y[2] + n0);
+    load_lanes(column[3], y[3] + n0);
+    transpose_lanes(column);
+    for (int k = 0; k < lane_count; ++k) {
+      Lanes tn;
+      broadcast_lanes(tn, t[n0 + k]);
+      ty += tn * column[k];
+      yy += column[k] * column[k];
+    }
+  }
+  Lanes two;
+  broadcast_lanes(two, 2.0);
+  store_lanes(criterion, two * ty - yy);
+}
+
+// Both grids for one working response hw, whose autocorrelation is r and whose backward
+// filtering of the target is d.
+[[gnu::always_inline]] inline void search_grids_body(MpmlqCandidate& best, const double t[subframe_length],
+                                                     const double hw[subframe_length], const double d[subframe_length],
+                                                     const double r[subframe_length], int N, int train_flag,
+                                                     bool finite_response) {
+  double influence[influence_length];
+  for (int k = 0; k < grid_positions; ++k) {
+    influence[zero_lag_slot + k] = r[grid_spacing * k];
+    influence[zero_lag_slot - k] = r[grid_spacing * k];
+  }
+  for (int k = zero_lag_slot + grid_positions; k < influence_length; ++k) influence[k] = 0.0;
+  double padded[padded_response_length] = {};
+  for (int n = 0; n < subframe_length; ++n) padded[subframe_length + n] = hw[n];
+
+  for (int grid = 0; grid < grid_count; ++grid) {
+    double d_slots[grid_slots];
+    for (int j = 0; j < grid_positions; ++j) d_slots[j] = d[grid + grid_spacing * j];
+    for (int j = grid_positions; j < grid_slots; ++j) d_slots[j] = no_slot;
+    double magnitude = 0.0;
+    const int p0 = grid + grid_spacing * first_pulse_slot(d_slots, magnitude);
+    const int k = estimate_gain_index(r[0], magnitude);
+
+    MpmlqCandidate candidates[gain_candidates];
+    double y[gain_candidates][subframe_length];
+    for (int c = 0; c < gain_candidates; ++c) {
+      const int e = k - gains_below_estimate + c;
+      const double A = fcb_gain_table[e];
+      candidates[c] = MpmlqCandidate{.criterion = 0.0,
+                                     .grid = grid,
+                                     .fcb_gain_index = e,
+                                     .train_flag = train_flag,
+                                     .positions = {p0},
+                                     .amplitudes = {d[p0] < 0.0 ? -A : A}};
+      double amplitude[grid_slots];
+      const uint32_t taken = place_further_pulses(candidates[c], d_slots, influence, N, A, amplitude);
+      filter_pulses(y[c], taken, grid, amplitude, hw, padded, finite_response);
+    }
+    double criterion[gain_candidates];
+    score_candidates(criterion, y, t);
+
+    for (int c = 0; c < gain_candidates; ++c) {
+      candidates[c].criterion = criterion[c];
+      // The first candidate of the subframe's plain search is kept even when it does not beat
+      // the starting criterion (NaN criteria, or a response so strong that every candidate's
+      // filtered energy exceeds 10^8), so best always holds valid pulses.
+      const bool better = criterion[c] > best.criterion;
+      const bool fallback = best.criterion == mpmlq_no_candidate && train_flag == 0 && grid == 0 && c == 0;
+      if (better || fallback) {
+        const double kept = best.criterion;
+        best = candidates[c];
+        if (!better) best.criterion = kept;
       }
     }
-    if (choice < 0) choice = first_free;
-    c.positions[l] = choice;
-    c.amplitudes[l] = w[choice] < 0.0 ? -A : A;
-    taken[choice] = true;
   }
 }
 
-// 2 (t.y) - (y.y) with y the candidate's pulses filtered by hw.
-double candidate_criterion(const MpmlqCandidate& c, const double t[subframe_length],
-                           const double hw[subframe_length], bool finite_response, int N) {
-  double v[subframe_length] = {};
-  for (int i = 0; i < N; ++i) v[c.positions[i]] = c.amplitudes[i];
-  // y[n] = sum over m = 0..n of v[m] hw[n - m], each y[n] accumulated over m ascending.
-  // With a finite response a zero pulse slot adds only a signed zero, so it is skipped.
-  double y[subframe_length] = {};
-  for (int m = 0; m < subframe_length; ++m) {
-    if (v[m] == 0.0 && finite_response) continue;
-    for (int n = m; n < subframe_length; ++n) y[n] = y[n] + v[m] * hw[n - m];
-  }
-  return 2.0 * dot_product(t, y, subframe_length) - dot_product(y, y, subframe_length);
-}
+G7231_VECTOR_PATHS(search_grids,
+                   (MpmlqCandidate & best, const double t[subframe_length], const double hw[subframe_length],
+                    const double d[subframe_length], const double r[subframe_length], int N, int train_flag,
+                    bool finite_response),
+                   (best, t, hw, d, r, N, train_flag, finite_response))
 
 bool all_finite(const double x[subframe_length]) {
   for (int n = 0; n < subframe_length; ++n) {
@@ -107,8 +333,8 @@ bool all_finite(const double x[subframe_length]) {
 
 }  // namespace
 
-void mpmlq_search(MpmlqCandidate& best, const double target[subframe_length], const double h[subframe_length],
-                  int N, int lag) {
+void mpmlq_search(VectorPath path, MpmlqCandidate& best, const double target[subframe_length],
+                  const double h[subframe_length], int N, int lag) {
   const int train_flag = lag < mpmlq_train_lag_limit ? 1 : 0;
   double hw[subframe_length];
   if (train_flag == 1) {
@@ -116,43 +342,17 @@ void mpmlq_search(MpmlqCandidate& best, const double target[subframe_length], co
   } else {
     for (int n = 0; n < subframe_length; ++n) hw[n] = h[n];
   }
-  const bool finite_response = all_finite(hw);
 
   // r[i] = sum over n of hw[n + i] hw[n] and d[i] = sum over n of target[n + i] hw[n]:
   // both are the backward filtering of the algebraic search.
   double r[subframe_length];
-  backward_filter(fastest_vector_path(), hw, hw, r);
+  backward_filter(path, hw, hw, r);
   double d[subframe_length];
-  backward_filter(fastest_vector_path(), hw, target, d);
+  backward_filter(path, hw, target, d);
+  // A non-finite sample makes its square, and so r[0], non-finite.
+  const bool finite_response = std::isfinite(r[0]) || all_finite(hw);
 
-  for (int grid = 0; grid < grid_count; ++grid) {
-    double magnitude = 0.0;
-    const int p0 = first_pulse_position(d, grid, magnitude);
-    const int k = estimate_gain_index(r[0], magnitude);
-    for (int e = k - gains_below_estimate; e <= k + gains_above_estimate; ++e) {
-      const double A = fcb_gain_table[e];
-      MpmlqCandidate c{};
-      c.grid = grid;
-      c.fcb_gain_index = e;
-      c.train_flag = train_flag;
-      c.positions[0] = p0;
-      c.amplitudes[0] = d[p0] < 0.0 ? -A : A;
-      place_further_pulses(c, d, r, N, A);
-      c.criterion = candidate_criterion(c, target, hw, finite_response, N);
-
-      // The first candidate of the subframe's plain search is kept even when it does not beat
-      // the starting criterion (NaN criteria, or a response so strong that every candidate's
-      // filtered energy exceeds 10^8), so best always holds valid pulses.
-      const bool better = c.criterion > best.criterion;
-      const bool fallback = best.criterion == mpmlq_no_candidate && train_flag == 0 && grid == 0 &&
-                            e == k - gains_below_estimate;
-      if (better || fallback) {
-        const double kept = best.criterion;
-        best = c;
-        if (!better) best.criterion = kept;
-      }
-    }
-  }
+  search_grids(path, best, target, hw, d, r, N, train_flag, finite_response);
 }
 
 void mpmlq_pack(const double excitation[subframe_length], SubframeParams& sub, const MpmlqCandidate& best, int N) {

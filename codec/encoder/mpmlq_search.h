@@ -3,6 +3,7 @@
 
 #include "codec/common/dimensions.h"
 #include "codec/common/frame_params.h"
+#include "codec/common/vector_path.h"
 
 namespace g7231 {
 
@@ -20,12 +21,12 @@ struct MpmlqCandidate {
   double amplitudes[mpmlq_max_pulses];
 };
 
-// best: in/out; target, h: in, 60 values; N: in, pulse count; lag: in, pulse-train
-// period when below 58 (60 for the plain search). On a fresh record (criterion still
-// mpmlq_no_candidate) the plain search's first candidate is kept as a fallback even if it does
+// path: in, the instruction set to run on; best: in/out; target, h: in, 60 values;
+// N: in, pulse count; lag: in, pulse-train period when below 58 (60 for the plain search).
+// On a fresh record (criterion still mpmlq_no_candidate) the plain search's first candidate is kept as a fallback even if it does
 // not beat that criterion, so best always holds N valid pulses; run the plain search first.
-void mpmlq_search(MpmlqCandidate& best, const double target[subframe_length], const double h[subframe_length],
-                  int N, int lag);
+void mpmlq_search(VectorPath path, MpmlqCandidate& best, const double target[subframe_length],
+                  const double h[subframe_length], int N, int lag);
 
 // excitation: in, 60 values with the pulses; sub: out, the fixed-codebook fields; best: in; N: in.
 void mpmlq_pack(const double excitation[subframe_length], SubframeParams& sub, const MpmlqCandidate& best, int N);

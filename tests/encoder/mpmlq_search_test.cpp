@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "codec/common/fixed_excitation.h"
@@ -12,6 +16,7 @@
 #include "codec/encoder/fixed_codebook_search.h"
 #include "codec/tables/fixed_codebook_tables.h"
 #include "codec/common/table_set.h"
+#include "tests/support/vector_paths.h"
 
 namespace g7231 {
 namespace {
@@ -74,6 +79,16 @@ TEST_F(MpmlqSearchTest, AmplitudeEstimateTieKeepsTheHigherLevel) {
   expect_excitation(target, {{0, 4}, {2, 4}, {4, 4}, {6, 4}, {8, 4}});
 }
 
+// Response 64, 64 (r[0] = 8192) and one target sample 256.015625: the first pulse's correlation
+// 16385 lies exactly 32767.0 from level 6 and farther from every other level, so no level comes
+// strictly within the limit and the estimate stays 22 (gain indices 20 to 23 are tried).
+TEST_F(MpmlqSearchTest, AmplitudeEstimateNeedsALevelStrictlyWithinTheLimit) {
+  const double h[subframe_length] = {64.0, 64.0};
+  double target[subframe_length] = {256.015625};
+  const SubframeParams sub = search(target, h, 0, 60);
+  EXPECT_GE(sub.fcb_gain_index, 20);
+}
+
 // With a unit impulse response the target is the excitation itself, so a target that is a
 // pulse-trained pattern of six pulses is fitted exactly only by the pulse-train search.
 TEST_F(MpmlqSearchTest, PulseTrainIsFoundOnlyBelowLag58) {
@@ -121,6 +136,179 @@ TEST_F(MpmlqSearchTest, NanTargetCodesTheFirstPlainCandidate) {
     EXPECT_EQ(sub.pulse_positions, 0);
     EXPECT_EQ(sub.pulse_signs, 0);
     expect_excitation(target, {{0, 2}, {2, 2}, {4, 2}, {6, 2}, {8, 2}, {10, 2}});
+  }
+}
+
+// The search written out plainly: every candidate in order, pulses chosen by full scans,
+// each filtered excitation one direct convolution. Each vector path must match it bit for bit.
+void plain_search(MpmlqCandidate& best, const double t[subframe_length], const double h[subframe_length], int N,
+                  int lag) {
+  const int train_flag = lag < mpmlq_train_lag_limit ? 1 : 0;
+  double hw[subframe_length];
+  pitch_train(hw, h, train_flag == 1 ? lag : subframe_length);
+  double r[subframe_length], d[subframe_length];
+  for (int i = 0; i < subframe_length; ++i) {
+    r[i] = 0.0;
+    d[i] = 0.0;
+    for (int n = 0; n < subframe_length - i; ++n) {
+      r[i] = r[i] + hw[n + i] * hw[n];
+      d[i] = d[i] + t[n + i] * hw[n];
+    }
+  }
+  for (int grid = 0; grid < 2; ++grid) {
+    int p0 = grid;
+    double magnitude = 0.0;
+    for (int p = grid; p < subframe_length; p += 2) {
+      if (std::fabs(d[p]) >= magnitude) {
+        magnitude = std::fabs(d[p]);
+        p0 = p;
+      }
+    }
+    int k = 22;
+    double distance = 32767.0;
+    for (int e = 22; e >= 2; --e) {
+      if (std::fabs(r[0] * fcb_gain_table[e] - magnitude) < distance) {
+        distance = std::fabs(r[0] * fcb_gain_table[e] - magnitude);
+        k = e;
+      }
+    }
+    for (int e = k - 2; e <= k + 1; ++e) {
+      const double A = fcb_gain_table[e];
+      MpmlqCandidate c{};
+      c.grid = grid;
+      c.fcb_gain_index = e;
+      c.train_flag = train_flag;
+      c.positions[0] = p0;
+      c.amplitudes[0] = d[p0] < 0.0 ? -A : A;
+      double w[subframe_length];
+      bool taken[subframe_length] = {};
+      for (int p = 0; p < subframe_length; ++p) w[p] = d[p];
+      taken[p0] = true;
+      for (int l = 1; l < N; ++l) {
+        double max = -32768.0;
+        int choice = -1;
+        int first_free = -1;
+        for (int p = grid; p < subframe_length; p += 2) {
+          if (taken[p]) continue;
+          w[p] = w[p] - r[std::abs(p - c.positions[l - 1])] * c.amplitudes[l - 1];
+          if (first_free < 0) first_free = p;
+          if (std::fabs(w[p]) > max) {
+            max = std::fabs(w[p]);
+            choice = p;
+          }
+        }
+        if (choice < 0) choice = first_free;
+        c.positions[l] = choice;
+        c.amplitudes[l] = w[choice] < 0.0 ? -A : A;
+        taken[choice] = true;
+      }
+      double v[subframe_length] = {}, y[subframe_length] = {};
+      for (int l = 0; l < N; ++l) v[c.positions[l]] = c.amplitudes[l];
+      for (int n = 0; n < subframe_length; ++n) {
+        for (int m = 0; m <= n; ++m) y[n] = y[n] + v[m] * hw[n - m];
+      }
+      double ty = 0.0, yy = 0.0;
+      for (int n = 0; n < subframe_length; ++n) {
+        ty = ty + t[n] * y[n];
+        yy = yy + y[n] * y[n];
+      }
+      c.criterion = 2.0 * ty - yy;
+      const bool first = best.criterion == mpmlq_no_candidate && train_flag == 0 && grid == 0 && e == k - 2;
+      if (c.criterion > best.criterion) {
+        best = c;
+      } else if (first) {
+        c.criterion = best.criterion;
+        best = c;
+      }
+    }
+  }
+}
+
+// Bits of x, with every NaN alike: nothing reads a NaN's sign or payload.
+uint64_t value_bits(double x) { return std::isnan(x) ? ~uint64_t{0} : std::bit_cast<uint64_t>(x); }
+
+void expect_same_candidate(const MpmlqCandidate& actual, const MpmlqCandidate& expected) {
+  EXPECT_EQ(value_bits(actual.criterion), value_bits(expected.criterion));
+  EXPECT_EQ(actual.grid, expected.grid);
+  EXPECT_EQ(actual.fcb_gain_index, expected.fcb_gain_index);
+  EXPECT_EQ(actual.train_flag, expected.train_flag);
+  for (int i = 0; i < mpmlq_max_pulses; ++i) {
+    EXPECT_EQ(actual.positions[i], expected.positions[i]) << "pulse " << i;
+    EXPECT_EQ(value_bits(actual.amplitudes[i]), value_bits(expected.amplitudes[i])) << "pulse " << i;
+  }
+}
+
+// Random subframes of several kinds, each searched plainly and then with the pulse train:
+// values over a wide range show any reordering, small integers give equal correlations,
+// a unit response with targets at or midway between gain levels gives equal distances in the
+// amplitude estimate or its limit 32767, and non-finite samples give NaN correlations and
+// criteria (with an infinite last response sample, a product 0 * inf in every output sum).
+TEST(MpmlqSearchPaths, MatchThePlainSearch) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr int draws = 60;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-12, 12), small(-3, 3), level(0, 22), coin(0, 1);
+  const std::vector<std::function<void(double*, double*)>> kinds = {
+      [&](double* t, double* h) {
+        for (int n = 0; n < subframe_length; ++n) {
+          t[n] = std::ldexp(mantissa(rng), exponent(rng));
+          h[n] = std::pow(0.85, n) * (1.0 + 0.3 * mantissa(rng));
+        }
+      },
+      [&](double* t, double* h) {
+        for (int n = 0; n < subframe_length; ++n) {
+          t[n] = small(rng);
+          h[n] = n < 4 ? small(rng) : 0.0;
+        }
+      },
+      [&](double* t, double* h) {
+        for (int n = 0; n < subframe_length; ++n) {
+          const int k = level(rng);
+          const double a = coin(rng) == 0   ? fcb_gain_table[k] + (rng() % 8 == 0 ? 32767.0 : 0.0)
+                           : 0.5 * (fcb_gain_table[k] + fcb_gain_table[k + 1]);
+          t[n] = coin(rng) == 0 ? 0.0 : (coin(rng) == 0 ? a : -a);
+          h[n] = n == 0 ? 1.0 : 0.0;
+        }
+      },
+      [&](double* t, double* h) {
+        for (int n = 0; n < subframe_length; ++n) {
+          t[n] = std::ldexp(mantissa(rng), exponent(rng));
+          h[n] = std::pow(0.7, n);
+        }
+        const double specials[] = {nan, inf, -inf};
+        (coin(rng) == 0 ? t : h)[rng() % subframe_length] = specials[rng() % 3];
+      },
+      [&](double* t, double* h) {
+        for (int n = 0; n < subframe_length; ++n) {
+          t[n] = std::ldexp(mantissa(rng), exponent(rng));
+          h[n] = 0.01 * std::pow(0.7, n);
+        }
+        h[subframe_length - 1] = inf;  // within the subframe, only a pulse at 0 reaches it
+      },
+  };
+  for (size_t kind = 0; kind < kinds.size(); ++kind) {
+    for (int draw = 0; draw < draws; ++draw) {
+      double t[subframe_length], h[subframe_length];
+      kinds[kind](t, h);
+      const int N = 5 + coin(rng);
+      const int lag = 18 + static_cast<int>(rng() % 40);
+      MpmlqCandidate expected{};
+      expected.criterion = mpmlq_no_candidate;
+      plain_search(expected, t, h, N, subframe_length);
+      MpmlqCandidate expected_train = expected;
+      plain_search(expected_train, t, h, N, lag);
+      for (VectorPath path : testing::supported_vector_paths()) {
+        SCOPED_TRACE(::testing::Message() << "kind " << kind << ", draw " << draw << ", path " << int(path));
+        MpmlqCandidate best{};
+        best.criterion = mpmlq_no_candidate;
+        mpmlq_search(path, best, t, h, N, subframe_length);
+        expect_same_candidate(best, expected);
+        mpmlq_search(path, best, t, h, N, lag);
+        expect_same_candidate(best, expected_train);
+      }
+    }
   }
 }
 
