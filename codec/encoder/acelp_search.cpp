@@ -74,18 +74,27 @@ double grid_threshold(const double d[acelp_vector_length], int grid) {
   return avg + threshold_weight * (max_sum - avg);
 }
 
-// Lane q of block k holds the lag 4 k + q. A block's lags share their terms up to
-// n = 56 - 4 k; the last three terms, which only some of its lanes have, all read t[57..59].
-constexpr int filter_group_blocks = 4;  // blocks sharing each broadcast response sample
+// Lane q of a block starting at lag L holds the lag L + q. A block's lags share the terms
+// n < 57 - L; the last three terms, which only some of its lanes have, all read t[57..59].
+// The blocks run in two groups of eight and seven, every block of a group using each broadcast
+// response sample.
+constexpr int filter_group_blocks = 8;
+constexpr int filter_group_lags = filter_group_blocks * lane_count;
+constexpr int filter_last_group_blocks = (subframe_length - filter_group_lags) / lane_count;
+static_assert(subframe_length % lane_count == 0 && subframe_length <= 2 * filter_group_lags);
 constexpr int filter_tail_terms = lane_count - 1;
 constexpr int filter_tail_start = subframe_length - filter_tail_terms;  // 57
 
-// Terms every lane of the block starting at lag has: n = 0 .. shared_terms - 1.
-int shared_terms(int lag) { return lag < filter_tail_start ? filter_tail_start - lag : 0; }
+// The last three terms of every block: t[57 + s + q] in lane q where that lies in the
+// subframe, and which lanes have the term.
+struct FilterTail {
+  Lanes t[filter_tail_terms];
+  LaneMask live[filter_tail_terms];
+};
 
 // sum[k] += t[lag + 4 k + q + n] h[n] for n = from .. to - 1, for the first blocks of a group.
 template <int blocks>
-[[gnu::always_inline]] inline void accumulate_blocks(Lanes sum[filter_group_blocks], const double h[subframe_length],
+[[gnu::always_inline]] inline void accumulate_blocks(Lanes sum[], const double h[subframe_length],
                                                      const double t[subframe_length], int lag, int from, int to) {
   for (int n = from; n < to; ++n) {
     Lanes hn;
@@ -98,55 +107,50 @@ template <int blocks>
   }
 }
 
-// The tails of the first blocks of a group, then their sums to d (the group's first lag onwards):
-// the products of lanes past their lag's last term are replaced by -0.0.
+// The shared terms of the first blocks of a group from n = from on: all of them up to the
+// last block's end, then the others.
 template <int blocks>
-[[gnu::always_inline]] inline void finish_blocks(Lanes sum[filter_group_blocks], const double h[subframe_length],
-                                                 const Lanes tail_t[filter_tail_terms],
-                                                 const LaneMask tail_live[filter_tail_terms], const int end[],
-                                                 double* d) {
+[[gnu::always_inline]] inline void accumulate_shared(Lanes sum[], const double h[subframe_length],
+                                                     const double t[subframe_length], int lag, int from) {
+  const int to = filter_tail_start - (lag + lane_count * (blocks - 1));
+  accumulate_blocks<blocks>(sum, h, t, lag, from, to);
+  if constexpr (blocks > 1) accumulate_shared<blocks - 1>(sum, h, t, lag, to);
+}
+
+// d[lag ..] for the blocks of one group; each lane past its lag's last term adds -0.0 in
+// the tail, which leaves every sum, signed zeros and NaN included, as it is.
+template <int blocks>
+[[gnu::always_inline]] inline void filter_group(const double h[subframe_length], const double t[subframe_length],
+                                                const FilterTail& tail, int lag, double d[subframe_length]) {
+  Lanes sum[blocks] = {};
+  accumulate_shared<blocks>(sum, h, t, lag, 0);
   Lanes minus_zero;
   broadcast_lanes(minus_zero, -0.0);
   for (int k = 0; k < blocks; ++k) {
+    const int end = filter_tail_start - (lag + lane_count * k);
     for (int s = 0; s < filter_tail_terms; ++s) {
       Lanes hn;
-      broadcast_lanes(hn, h[end[k] + s]);
-      const Lanes term = tail_t[s] * hn;
-      sum[k] += tail_live[s] ? term : minus_zero;
+      broadcast_lanes(hn, h[end + s]);
+      const Lanes term = tail.t[s] * hn;
+      sum[k] += tail.live[s] ? term : minus_zero;
     }
-    store_lanes(d + lane_count * k, sum[k]);
+    store_lanes(d + lag + lane_count * k, sum[k]);
   }
 }
 
-// d[i] = dot_product(t + i, h, 60 - i), every lane one ascending sum from 0.0. Adding -0.0 in
-// the tail leaves every sum, signed zeros and NaN included, as it is.
+// d[i] = dot_product(t + i, h, 60 - i), every lane one ascending sum from 0.0.
 [[gnu::always_inline]] inline void backward_filter_body(const double h[subframe_length],
                                                         const double t[subframe_length], double d[subframe_length]) {
-  Lanes tail_t[filter_tail_terms];
-  LaneMask tail_live[filter_tail_terms];
+  FilterTail tail;
   for (int s = 0; s < filter_tail_terms; ++s) {
     for (int q = 0; q < lane_count; ++q) {
       const bool live = filter_tail_start + s + q < subframe_length;
-      tail_t[s][q] = live ? t[filter_tail_start + s + q] : 0.0;
-      tail_live[s][q] = live ? -1 : 0;
+      tail.t[s][q] = live ? t[filter_tail_start + s + q] : 0.0;
+      tail.live[s][q] = live ? -1 : 0;
     }
   }
-  constexpr int group_lags = filter_group_blocks * lane_count;
-  constexpr int last_group_blocks = (subframe_length % group_lags) / lane_count;
-  for (int lag = 0; lag < subframe_length; lag += group_lags) {
-    int end[filter_group_blocks];
-    for (int k = 0; k < filter_group_blocks; ++k) end[k] = shared_terms(lag + lane_count * k);
-    Lanes sum[filter_group_blocks] = {};
-    accumulate_blocks<4>(sum, h, t, lag, 0, end[3]);
-    accumulate_blocks<3>(sum, h, t, lag, end[3], end[2]);
-    accumulate_blocks<2>(sum, h, t, lag, end[2], end[1]);
-    accumulate_blocks<1>(sum, h, t, lag, end[1], end[0]);
-    if (lag + group_lags <= subframe_length) {
-      finish_blocks<filter_group_blocks>(sum, h, tail_t, tail_live, end, d + lag);
-    } else {
-      finish_blocks<last_group_blocks>(sum, h, tail_t, tail_live, end, d + lag);
-    }
-  }
+  filter_group<filter_group_blocks>(h, t, tail, 0, d);
+  filter_group<filter_last_group_blocks>(h, t, tail, filter_group_lags, d);
 }
 
 }  // namespace
