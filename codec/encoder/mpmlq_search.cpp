@@ -29,6 +29,7 @@ constexpr int gains_below_estimate = 2;
 constexpr int gains_above_estimate = 1;
 constexpr int gain_candidates = gains_below_estimate + 1 + gains_above_estimate;
 static_assert(gain_candidates == lane_count);
+static_assert(grid_positions == mpmlq_even_lags);
 // Starting maximum when choosing the pulses after the first.
 constexpr double pulse_choice_floor = -32768.0;
 
@@ -36,8 +37,9 @@ constexpr double pulse_choice_floor = -32768.0;
 // the last lanes and hold NaN, as does every taken slot, so that no comparison picks them.
 constexpr int grid_slots = 32;
 constexpr double no_slot = std::numeric_limits<double>::quiet_NaN();
-// influence[zero_lag_slot + k] = r[2 |k|]: a pulse in slot q reaches slot j with
-// influence[zero_lag_slot - q + j]. Entries past lag 58 only reach the filler slots.
+// influence[zero_lag_slot + k] = r[2 |k|], r the autocorrelation of the working response:
+// a pulse in slot q reaches slot j with influence[zero_lag_slot - q + j]. Entries past
+// lag 58 only reach the filler slots.
 constexpr int zero_lag_slot = grid_positions - 1;
 constexpr int influence_length = zero_lag_slot + grid_slots;
 
@@ -261,16 +263,105 @@ static_assert(subframe_length % lane_count == 0);
   store_lanes(criterion, two * ty - yy);
 }
 
-// Both grids for one working response hw, whose autocorrelation is r and whose backward
-// filtering of the target is d.
+// Lane q of block b of the even-lag autocorrelation holds k = 4 b + q. At n = 2 m its factors
+// hw[n + 2 k] are the even samples even[m + k], at n = 2 m + 1 the odd ones odd[m + k]. The
+// lanes of block b share the terms n < 54 - 8 b; the last six terms, which not every lane
+// has, read hw[54..59].
+constexpr int even_lag_blocks = grid_positions / lane_count;  // k = 0..27; 28 and 29 alone
+constexpr int even_tail_terms = grid_spacing * (lane_count - 1);
+constexpr int even_tail_start = subframe_length - even_tail_terms;  // 54
+
+// sum[b] += even[m + 4 b + q] hw[2 m] + odd[m + 4 b + q] hw[2 m + 1], term by term, for
+// m = from .. to - 1, for the first blocks.
+template <int blocks>
+[[gnu::always_inline]] inline void accumulate_even_lags(Lanes sum[even_lag_blocks], const double hw[subframe_length],
+                                                        const double even[grid_positions],
+                                                        const double odd[grid_positions], int from, int to) {
+  for (int m = from; m < to; ++m) {
+    Lanes h0, h1;
+    broadcast_lanes(h0, hw[grid_spacing * m]);
+    broadcast_lanes(h1, hw[grid_spacing * m + 1]);
+    for (int b = 0; b < blocks; ++b) {
+      Lanes x;
+      load_lanes(x, even + m + lane_count * b);
+      sum[b] += x * h0;
+    }
+    for (int b = 0; b < blocks; ++b) {
+      Lanes x;
+      load_lanes(x, odd + m + lane_count * b);
+      sum[b] += x * h1;
+    }
+  }
+}
+
+// The last six terms of every block: hw[54 + s + 2 q] in lane q where that lies in the
+// subframe, and which lanes have the term.
+struct EvenLagTail {
+  Lanes hw[even_tail_terms];
+  LaneMask live[even_tail_terms];
+};
+
+// From m = from on, the first blocks' shared terms up to the end of the last one, which then
+// takes its tail and goes to r_even; then the others. In the tail, a lane past its lag's last
+// term adds -0.0, which leaves its sum as it is.
+template <int blocks>
+[[gnu::always_inline]] inline void finish_even_lags(Lanes sum[even_lag_blocks], const double hw[subframe_length],
+                                                    const double even[grid_positions],
+                                                    const double odd[grid_positions], const EvenLagTail& tail,
+                                                    int from, double r_even[grid_positions]) {
+  constexpr int b = blocks - 1;
+  constexpr int end = even_tail_start - grid_spacing * lane_count * b;
+  accumulate_even_lags<blocks>(sum, hw, even, odd, from, end / grid_spacing);
+  Lanes minus_zero;
+  broadcast_lanes(minus_zero, -0.0);
+  for (int s = 0; s < even_tail_terms; ++s) {
+    Lanes h;
+    broadcast_lanes(h, hw[end + s]);
+    const Lanes term = tail.hw[s] * h;
+    sum[b] += tail.live[s] ? term : minus_zero;
+  }
+  store_lanes(r_even + lane_count * b, sum[b]);
+  if constexpr (blocks > 1) finish_even_lags<blocks - 1>(sum, hw, even, odd, tail, end / grid_spacing, r_even);
+}
+
+[[gnu::always_inline]] inline void even_lag_autocorrelation_body(const double hw[subframe_length],
+                                                                 double r_even[grid_positions]) {
+  double even[grid_positions], odd[grid_positions];
+  for (int m = 0; m < grid_positions; ++m) {
+    even[m] = hw[grid_spacing * m];
+    odd[m] = hw[grid_spacing * m + 1];
+  }
+  EvenLagTail tail;
+  for (int s = 0; s < even_tail_terms; ++s) {
+    for (int q = 0; q < lane_count; ++q) {
+      const int n = even_tail_start + s + grid_spacing * q;
+      tail.hw[s][q] = n < subframe_length ? hw[n] : 0.0;
+      tail.live[s][q] = n < subframe_length ? -1 : 0;
+    }
+  }
+  Lanes sum[even_lag_blocks] = {};
+  finish_even_lags<even_lag_blocks>(sum, hw, even, odd, tail, 0, r_even);
+  for (int k = lane_count * even_lag_blocks; k < grid_positions; ++k) {
+    r_even[k] = dot_product(hw + grid_spacing * k, hw, subframe_length - grid_spacing * k);
+  }
+}
+
+bool all_finite(const double x[subframe_length]) {
+  for (int n = 0; n < subframe_length; ++n) {
+    if (!std::isfinite(x[n])) return false;
+  }
+  return true;
+}
+
+// Both grids for one working response hw, whose backward filtering of the target is d.
 [[gnu::always_inline]] inline void search_grids_body(MpmlqCandidate& best, const double t[subframe_length],
                                                      const double hw[subframe_length], const double d[subframe_length],
-                                                     const double r[subframe_length], int N, int train_flag,
-                                                     bool finite_response) {
+                                                     const double r_even[grid_positions], int N,
+                                                     int train_flag, bool finite_response) {
   double influence[influence_length];
   for (int k = 0; k < grid_positions; ++k) {
-    influence[zero_lag_slot + k] = r[grid_spacing * k];
-    influence[zero_lag_slot - k] = r[grid_spacing * k];
+    influence[zero_lag_slot + k] = r_even[k];
+    influence[zero_lag_slot - k] = r_even[k];
   }
   for (int k = zero_lag_slot + grid_positions; k < influence_length; ++k) influence[k] = 0.0;
   double padded[padded_response_length] = {};
@@ -282,7 +373,7 @@ static_assert(subframe_length % lane_count == 0);
     for (int j = grid_positions; j < grid_slots; ++j) d_slots[j] = no_slot;
     double magnitude = 0.0;
     const int p0 = grid + grid_spacing * first_pulse_slot(d_slots, magnitude);
-    const int k = estimate_gain_index(r[0], magnitude);
+    const int k = estimate_gain_index(r_even[0], magnitude);
 
     MpmlqCandidate candidates[gain_candidates];
     double y[gain_candidates][subframe_length];
@@ -320,18 +411,14 @@ static_assert(subframe_length % lane_count == 0);
 
 G7231_VECTOR_PATHS(search_grids,
                    (MpmlqCandidate & best, const double t[subframe_length], const double hw[subframe_length],
-                    const double d[subframe_length], const double r[subframe_length], int N, int train_flag,
-                    bool finite_response),
-                   (best, t, hw, d, r, N, train_flag, finite_response))
-
-bool all_finite(const double x[subframe_length]) {
-  for (int n = 0; n < subframe_length; ++n) {
-    if (!std::isfinite(x[n])) return false;
-  }
-  return true;
-}
+                    const double d[subframe_length], const double r_even[grid_positions], int N,
+                    int train_flag, bool finite_response),
+                   (best, t, hw, d, r_even, N, train_flag, finite_response))
 
 }  // namespace
+
+G7231_VECTOR_PATHS(even_lag_autocorrelation, (const double hw[subframe_length], double r_even[mpmlq_even_lags]),
+                   (hw, r_even))
 
 void mpmlq_search(VectorPath path, MpmlqCandidate& best, const double target[subframe_length],
                   const double h[subframe_length], int N, int lag) {
@@ -343,16 +430,14 @@ void mpmlq_search(VectorPath path, MpmlqCandidate& best, const double target[sub
     for (int n = 0; n < subframe_length; ++n) hw[n] = h[n];
   }
 
-  // r[i] = sum over n of hw[n + i] hw[n] and d[i] = sum over n of target[n + i] hw[n]:
-  // both are the backward filtering of the algebraic search.
-  double r[subframe_length];
-  backward_filter(path, hw, hw, r);
+  // d[i] = sum over n of target[n + i] hw[n], the backward filtering of the algebraic search.
   double d[subframe_length];
   backward_filter(path, hw, target, d);
+  double r_even[mpmlq_even_lags];
+  even_lag_autocorrelation(path, hw, r_even);
   // A non-finite sample makes its square, and so r[0], non-finite.
-  const bool finite_response = std::isfinite(r[0]) || all_finite(hw);
-
-  search_grids(path, best, target, hw, d, r, N, train_flag, finite_response);
+  const bool finite_response = std::isfinite(r_even[0]) || all_finite(hw);
+  search_grids(path, best, target, hw, d, r_even, N, train_flag, finite_response);
 }
 
 void mpmlq_pack(const double excitation[subframe_length], SubframeParams& sub, const MpmlqCandidate& best, int N) {

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -14,6 +12,7 @@
 
 #include "codec/common/rates.h"
 #include "codec/tables/fixed_codebook_tables.h"
+#include "tests/support/plain_sums.h"
 #include "tests/support/vector_paths.h"
 
 namespace g7231 {
@@ -218,9 +217,6 @@ TEST(AcelpCorrelationMatrix, EqualsPlainAscendingSums) {
   }
 }
 
-// Bits of x, with every NaN alike: nothing reads a NaN's sign or payload.
-uint64_t value_bits(double x) { return std::isnan(x) ? ~uint64_t{0} : std::bit_cast<uint64_t>(x); }
-
 // Every lag on every path is the plain ascending sum from 0.0: values over a wide range show
 // any reordering, and an infinite or NaN sample at the end of h must reach only the lags that
 // include it (the last terms, which not every lag has, are where a path could let it through).
@@ -228,36 +224,30 @@ TEST(BackwardFilter, EqualsPlainAscendingSums) {
   constexpr double inf = std::numeric_limits<double>::infinity();
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   std::mt19937 rng(11);
-  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
-  std::uniform_int_distribution<int> exponent(-30, 30);
   const struct {
     const char* name;
-    int h_at;  // where h gets the special value, -1 for none
-    double h_value;
-    int t_at;
-    double t_value;
+    bool in_response;  // the special value goes to h, else to t
+    int at;            // -1 for none
+    double value;
   } cases[] = {
-      {"finite", -1, 0.0, -1, 0.0},
-      {"infinite last response sample", 59, inf, -1, 0.0},
-      {"NaN response sample before the end", 57, nan, -1, 0.0},
-      {"infinite last target sample", -1, 0.0, 59, -inf},
-      {"negative zero target and response", 58, -0.0, 57, -0.0},
+      {"finite", true, -1, 0.0},
+      {"infinite last response sample", true, 59, inf},
+      {"NaN response sample before the end", true, 57, nan},
+      {"infinite last target sample", false, 59, -inf},
+      {"negative zero response sample", true, 58, -0.0},
   };
   for (const auto& c : cases) {
     double h[subframe_length], t[subframe_length];
-    for (int n = 0; n < subframe_length; ++n) {
-      h[n] = std::ldexp(mantissa(rng), exponent(rng));
-      t[n] = std::ldexp(mantissa(rng), exponent(rng));
-    }
-    if (c.h_at >= 0) h[c.h_at] = c.h_value;
-    if (c.t_at >= 0) t[c.t_at] = c.t_value;
+    testing::wide_range_values(h, subframe_length, rng);
+    testing::wide_range_values(t, subframe_length, rng);
+    if (c.at >= 0) (c.in_response ? h : t)[c.at] = c.value;
     for (VectorPath path : testing::supported_vector_paths()) {
       double d[subframe_length];
       backward_filter(path, h, t, d);
       for (int i = 0; i < subframe_length; ++i) {
-        double sum = 0.0;
-        for (int n = 0; n < subframe_length - i; ++n) sum = sum + t[n + i] * h[n];
-        EXPECT_EQ(value_bits(d[i]), value_bits(sum)) << c.name << ", path " << int(path) << ", lag " << i;
+        const double plain = testing::ascending_sum(t + i, h, subframe_length - i);
+        EXPECT_EQ(testing::value_bits(d[i]), testing::value_bits(plain))
+            << c.name << ", path " << int(path) << ", lag " << i;
       }
     }
   }

@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <functional>
 #include <limits>
 #include <random>
@@ -16,6 +14,7 @@
 #include "codec/encoder/fixed_codebook_search.h"
 #include "codec/tables/fixed_codebook_tables.h"
 #include "codec/common/table_set.h"
+#include "tests/support/plain_sums.h"
 #include "tests/support/vector_paths.h"
 
 namespace g7231 {
@@ -224,8 +223,7 @@ void plain_search(MpmlqCandidate& best, const double t[subframe_length], const d
   }
 }
 
-// Bits of x, with every NaN alike: nothing reads a NaN's sign or payload.
-uint64_t value_bits(double x) { return std::isnan(x) ? ~uint64_t{0} : std::bit_cast<uint64_t>(x); }
+using testing::value_bits;
 
 void expect_same_candidate(const MpmlqCandidate& actual, const MpmlqCandidate& expected) {
   EXPECT_EQ(value_bits(actual.criterion), value_bits(expected.criterion));
@@ -235,6 +233,34 @@ void expect_same_candidate(const MpmlqCandidate& actual, const MpmlqCandidate& e
   for (int i = 0; i < mpmlq_max_pulses; ++i) {
     EXPECT_EQ(actual.positions[i], expected.positions[i]) << "pulse " << i;
     EXPECT_EQ(value_bits(actual.amplitudes[i]), value_bits(expected.amplitudes[i])) << "pulse " << i;
+  }
+}
+
+// Every even lag on every path is the plain ascending sum from 0.0: values over a wide range
+// show any reordering, and a non-finite sample must reach only the lags that include it (the
+// last terms of each group of lags, which read h[54..59] and h[6], h[14], ..., are where a
+// path could let it through).
+TEST(EvenLagAutocorrelation, EqualsPlainAscendingSums) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  std::mt19937 rng(3);
+  const struct {
+    int at;  // where h gets the special value, -1 for none
+    double value;
+  } cases[] = {{-1, 0.0}, {59, inf}, {55, nan}, {6, -inf}, {14, nan}};
+  for (const auto& c : cases) {
+    double h[subframe_length];
+    testing::wide_range_values(h, subframe_length, rng);
+    if (c.at >= 0) h[c.at] = c.value;
+    for (VectorPath path : testing::supported_vector_paths()) {
+      double r_even[mpmlq_even_lags];
+      even_lag_autocorrelation(path, h, r_even);
+      for (int k = 0; k < mpmlq_even_lags; ++k) {
+        const double plain = testing::ascending_sum(h + 2 * k, h, subframe_length - 2 * k);
+        EXPECT_EQ(value_bits(r_even[k]), value_bits(plain))
+            << "sample " << c.at << ", path " << int(path) << ", lag " << 2 * k;
+      }
+    }
   }
 }
 
