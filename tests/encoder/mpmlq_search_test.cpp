@@ -304,7 +304,8 @@ TEST(MpmlqSearchPaths, MatchThePlainSearch) {
           h[n] = std::pow(0.7, n);
         }
         const double specials[] = {nan, inf, -inf};
-        (coin(rng) == 0 ? t : h)[rng() % subframe_length] = specials[rng() % 3];
+        double* x = coin(rng) == 0 ? t : h;
+        x[rng() % subframe_length] = specials[rng() % 3];
       },
       [&](double* t, double* h) {
         for (int n = 0; n < subframe_length; ++n) {
