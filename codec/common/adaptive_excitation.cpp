@@ -13,12 +13,14 @@ constexpr int residual_lead = 2;
 }  // namespace
 
 void build_pitch_residual(double out[pitch_residual_length], const double* history, int lag) {
-  const int start = history_length - lag;
-  out[0] = history[start - 2];
-  out[1] = history[start - 1];
-  for (int i = 0; i < pitch_residual_length - residual_lead; ++i) {
-    out[residual_lead + i] = history[start + i % lag];
-  }
+  const double* delayed = history + history_length - lag;
+  out[0] = delayed[-2];
+  out[1] = delayed[-1];
+  constexpr int span = pitch_residual_length - residual_lead;
+  const int copied = lag < span ? lag : span;
+  for (int i = 0; i < copied; ++i) out[residual_lead + i] = delayed[i];
+  // Past the last stored sample the window repeats with period lag.
+  for (int i = copied; i < span; ++i) out[residual_lead + i] = out[residual_lead + i - lag];
 }
 
 void decode_adaptive_excitation(const TableSet& tables, double out[subframe_length], const double* history,

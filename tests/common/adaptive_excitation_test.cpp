@@ -26,6 +26,22 @@ TEST(AdaptiveExcitationTest, ShortLagRepeatsTheLastPeriod) {
   EXPECT_EQ(out[20], history[127]);
 }
 
+// Below 62 every lag repeats its last period: once it has been copied whole, and at
+// 61 only the last entry repeats.
+TEST(AdaptiveExcitationTest, EveryShortLagRepeatsWithItsPeriod) {
+  double history[history_length];
+  numbered_history(history);
+  for (const int lag : {17, 30, 31, 32, 61}) {
+    double out[pitch_residual_length];
+    build_pitch_residual(out, history, lag);
+    EXPECT_EQ(out[0], history[143 - lag]) << lag;
+    EXPECT_EQ(out[1], history[144 - lag]) << lag;
+    for (int i = 0; i < pitch_residual_length - 2; ++i) {
+      EXPECT_EQ(out[2 + i], history[145 - lag + i % lag]) << lag << " " << i;
+    }
+  }
+}
+
 TEST(AdaptiveExcitationTest, LongLagCopiesTheHistory) {
   double history[history_length];
   numbered_history(history);
