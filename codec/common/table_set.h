@@ -13,6 +13,12 @@ inline constexpr int lsp_band_rows = 256;
 inline constexpr int lsp_band_count = 3;
 inline constexpr int lsp_band_width[lsp_band_count] = {3, 3, 4};
 
+// The gain search scores the rows of a pitch gain codebook sixteen at a time: the
+// derived layout holds each codebook in blocks of that many rows.
+inline constexpr int gain_block_rows = 16;
+inline constexpr int cb85_gain_blocks = (pitch_cb85_rows + gain_block_rows - 1) / gain_block_rows;
+inline constexpr int cb170_gain_blocks = (pitch_cb170_rows + gain_block_rows - 1) / gain_block_rows;
+
 struct TableSet {
   double lsp_cb_band0[lsp_band_rows][3];                      // LSPs 0..2
   double lsp_cb_band1[lsp_band_rows][3];                      // LSPs 3..5
@@ -24,18 +30,31 @@ struct TableSet {
   int sharpening_lag_offset[pitch_cb170_rows];
   double sharpening_gain[pitch_cb170_rows];
 
-  // Derived by derive_table_layouts: the pitch gain codebooks entry-major (entry i
-  // of every row side by side), the layout in which the gain search scores rows.
-  double pitch_gain_cb85_by_entry[pitch_gain_row_length][pitch_cb85_rows];
-  double pitch_gain_cb170_by_entry[pitch_gain_row_length][pitch_cb170_rows];
+  // Derived by derive_table_layouts: the pitch gain codebooks in blocks of 16 rows,
+  // each block entry-major (entry i of row 16 b + q at [b][i][q], zero past the last
+  // row), the layout in which the gain search scores rows.
+  alignas(32) double pitch_gain_cb85_blocks[cb85_gain_blocks][pitch_gain_row_length][gain_block_rows];
+  alignas(32) double pitch_gain_cb170_blocks[cb170_gain_blocks][pitch_gain_row_length][gain_block_rows];
 };
+
+// blocks: out, the rows of book in blocks of 16, each block entry-major; book: in.
+template <int Blocks, int Rows>
+constexpr void block_gain_rows(double (&blocks)[Blocks][pitch_gain_row_length][gain_block_rows],
+                               const double (&book)[Rows][pitch_gain_row_length]) {
+  for (int b = 0; b < Blocks; ++b) {
+    for (int i = 0; i < pitch_gain_row_length; ++i) {
+      for (int q = 0; q < gain_block_rows; ++q) {
+        const int j = b * gain_block_rows + q;
+        blocks[b][i][q] = j < Rows ? book[j][i] : 0.0;
+      }
+    }
+  }
+}
 
 // set: in/out. Fills the derived layouts from the tables; run once when a set is made.
 constexpr void derive_table_layouts(TableSet& set) {
-  for (int i = 0; i < pitch_gain_row_length; ++i) {
-    for (int j = 0; j < pitch_cb85_rows; ++j) set.pitch_gain_cb85_by_entry[i][j] = set.pitch_gain_cb85[j][i];
-    for (int j = 0; j < pitch_cb170_rows; ++j) set.pitch_gain_cb170_by_entry[i][j] = set.pitch_gain_cb170[j][i];
-  }
+  block_gain_rows(set.pitch_gain_cb85_blocks, set.pitch_gain_cb85);
+  block_gain_rows(set.pitch_gain_cb170_blocks, set.pitch_gain_cb170);
 }
 
 // The trained set the library is built with.
@@ -45,7 +64,7 @@ const TableSet& compiled_table_set();
 struct PitchGainCodebook {
   const double (*rows)[pitch_gain_row_length];
   const double* taming_gain;
-  const double* by_entry;  // entry-major: entry i of row j at by_entry[i * size + j]
+  const double (*blocks)[pitch_gain_row_length][gain_block_rows];  // the rows as derive_table_layouts lays them out
   int size;
 };
 

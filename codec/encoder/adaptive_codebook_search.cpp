@@ -1,8 +1,7 @@
 #include "codec/encoder/adaptive_codebook_search.h"
 
-#include <algorithm>
-
 #include "codec/common/adaptive_excitation.h"
+#include "codec/common/lanes.h"
 #include "codec/encoder/pitch_taming.h"
 
 namespace g7231 {
@@ -14,7 +13,10 @@ constexpr int even_candidates = 3;  // lags b - 1 .. b + 1
 constexpr int odd_candidates = max_pitch_candidates;  // lags b - 1 .. b + 2
 constexpr int max_even_base_lag = 140;
 constexpr int last_tap = pitch_taps - 1;
-constexpr int conv_block = 4;  // outputs per register block; divides subframe_length
+static_assert(max_pitch_candidates == lane_count, "one candidate lag per lane");
+
+// Lags from this one on read the history without repeating it.
+constexpr int unrepeated_lag = pitch_residual_length - 2;
 
 // Row limits opened by a taming value t: min(step * t + floor, size).
 constexpr int cb85_floor = 51;
@@ -31,73 +33,185 @@ constexpr int cross_pairs = 10;
 constexpr int cross_pair[cross_pairs][2] = {{1, 0}, {2, 0}, {2, 1}, {3, 0}, {3, 1},
                                             {3, 2}, {4, 0}, {4, 1}, {4, 2}, {4, 3}};
 
-// out: in/out, 60 values; x: in, 60 values; h: in, 60 values.
-// out[n] += x[m] * h[n - m] for m = 0..n, one product at a time in ascending m.
-// Outputs are formed in blocks held in registers; each keeps its own ascending order.
-void accumulate_filtered(double out[subframe_length], const double* x, const double h[subframe_length]) {
+// residual: out, 64 entries, lane k the pitch residual of lag first_lag + k;
+// history: in, excitation_history; first_lag: in, 17..140.
+[[gnu::always_inline]] inline void residual_lanes_body(Lanes residual[pitch_residual_length],
+                                                       const double history[history_length], int first_lag) {
+  if (first_lag >= unrepeated_lag) {
+    // Lane k reads history[143 - first_lag - k + m]: four neighbours in reverse order.
+    const double* window = history + history_length - 2 - first_lag - (lane_count - 1);
+    for (int m = 0; m < pitch_residual_length; ++m) {
+      Lanes v;
+      load_lanes(v, window + m);
+      residual[m] = __builtin_shufflevector(v, v, 3, 2, 1, 0);
+    }
+    return;
+  }
+  for (int k = 0; k < lane_count; ++k) {
+    double r[pitch_residual_length];
+    build_pitch_residual(r, history, first_lag + k);
+    for (int m = 0; m < pitch_residual_length; ++m) residual[m][k] = r[m];
+  }
+}
+
+G7231_VECTOR_PATHS(residual_lanes,
+                   (Lanes residual[pitch_residual_length], const double history[history_length], int first_lag),
+                   (residual, history, first_lag))
+
+constexpr int conv_block = 6;  // filtered outputs per register block; divides subframe_length
+
+// corr: out, lane k holds the 20 correlations of candidate k in codebook row layout;
+// target: in, 60 values; h: in, 60 values with h[0] = 1; residual: in, 64 entries,
+// lane k the pitch residual of candidate k.
+// F4[n] = sum of r[4 + m] h[n - m] over m = 0..n from 0.0 in ascending m; since
+// h[0] = 1, Fk[n] = h[n] r[k] + Fk+1[n - 1] for k = 3..0. Every correlation sums
+// from 0.0 in ascending n. All four candidates run side by side, one per lane.
+[[gnu::always_inline]] inline void correlate_candidates_body(Lanes corr[pitch_gain_row_length],
+                                                             const double target[subframe_length],
+                                                             const double h[subframe_length],
+                                                             const Lanes residual[pitch_residual_length]) {
+  Lanes hb[subframe_length];
+  for (int n = 0; n < subframe_length; ++n) broadcast_lanes(hb[n], h[n]);
+
+  Lanes f[pitch_taps][subframe_length];
+  const Lanes* x = residual + last_tap;
   for (int n0 = 0; n0 < subframe_length; n0 += conv_block) {
-    double acc[conv_block];
-    for (int q = 0; q < conv_block; ++q) acc[q] = out[n0 + q];
-    for (int m = 0; m <= n0; ++m) {
-      const double xm = x[m];
-      const double* hm = h + n0 - m;
+    Lanes acc[conv_block] = {};
+    const Lanes* hm = hb + n0;
+    for (int m = 0; m <= n0; ++m, --hm) {
+      const Lanes xm = x[m];
       for (int q = 0; q < conv_block; ++q) acc[q] += xm * hm[q];
     }
-    for (int m = n0 + 1; m < n0 + conv_block; ++m) {
-      const double xm = x[m];
-      for (int q = m - n0; q < conv_block; ++q) acc[q] += xm * h[n0 + q - m];
+    // Output n0 + q takes its last q products.
+#pragma GCC unroll conv_block
+    for (int d = 1; d < conv_block; ++d) {
+      const Lanes xm = x[n0 + d];
+      for (int q = d; q < conv_block; ++q) acc[q] += xm * hb[q - d];
     }
-    for (int q = 0; q < conv_block; ++q) out[n0 + q] = acc[q];
+    for (int q = 0; q < conv_block; ++q) f[last_tap][n0 + q] = acc[q];
   }
-}
+  for (int k = 0; k < last_tap; ++k) f[k][0] = residual[k];
 
-// f: out, 5 x 60 filtered candidate vectors (f[k] = residual from entry k convolved with h);
-// residual: in, 64 values; h: in, 60 values with h[0] = 1.
-void filter_candidate(double f[pitch_taps][subframe_length], const double residual[pitch_residual_length],
-                      const double h[subframe_length]) {
-  for (int n = 0; n < subframe_length; ++n) f[last_tap][n] = 0.0;
-  accumulate_filtered(f[last_tap], residual + last_tap, h);
-  // Since h[0] = 1, shifting the residual by one sample adds one new product per output.
-  for (int k = last_tap - 1; k >= 0; --k) {
-    f[k][0] = residual[k];
-    for (int n = 1; n < subframe_length; ++n) f[k][n] = h[n] * residual[k] + f[k + 1][n - 1];
-  }
-}
-
-// corr: out, 20 values in codebook row layout; target: in, 60 values; f: in, 5 x 60.
-// All 20 sums run in one pass over n, each accumulating from 0.0 in ascending n.
-void correlate_candidate(double corr[pitch_gain_row_length], const double target[subframe_length],
-                         const double f[pitch_taps][subframe_length]) {
-  double target_corr[pitch_taps] = {};
-  double energy[pitch_taps] = {};
-  double cross[cross_pairs] = {};
+  // The recursion runs in the same pass as the first ten correlations.
+  Lanes target_corr[pitch_taps] = {};
+  Lanes energy[pitch_taps] = {};
   for (int n = 0; n < subframe_length; ++n) {
-    for (int i = 0; i < pitch_taps; ++i) {
-      target_corr[i] += target[n] * f[i][n];
-      energy[i] += f[i][n] * f[i][n];
+    if (n > 0) {
+      const Lanes hn = hb[n];
+      for (int k = last_tap - 1; k >= 0; --k) f[k][n] = hn * residual[k] + f[k + 1][n - 1];
     }
+    Lanes t;
+    broadcast_lanes(t, target[n]);
+    for (int i = 0; i < pitch_taps; ++i) {
+      const Lanes fi = f[i][n];
+      target_corr[i] += t * fi;
+      energy[i] += fi * fi;
+    }
+  }
+  Lanes cross[cross_pairs] = {};
+  for (int n = 0; n < subframe_length; ++n) {
     for (int p = 0; p < cross_pairs; ++p) cross[p] += f[cross_pair[p][0]][n] * f[cross_pair[p][1]][n];
   }
+  Lanes half;
+  broadcast_lanes(half, 0.5);
   for (int i = 0; i < pitch_taps; ++i) {
     corr[target_corr_first + i] = target_corr[i];
-    corr[energy_first + i] = 0.5 * energy[i];
+    corr[energy_first + i] = half * energy[i];
   }
   for (int p = 0; p < cross_pairs; ++p) corr[cross_first + p] = cross[p];
 }
 
-// score: out, the criterion of rows 0..rows-1; corr: in, 20 values; book: in.
-// Each row's 20-term sum runs from 0.0 in ascending entry order, as dot_product
-// forms it; the rows are merely accumulated side by side.
-void score_rows(double score[pitch_cb170_rows], const double corr[pitch_gain_row_length],
-                const PitchGainCodebook& book, int rows) {
-  const double* entries = book.by_entry;
-  for (int j = 0; j < rows; ++j) score[j] = 0.0;
+G7231_VECTOR_PATHS(correlate_candidates,
+                   (Lanes corr[pitch_gain_row_length], const double target[subframe_length],
+                    const double h[subframe_length], const Lanes residual[pitch_residual_length]),
+                   (corr, target, h, residual))
+
+// The running best of the search.
+struct BestRow {
+  double value;
+  int candidate;
+  int row;
+};
+
+constexpr int block_vectors = gain_block_rows / lane_count;
+
+// The lane-wise best of the search: lane q of top holds the largest criterion met in
+// lane q so far and top_row its first row, -1 while none has beaten the best.
+struct BestLanes {
+  Lanes top;
+  Lanes top_row;
+  Lanes row;  // the rows of the next vector
+};
+
+// best: in/out; corr: in, lane k holds the 20 correlations of candidate k; k: in;
+// blocks: in, the codebook in blocks of 16 rows; b: in, the block; limit: in, the rows
+// that may be taken, in every lane.
+// The criterion of each row is its 20-term sum from 0.0 in ascending entry order, as
+// dot_product forms it; the sixteen rows of block b are accumulated side by side.
+// A row whose criterion beats its lane's best strictly replaces it. Only the last
+// block holds rows past the limit, so only its rows are checked against it.
+template <bool Last>
+[[gnu::always_inline]] inline void score_block(BestLanes& best, const Lanes corr[pitch_gain_row_length], int k,
+                                               const double (*blocks)[pitch_gain_row_length][gain_block_rows], int b,
+                                               const Lanes& limit) {
+  Lanes acc[block_vectors] = {};
+#pragma GCC unroll pitch_gain_row_length
   for (int i = 0; i < pitch_gain_row_length; ++i) {
-    const double c = corr[i];
-    const double* e = entries + i * book.size;
-    for (int j = 0; j < rows; ++j) score[j] += c * e[j];
+    Lanes c;
+    broadcast_lanes(c, corr[i][k]);
+    for (int v = 0; v < block_vectors; ++v) {
+      Lanes e;
+      load_lanes(e, &blocks[b][i][v * lane_count]);
+      acc[v] += c * e;
+    }
+  }
+  Lanes step;
+  broadcast_lanes(step, lane_count);
+#pragma GCC unroll block_vectors
+  for (int v = 0; v < block_vectors; ++v) {
+    LaneMask beats = acc[v] > best.top;
+    if (Last) beats &= best.row < limit;
+    best.top = beats ? acc[v] : best.top;
+    best.top_row = beats ? best.row : best.top_row;
+    best.row += step;
   }
 }
+
+// best: in/out; corr: in, lane k holds the 20 correlations of candidate k; k: in;
+// blocks: in, the codebook in blocks of 16 rows; rows: in, the rows that may be taken.
+// Taking the rows in ascending order, each whose criterion beats the best so far
+// strictly replaces it: the first row of the largest criterion wins, NaN never does.
+// Lane q keeps that row among rows q, q + 4, q + 8, ...; the lanes are merged at the end.
+[[gnu::always_inline]] inline void best_row_body(BestRow& best, const Lanes corr[pitch_gain_row_length], int k,
+                                                 const double (*blocks)[pitch_gain_row_length][gain_block_rows],
+                                                 int rows) {
+  BestLanes lanes;
+  broadcast_lanes(lanes.top, best.value);
+  broadcast_lanes(lanes.top_row, -1.0);
+  lanes.row = Lanes{0.0, 1.0, 2.0, 3.0};
+  Lanes limit;
+  broadcast_lanes(limit, rows);
+  const int last = (rows - 1) / gain_block_rows;
+  for (int b = 0; b < last; ++b) score_block<false>(lanes, corr, k, blocks, b, limit);
+  score_block<true>(lanes, corr, k, blocks, last, limit);
+  // Among lanes that beat it, the largest criterion, and of equal ones the first row.
+  int first = -1;
+  double value = best.value;
+  for (int q = 0; q < lane_count; ++q) {
+    if (lanes.top_row[q] < 0.0) continue;
+    const int r = static_cast<int>(lanes.top_row[q]);
+    if (lanes.top[q] > value || (lanes.top[q] == value && r < first)) {
+      value = lanes.top[q];
+      first = r;
+    }
+  }
+  if (first >= 0) best = {value, k, first};
+}
+
+G7231_VECTOR_PATHS(best_row,
+                   (BestRow & best, const Lanes corr[pitch_gain_row_length], int k,
+                    const double (*blocks)[pitch_gain_row_length][gain_block_rows], int rows),
+                   (best, corr, k, blocks, rows))
 
 int searchable_rows(const PitchGainCodebook& book, int taming) {
   const int limit = book.size == pitch_cb85_rows ? cb85_step * taming + cb85_floor
@@ -105,12 +219,70 @@ int searchable_rows(const PitchGainCodebook& book, int taming) {
   return limit < book.size ? limit : book.size;
 }
 
+constexpr int update_vectors = 3;                          // output vectors per register block
+constexpr int update_block = update_vectors * lane_count;  // divides subframe_length
+constexpr int update_unroll = 4;                           // products per pass of the shared loop
+constexpr int h_lead = lane_count - 1;                     // entries before h[0] in the padded copy
+
+// tail_lanes[d]: the lanes q >= d, those whose output takes a product d samples past the vector's first.
+constexpr LaneMask tail_lanes[lane_count] = {{-1, -1, -1, -1}, {0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
+
+// out: in/out, 60 values; a: in, 60 values; h: in, 60 values.
+// out[n] += (-a[m]) * h[n - m] for m = 0..n, one product at a time in ascending m:
+// adding the negated products subtracts a filtered by h term by term.
+// Twelve outputs are formed side by side, four per lane vector.
+[[gnu::always_inline]] inline void subtract_filtered_body(double out[subframe_length],
+                                                          const double a[subframe_length],
+                                                          const double h[subframe_length]) {
+  Lanes xb[subframe_length];
+  for (int m = 0; m < subframe_length; ++m) broadcast_lanes(xb[m], -a[m]);
+  // Reads before h[0] only feed lanes whose sum is left unchanged.
+  double padded[h_lead + subframe_length] = {};
+  for (int n = 0; n < subframe_length; ++n) padded[h_lead + n] = h[n];
+  const double* hp = padded + h_lead;
+  for (int n0 = 0; n0 < subframe_length; n0 += update_block) {
+    Lanes acc[update_vectors];
+    for (int v = 0; v < update_vectors; ++v) load_lanes(acc[v], out + n0 + v * lane_count);
+#pragma GCC unroll update_unroll
+    for (int m = 0; m <= n0; ++m) {
+      const Lanes xm = xb[m];
+      for (int v = 0; v < update_vectors; ++v) {
+        Lanes hv;
+        load_lanes(hv, hp + n0 + v * lane_count - m);
+        acc[v] += xm * hv;
+      }
+    }
+#pragma GCC unroll update_vectors
+    for (int v = 0; v < update_vectors; ++v) {
+      const int first = n0 + v * lane_count;
+      for (int m = n0 + 1; m <= first; ++m) {
+        Lanes hv;
+        load_lanes(hv, hp + first - m);
+        acc[v] += xb[m] * hv;
+      }
+#pragma GCC unroll lane_count
+      for (int d = 1; d < lane_count; ++d) {
+        Lanes hv;
+        load_lanes(hv, hp - d);
+        const Lanes sum = acc[v] + xb[first + d] * hv;
+        acc[v] = tail_lanes[d] ? sum : acc[v];
+      }
+      store_lanes(out + first, acc[v]);
+    }
+  }
+}
+
+G7231_VECTOR_PATHS(subtract_filtered,
+                   (double out[subframe_length], const double a[subframe_length],
+                    const double h[subframe_length]),
+                   (out, a, h))
+
 }  // namespace
 
-void adaptive_codebook_search(const TableSet& tables, double target[subframe_length], const double h[subframe_length],
-                              const double history[history_length], FrameParams& params, int s,
-                              const double taming_error[taming_zones], int16_t sine_detector, int rate,
-                              AdaptiveSearchTrace* trace) {
+void adaptive_codebook_search(VectorPath path, const TableSet& tables, double target[subframe_length],
+                              const double h[subframe_length], const double history[history_length],
+                              FrameParams& params, int s, const double taming_error[taming_zones],
+                              int16_t sine_detector, int rate, AdaptiveSearchTrace* trace) {
   const int half = s / 2;
   const int odd = s % 2;
   int b = params.olp_lag[half];
@@ -120,19 +292,14 @@ void adaptive_codebook_search(const TableSet& tables, double target[subframe_len
   }
   const int candidates = odd ? odd_candidates : even_candidates;
 
-  double corr[odd_candidates][pitch_gain_row_length];
-  for (int k = 0; k < candidates; ++k) {
-    double residual[pitch_residual_length];
-    double f[pitch_taps][subframe_length];
-    build_pitch_residual(residual, history, b + k - 1);
-    filter_candidate(f, residual, h);
-    correlate_candidate(corr[k], target, f);
-  }
+  // An even subframe's fourth lane holds lag b + 2, which is not searched.
+  Lanes residual[pitch_residual_length];
+  residual_lanes(path, residual, history, b - 1);
+  Lanes corr[pitch_gain_row_length];
+  correlate_candidates(path, corr, target, h, residual);
 
   const int taming = taming_check(taming_error, sine_detector, b - 1, b + odd + 1);
-  double best = 0.0;
-  int best_k = 1;
-  int best_row = 0;
+  BestRow best = {0.0, 1, 0};
   for (int k = 0; k < candidates; ++k) {
     // The decoder picks the book by the half frame's base lag, which an even
     // subframe's candidate becomes.
@@ -142,34 +309,24 @@ void adaptive_codebook_search(const TableSet& tables, double target[subframe_len
       trace->candidates[s] = candidates;
       trace->book_size[s][k] = book.size;
       trace->searched_rows[s][k] = rows;
-      std::copy(corr[k], corr[k] + pitch_gain_row_length, trace->corr[s][k]);
+      for (int i = 0; i < pitch_gain_row_length; ++i) trace->corr[s][k][i] = corr[i][k];
     }
-    double score[pitch_cb170_rows];
-    score_rows(score, corr[k], book, rows);
-    for (int j = 0; j < rows; ++j) {
-      if (score[j] > best) {
-        best = score[j];
-        best_k = k;
-        best_row = j;
-      }
-    }
+    best_row(path, best, corr, k, book.blocks, rows);
   }
 
   SubframeParams& sub = params.sub[s];
   if (odd) {
-    sub.lag_offset = best_k;
+    sub.lag_offset = best.candidate;
   } else {
     sub.lag_offset = 1;
-    params.olp_lag[half] = b + best_k - 1;
+    params.olp_lag[half] = b + best.candidate - 1;
   }
-  sub.gain_index = best_row;
+  sub.gain_index = best.row;
 
   double contribution[subframe_length];
-  decode_adaptive_excitation(tables, contribution, history, params.olp_lag[half], sub.lag_offset, sub.gain_index, rate);
-  // Adding the negated products subtracts them one at a time, in ascending m.
-  double negated[subframe_length];
-  for (int n = 0; n < subframe_length; ++n) negated[n] = -contribution[n];
-  accumulate_filtered(target, negated, h);
+  decode_adaptive_excitation(tables, contribution, history, params.olp_lag[half], sub.lag_offset, sub.gain_index,
+                             rate);
+  subtract_filtered(path, target, contribution, h);
 }
 
 }  // namespace g7231

@@ -7,6 +7,7 @@
 #include "codec/common/dimensions.h"
 #include "codec/common/frame_params.h"
 #include "codec/common/table_set.h"
+#include "codec/common/vector_path.h"
 
 namespace g7231 {
 
@@ -23,15 +24,15 @@ struct AdaptiveSearchTrace {
   double corr[subframe_count][max_pitch_candidates][pitch_gain_row_length];
 };
 
-// tables: in, the pitch gain codebooks; target: in/out, 60 values (the filtered
-// adaptive contribution is removed);
+// path: in, the instruction set to run on; tables: in, the pitch gain codebooks;
+// target: in/out, 60 values (the filtered adaptive contribution is removed);
 // h: in, impulse response; history: in, excitation_history; params: in/out, reads
 // olp_lag[s/2], writes lag_offset and gain_index of sub[s] and, in even subframes, olp_lag[s/2];
 // s: in, 0..3; taming_error: in, 5 zones; sine_detector: in, the tone flags; rate: in,
 // picks the gain codebooks; trace: out, filled for subframe s unless null.
-void adaptive_codebook_search(const TableSet& tables, double target[subframe_length], const double h[subframe_length],
-                              const double history[history_length], FrameParams& params, int s,
-                              const double taming_error[taming_zones], int16_t sine_detector, int rate,
-                              AdaptiveSearchTrace* trace);
+void adaptive_codebook_search(VectorPath path, const TableSet& tables, double target[subframe_length],
+                              const double h[subframe_length], const double history[history_length],
+                              FrameParams& params, int s, const double taming_error[taming_zones],
+                              int16_t sine_detector, int rate, AdaptiveSearchTrace* trace);
 
 }  // namespace g7231

@@ -58,8 +58,8 @@ void encode_active_frame(EncoderChannel& channel, double frame[frame_length], Fr
     impulse_response(h, quantised_lpc[i], weights[i], harmonic[i]);
     subtract_ringing(x, quantised_lpc[i], weights[i], harmonic[i], st.ringing_history, st.ring_fir_memory,
                      st.ring_iir_memory);
-    adaptive_codebook_search(tables, x, h, st.excitation_history, params, i, st.taming_error, st.sine_detector, rate,
-                             channel.adaptive_search_trace);
+    adaptive_codebook_search(fastest_vector_path(), tables, x, h, st.excitation_history, params, i, st.taming_error,
+                             st.sine_detector, rate, channel.adaptive_search_trace);
     fixed_codebook_search(tables, x, h, params, i, rate, channel.acelp_budget);
 
     SubframeParams& sub = params.sub[i];

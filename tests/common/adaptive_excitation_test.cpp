@@ -63,9 +63,13 @@ TEST(AdaptiveExcitationTest, SelectorFollowsRateAndBaseLag) {
     EXPECT_EQ(pitch_gain_rows(c.base_lag, c.rate), c.size);
     EXPECT_EQ(book.rows, c.size == 85 ? tables.pitch_gain_cb85 : tables.pitch_gain_cb170);
     EXPECT_EQ(book.taming_gain, c.size == 85 ? tables.taming_gain85 : tables.taming_gain170);
-    // The search's entry-major copy holds the same values.
-    for (int j = 0; j < book.size; ++j) {
-      for (int i = 0; i < pitch_gain_row_length; ++i) EXPECT_EQ(book.by_entry[i * book.size + j], book.rows[j][i]);
+    // The search's blocked copy holds the same values, and zeros up to the end of the last block.
+    const int padded = (book.size + gain_block_rows - 1) / gain_block_rows * gain_block_rows;
+    for (int j = 0; j < padded; ++j) {
+      for (int i = 0; i < pitch_gain_row_length; ++i) {
+        EXPECT_EQ(book.blocks[j / gain_block_rows][i][j % gain_block_rows], j < book.size ? book.rows[j][i] : 0.0)
+            << j << " " << i;
+      }
     }
   }
 }

@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 
 #include "codec/common/adaptive_excitation.h"
 #include "codec/common/basic_ops.h"
 #include "codec/common/codec_state.h"
 #include "codec/common/rates.h"
 #include "codec/common/table_set.h"
+#include "codec/encoder/pitch_taming.h"
+#include "tests/support/vector_paths.h"
 
 namespace g7231 {
 namespace {
@@ -36,10 +42,12 @@ class AdaptiveCodebookSearch : public ::testing::Test {
   }
 
   // Searches subframe s with olp_lag of its half set to base_lag; returns the params.
-  FrameParams search(double target[subframe_length], int s, int base_lag) const {
+  FrameParams search(double target[subframe_length], int s, int base_lag, VectorPath path = fastest_vector_path(),
+                     AdaptiveSearchTrace* trace = nullptr) const {
     FrameParams params{};
     params.olp_lag[s / 2] = base_lag;
-    adaptive_codebook_search(compiled_table_set(), target, h, history, params, s, taming_error, sine_detector, rate, nullptr);
+    adaptive_codebook_search(path, compiled_table_set(), target, h, history, params, s, taming_error, sine_detector,
+                             rate, trace);
     return params;
   }
 
@@ -206,6 +214,134 @@ TEST_F(AdaptiveCodebookSearch, TargetLosesTheFilteredContribution) {
       double expected = before[n];
       for (int m = 0; m <= n; ++m) expected -= a[m] * h[n - m];
       ASSERT_EQ(target[n], expected) << "s " << s << " n " << n;
+    }
+  }
+}
+
+// What the search gives, written out one plain sum at a time in the codec's order.
+struct PlainSearch {
+  FrameParams params;
+  double target[subframe_length];
+  double corr[max_pitch_candidates][pitch_gain_row_length];
+};
+
+PlainSearch plain_search(const double target[subframe_length], const double h[subframe_length],
+                         const double history[history_length], int s, int base_lag,
+                         const double taming_error[taming_zones], int16_t sine_detector, int rate) {
+  constexpr int cross_pair[10][2] = {{1, 0}, {2, 0}, {2, 1}, {3, 0}, {3, 1}, {3, 2}, {4, 0}, {4, 1}, {4, 2}, {4, 3}};
+  const TableSet& tables = compiled_table_set();
+  PlainSearch out{};
+  std::copy(target, target + subframe_length, out.target);
+  const int odd = s % 2;
+  int b = base_lag;
+  if (odd == 0) b = std::min(std::max(b, 19), 140);
+  const int candidates = odd ? 4 : 3;
+  for (int k = 0; k < candidates; ++k) {
+    double r[pitch_residual_length];
+    build_pitch_residual(r, history, b + k - 1);
+    double f[5][subframe_length];
+    for (int n = 0; n < subframe_length; ++n) {
+      f[4][n] = 0.0;
+      for (int m = 0; m <= n; ++m) f[4][n] += r[4 + m] * h[n - m];
+    }
+    for (int i = 3; i >= 0; --i) {
+      f[i][0] = r[i];
+      for (int n = 1; n < subframe_length; ++n) f[i][n] = h[n] * r[i] + f[i + 1][n - 1];
+    }
+    double* corr = out.corr[k];
+    for (int i = 0; i < 5; ++i) {
+      corr[i] = dot_product(target, f[i], subframe_length);
+      corr[5 + i] = 0.5 * dot_product(f[i], f[i], subframe_length);
+    }
+    for (int p = 0; p < 10; ++p) corr[10 + p] = dot_product(f[cross_pair[p][0]], f[cross_pair[p][1]], subframe_length);
+  }
+  const int t = taming_check(taming_error, sine_detector, b - 1, b + odd + 1);
+  double best = 0.0;
+  int best_k = 1;
+  int best_row = 0;
+  for (int k = 0; k < candidates; ++k) {
+    const PitchGainCodebook book = select_pitch_gain_codebook(tables, odd ? b : b + k - 1, rate);
+    const int rows = std::min(book.size == 85 ? 4 * t + 51 : 8 * t + 93, book.size);
+    for (int j = 0; j < rows; ++j) {
+      const double v = dot_product(out.corr[k], book.rows[j], pitch_gain_row_length);
+      if (v > best) {
+        best = v;
+        best_k = k;
+        best_row = j;
+      }
+    }
+  }
+  out.params.olp_lag[s / 2] = odd ? b : b + best_k - 1;
+  out.params.sub[s].lag_offset = odd ? best_k : 1;
+  out.params.sub[s].gain_index = best_row;
+  double r[pitch_residual_length];
+  build_pitch_residual(r, history, out.params.olp_lag[s / 2] + out.params.sub[s].lag_offset - 1);
+  const double* g = select_pitch_gain_codebook(tables, out.params.olp_lag[s / 2], rate).rows[best_row];
+  double a[subframe_length];
+  for (int n = 0; n < subframe_length; ++n) a[n] = dot_product(&r[n], g, 5);
+  for (int n = 0; n < subframe_length; ++n) {
+    for (int m = 0; m <= n; ++m) out.target[n] += -a[m] * h[n - m];
+  }
+  return out;
+}
+
+// Equal bits, or NaN in both: which operand's NaN an addition passes on is up to the compiler.
+bool same_bits(const double* a, const double* b, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0 && !(std::isnan(a[i]) && std::isnan(b[i]))) return false;
+  }
+  return true;
+}
+
+// Random speech-like data, short and long lags, every row limit, both rates and
+// non-finite inputs: each path gives the plain search's bits, correlations included.
+TEST_F(AdaptiveCodebookSearch, EveryPathGivesThePlainSearchBits) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const struct { double error; int16_t sine; } taming_states[] = {
+      {taming_error_floor, 0}, {128.5, 0}, {127.0, 0}, {125.0, 0}, {121.0, 0}, {taming_error_floor, INT16_MIN}};
+  const int base_lags[] = {18, 19, 25, 30, 31, 57, 58, 59, 60, 61, 62, 63, 64, 90, 139, 140, 141, 142};
+  std::mt19937 gen(7231);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  AdaptiveSearchTrace trace{};
+  for (int trial = 0; trial < 24; ++trial) {
+    rate = trial % 2 == 0 ? rate_63 : rate_53;
+    const auto& tame = taming_states[trial % std::size(taming_states)];
+    const double scale = trial < 20 ? std::ldexp(1.0, trial % 5 * 4) : 1.0;
+    for (double& v : history) v = scale * uniform(gen);
+    h[0] = 1.0;
+    for (int n = 1; n < subframe_length; ++n) h[n] = 0.9 * h[n - 1] * uniform(gen) + 0.1 * uniform(gen);
+    if (trial == 20) history[130] = inf;
+    if (trial == 21) history[100] = std::numeric_limits<double>::quiet_NaN();
+    if (trial == 22) history[144] = -inf;
+    if (trial == 22) h[7] = inf;
+    sine_detector = tame.sine;
+    for (const int base_lag : base_lags) {
+      for (int s = 0; s < subframe_count; ++s) {
+        std::fill(taming_error, taming_error + taming_zones, taming_error_floor);
+        taming_error[(base_lag + 3) / 30] = tame.error;
+        double target[subframe_length];
+        matching_target(target, std::min(std::max(base_lag, 19), 140), 1, 1 + trial * 3);
+        for (double& v : target) v = v * 0.5 + scale * 0.25 * uniform(gen);
+        if (trial == 23) {
+          for (double& v : target) v = std::copysign(1e308, v);
+        }
+        target[trial % subframe_length] = -0.0;
+        const PlainSearch plain = plain_search(target, h, history, s, base_lag, taming_error, sine_detector, rate);
+        for (VectorPath path : testing::supported_vector_paths()) {
+          SCOPED_TRACE(::testing::Message() << "path " << static_cast<int>(path) << " trial " << trial
+                                            << " base lag " << base_lag << " s " << s);
+          double searched[subframe_length];
+          std::copy(target, target + subframe_length, searched);
+          const FrameParams p = search(searched, s, base_lag, path, &trace);
+          EXPECT_EQ(p.olp_lag[s / 2], plain.params.olp_lag[s / 2]);
+          EXPECT_EQ(p.sub[s].lag_offset, plain.params.sub[s].lag_offset);
+          EXPECT_EQ(p.sub[s].gain_index, plain.params.sub[s].gain_index);
+          EXPECT_TRUE(same_bits(searched, plain.target, subframe_length));
+          for (int k = 0; k < trace.candidates[s]; ++k) {
+            EXPECT_TRUE(same_bits(trace.corr[s][k], plain.corr[k], pitch_gain_row_length)) << "candidate " << k;
+          }
+        }
+      }
     }
   }
 }
