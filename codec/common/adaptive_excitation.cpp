@@ -1,6 +1,6 @@
 #include "codec/common/adaptive_excitation.h"
 
-#include "codec/common/basic_ops.h"
+#include "codec/common/lanes.h"
 
 namespace g7231 {
 
@@ -9,6 +9,30 @@ namespace {
 constexpr int pitch_taps = 5;
 // Residual entries before the subframe's first sample at the lag: delays lag + 2 and lag + 1.
 constexpr int residual_lead = 2;
+
+// out: out, 60 values; residual: in, 64 values; taps: in, 5 values.
+// out[n] = dot_product(&residual[n], taps, 5): each sum from 0.0 in tap order, four
+// outputs side by side.
+[[gnu::always_inline]] inline void apply_pitch_taps_body(double out[subframe_length],
+                                                         const double residual[pitch_residual_length],
+                                                         const double taps[pitch_taps]) {
+  Lanes g[pitch_taps];
+  for (int i = 0; i < pitch_taps; ++i) broadcast_lanes(g[i], taps[i]);
+  for (int n = 0; n < subframe_length; n += lane_count) {
+    Lanes sum = {};
+    for (int i = 0; i < pitch_taps; ++i) {
+      Lanes r;
+      load_lanes(r, residual + n + i);
+      sum += r * g[i];
+    }
+    store_lanes(out + n, sum);
+  }
+}
+
+G7231_VECTOR_PATHS(apply_pitch_taps,
+                   (double out[subframe_length], const double residual[pitch_residual_length],
+                    const double taps[pitch_taps]),
+                   (out, residual, taps))
 
 }  // namespace
 
@@ -23,12 +47,11 @@ void build_pitch_residual(double out[pitch_residual_length], const double* histo
   for (int i = copied; i < span; ++i) out[residual_lead + i] = out[residual_lead + i - lag];
 }
 
-void decode_adaptive_excitation(const TableSet& tables, double out[subframe_length], const double* history,
-                                int base_lag, int lag_offset, int gain_index, int rate) {
+void decode_adaptive_excitation(VectorPath path, const TableSet& tables, double out[subframe_length],
+                                const double* history, int base_lag, int lag_offset, int gain_index, int rate) {
   double residual[pitch_residual_length];
   build_pitch_residual(residual, history, base_lag + lag_offset - 1);
-  const double* taps = select_pitch_gain_codebook(tables, base_lag, rate).rows[gain_index];
-  for (int n = 0; n < subframe_length; ++n) out[n] = dot_product(&residual[n], taps, pitch_taps);
+  apply_pitch_taps(path, out, residual, select_pitch_gain_codebook(tables, base_lag, rate).rows[gain_index]);
 }
 
 }  // namespace g7231

@@ -32,8 +32,8 @@ void build_excitation(const TableSet& tables, const FrameParams& params, int rat
     double* current = buffer + history_length + subframe_length * s;
     double pitch[subframe_length];
     decode_fixed_excitation(tables, current, sub, base_lag, s, rate);
-    decode_adaptive_excitation(tables, pitch, buffer + subframe_length * s, base_lag, sub.lag_offset, sub.gain_index,
-                               rate);
+    decode_adaptive_excitation(fastest_vector_path(), tables, pitch, buffer + subframe_length * s, base_lag,
+                               sub.lag_offset, sub.gain_index, rate);
     for (int n = 0; n < subframe_length; ++n) current[n] += pitch[n];
   }
 }

@@ -324,8 +324,8 @@ void adaptive_codebook_search(VectorPath path, const TableSet& tables, double ta
   sub.gain_index = best.row;
 
   double contribution[subframe_length];
-  decode_adaptive_excitation(tables, contribution, history, params.olp_lag[half], sub.lag_offset, sub.gain_index,
-                             rate);
+  decode_adaptive_excitation(path, tables, contribution, history, params.olp_lag[half], sub.lag_offset,
+                             sub.gain_index, rate);
   subtract_filtered(path, target, contribution, h);
 }
 

@@ -64,8 +64,8 @@ void encode_active_frame(EncoderChannel& channel, double frame[frame_length], Fr
 
     SubframeParams& sub = params.sub[i];
     double* adaptive = h;  // the impulse response is no longer needed
-    decode_adaptive_excitation(tables, adaptive, st.excitation_history, params.olp_lag[i / 2], sub.lag_offset,
-                               sub.gain_index, rate);
+    decode_adaptive_excitation(fastest_vector_path(), tables, adaptive, st.excitation_history,
+                               params.olp_lag[i / 2], sub.lag_offset, sub.gain_index, rate);
     std::copy(st.excitation_history + subframe_length, st.excitation_history + history_length,
               st.excitation_history);
     for (int j = 0; j < subframe_length; ++j) {

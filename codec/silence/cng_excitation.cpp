@@ -89,10 +89,11 @@ void cng_excitation(const TableSet& tables, double gain, double history[history_
 
   for (int p = 0; p < pair_count; ++p) {
     double* e = out + p * pair_length;
-    decode_adaptive_excitation(tables, e, history, params.olp_lag[p], params.sub[2 * p].lag_offset,
-                               params.sub[2 * p].gain_index, rate);
-    decode_adaptive_excitation(tables, e + subframe_length, history + subframe_length, params.olp_lag[p],
-                               params.sub[2 * p + 1].lag_offset, params.sub[2 * p + 1].gain_index, rate);
+    decode_adaptive_excitation(fastest_vector_path(), tables, e, history, params.olp_lag[p],
+                               params.sub[2 * p].lag_offset, params.sub[2 * p].gain_index, rate);
+    decode_adaptive_excitation(fastest_vector_path(), tables, e + subframe_length, history + subframe_length,
+                               params.olp_lag[p], params.sub[2 * p + 1].lag_offset,
+                               params.sub[2 * p + 1].gain_index, rate);
 
     const double energy = dot_product(e, e, pair_length);
     double at_pulses[pair_pulses];

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "codec/common/rates.h"
 #include "codec/tables/pitch_gain_tables.h"
 #include "codec/common/table_set.h"
+#include "tests/support/vector_paths.h"
 
 namespace g7231 {
 namespace {
@@ -88,11 +91,14 @@ TEST(AdaptiveExcitationTest, TapsApplyInDelayOrderFromTheBookOfTheBaseLag) {
     const int lag = c.base_lag + c.lag_offset - 1;
     double history[history_length] = {};
     history[143 - lag + 10] = 1.0;
-    double out[subframe_length];
-    decode_adaptive_excitation(compiled_table_set(), out, history, c.base_lag, c.lag_offset, 1, c.rate);
-    SCOPED_TRACE(testing::Message() << "rate " << c.rate << " base lag " << c.base_lag);
-    for (int n = 0; n < 6; ++n) EXPECT_EQ(out[n], 0.0) << n;
-    for (int t = 0; t < 5; ++t) EXPECT_EQ(out[10 - t], c.taps[t]) << t;
+    for (VectorPath path : testing::supported_vector_paths()) {
+      double out[subframe_length];
+      decode_adaptive_excitation(path, compiled_table_set(), out, history, c.base_lag, c.lag_offset, 1, c.rate);
+      SCOPED_TRACE(::testing::Message() << "rate " << c.rate << " base lag " << c.base_lag << " path "
+                                        << static_cast<int>(path));
+      for (int n = 0; n < 6; ++n) EXPECT_EQ(out[n], 0.0) << n;
+      for (int t = 0; t < 5; ++t) EXPECT_EQ(out[10 - t], c.taps[t]) << t;
+    }
   }
 }
 
@@ -101,26 +107,37 @@ TEST(AdaptiveExcitationTest, GainRowZeroGivesSilence) {
   numbered_history(history);
   for (const int rate : {rate_63, rate_53}) {
     for (const int base_lag : {40, 90}) {
-      double out[subframe_length];
-      decode_adaptive_excitation(compiled_table_set(), out, history, base_lag, 2, 0, rate);
-      for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(out[n], 0.0) << rate << " " << base_lag << " " << n;
+      for (VectorPath path : testing::supported_vector_paths()) {
+        double out[subframe_length];
+        decode_adaptive_excitation(path, compiled_table_set(), out, history, base_lag, 2, 0, rate);
+        for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(out[n], 0.0) << rate << " " << base_lag << " " << n;
+      }
     }
   }
 }
 
+// The five products are summed from g0 upwards, starting at 0.0, on every path;
+// lag 20 wraps the window, lag 100 does not.
 TEST(AdaptiveExcitationTest, ContributionSumsFiveTapsFromTheFirst) {
-  // The five products are summed from g0 upwards, starting at 0.0; lag 20 wraps the window.
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> uniform(-3000.0, 3000.0);
   double history[history_length];
-  numbered_history(history);
-  double residual[pitch_residual_length];
-  build_pitch_residual(residual, history, 20);
-  double out[subframe_length];
-  decode_adaptive_excitation(compiled_table_set(), out, history, 20, 1, 169, rate_53);
-  const double* g = pitch_gain_cb170[169];
-  for (int n = 0; n < subframe_length; ++n) {
-    double expected = 0.0;
-    for (int t = 0; t < 5; ++t) expected += residual[n + t] * g[t];
-    EXPECT_EQ(out[n], expected) << n;
+  for (double& v : history) v = uniform(gen);
+  for (const int lag : {20, 100}) {
+    double residual[pitch_residual_length];
+    build_pitch_residual(residual, history, lag);
+    for (const int row : {1, 77, 169}) {
+      const double* g = pitch_gain_cb170[row];
+      for (VectorPath path : testing::supported_vector_paths()) {
+        double out[subframe_length];
+        decode_adaptive_excitation(path, compiled_table_set(), out, history, lag, 1, row, rate_53);
+        for (int n = 0; n < subframe_length; ++n) {
+          double expected = 0.0;
+          for (int t = 0; t < 5; ++t) expected += residual[n + t] * g[t];
+          EXPECT_EQ(out[n], expected) << "lag " << lag << " row " << row << " n " << n;
+        }
+      }
+    }
   }
 }
 

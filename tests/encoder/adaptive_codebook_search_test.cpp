@@ -33,7 +33,8 @@ class AdaptiveCodebookSearch : public ::testing::Test {
   // The filtered contribution the decoder would build from these parameters: an exact match.
   void matching_target(double target[subframe_length], int base_lag, int lag_offset, int row) const {
     double a[subframe_length];
-    decode_adaptive_excitation(compiled_table_set(), a, history, base_lag, lag_offset, row, rate);
+    decode_adaptive_excitation(fastest_vector_path(), compiled_table_set(), a, history, base_lag, lag_offset,
+                               row, rate);
     for (int n = 0; n < subframe_length; ++n) {
       double sum = 0.0;
       for (int m = 0; m <= n; ++m) sum += a[m] * h[n - m];
@@ -209,7 +210,8 @@ TEST_F(AdaptiveCodebookSearch, TargetLosesTheFilteredContribution) {
     ASSERT_NE(p.sub[s].gain_index, 0);
 
     double a[subframe_length];
-    decode_adaptive_excitation(compiled_table_set(), a, history, p.olp_lag[0], p.sub[s].lag_offset, p.sub[s].gain_index, rate);
+    decode_adaptive_excitation(fastest_vector_path(), compiled_table_set(), a, history, p.olp_lag[0],
+                               p.sub[s].lag_offset, p.sub[s].gain_index, rate);
     for (int n = 0; n < subframe_length; ++n) {
       double expected = before[n];
       for (int m = 0; m <= n; ++m) expected -= a[m] * h[n - m];

@@ -39,10 +39,12 @@ double energy(const double* x, int n) {
 // The pitch part of a pair: the even subframe reads the pair's history, the odd one
 // the same history advanced by one subframe.
 void pitch_part(double out[pair_length], const double* history, const FrameParams& params, int pair) {
-  decode_adaptive_excitation(compiled_table_set(), out, history, params.olp_lag[pair], params.sub[2 * pair].lag_offset,
-                             params.sub[2 * pair].gain_index, rate_63);
-  decode_adaptive_excitation(compiled_table_set(), out + subframe_length, history + subframe_length, params.olp_lag[pair],
-                             params.sub[2 * pair + 1].lag_offset, params.sub[2 * pair + 1].gain_index, rate_63);
+  decode_adaptive_excitation(fastest_vector_path(), compiled_table_set(), out, history, params.olp_lag[pair],
+                             params.sub[2 * pair].lag_offset, params.sub[2 * pair].gain_index, rate_63);
+  decode_adaptive_excitation(fastest_vector_path(), compiled_table_set(), out + subframe_length,
+                             history + subframe_length, params.olp_lag[pair],
+                             params.sub[2 * pair + 1].lag_offset, params.sub[2 * pair + 1].gain_index,
+                             rate_63);
 }
 
 class CngExcitationTest : public ::testing::Test {

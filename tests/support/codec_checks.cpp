@@ -111,8 +111,8 @@ bool excitation_within_16_bits(const FrameParams& params, const double history[h
     double* current = buffer + history_length + subframe_length * s;
     double pitch[subframe_length];
     decode_fixed_excitation(compiled_table_set(), current, sub, base_lag, s, rate);
-    decode_adaptive_excitation(compiled_table_set(), pitch, buffer + subframe_length * s, base_lag, sub.lag_offset, sub.gain_index,
-                               rate);
+    decode_adaptive_excitation(fastest_vector_path(), compiled_table_set(), pitch,
+                               buffer + subframe_length * s, base_lag, sub.lag_offset, sub.gain_index, rate);
     for (int n = 0; n < subframe_length; ++n) {
       current[n] = pitch[n] + current[n];
       if (clip_excitation(current[n]) != current[n]) return false;
