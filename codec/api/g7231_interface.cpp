@@ -1,0 +1,93 @@
+// The public C interface over the codec's channels. Every argument is checked
+// before a channel is touched, so a refused call leaves the channel as it was.
+#include "codec/api/g7231_interface.h"
+
+#include <cstring>
+#include <new>
+
+#include "codec/common/bitstream.h"
+#include "codec/common/dimensions.h"
+#include "codec/common/pcm_samples.h"
+#include "codec/common/rates.h"
+#include "codec/decoder/decoder_pipeline.h"
+#include "codec/encoder/encoder_pipeline.h"
+
+static_assert(G7231_RATE_63 == g7231::rate_63 && G7231_RATE_53 == g7231::rate_53);
+static_assert(g7231::frame_length == 240 && g7231::coded_frame_bytes == 24,
+              "the interface's array sizes are those of the codec");
+
+namespace {
+
+bool valid_rate(int rate) { return rate == g7231::rate_63 || rate == g7231::rate_53; }
+
+}  // namespace
+
+extern "C" {
+
+g7231_encoder* g7231_encoder_create(int rate, int vad) {
+  if (!valid_rate(rate) || (vad != 0 && vad != 1)) return nullptr;
+  g7231_encoder* enc = new (std::nothrow) g7231_encoder;
+  if (enc != nullptr) g7231::init_encoder_channel(enc->channel, rate, static_cast<int16_t>(vad));
+  return enc;
+}
+
+int g7231_encoder_set_rate(g7231_encoder* enc, int rate) {
+  if (enc == nullptr) return G7231_ERR_NULL;
+  if (!valid_rate(rate)) return G7231_ERR_ARG;
+  enc->channel.rate = rate;
+  return 0;
+}
+
+int g7231_encode(g7231_encoder* enc, const int16_t pcm[240], uint8_t out[24]) {
+  if (enc == nullptr || pcm == nullptr || out == nullptr) return G7231_ERR_NULL;
+  double frame[g7231::frame_length];
+  for (int i = 0; i < g7231::frame_length; ++i) frame[i] = pcm[i];
+  g7231::encode_frame(enc->channel, frame, out);
+  return g7231::coded_frame_length(out[0]);
+}
+
+void g7231_encoder_destroy(g7231_encoder* enc) { delete enc; }
+
+g7231_decoder* g7231_decoder_create(void) {
+  g7231_decoder* dec = new (std::nothrow) g7231_decoder;
+  if (dec != nullptr) g7231::init_decoder_channel(dec->channel);
+  return dec;
+}
+
+int g7231_decode(g7231_decoder* dec, const uint8_t* frame, size_t len, int lost, int16_t pcm[240]) {
+  if (dec == nullptr || pcm == nullptr || (lost == 0 && frame == nullptr)) return G7231_ERR_NULL;
+  // A lost frame is never read; the buffer only gives decode_frame its bytes.
+  uint8_t bytes[g7231::coded_frame_bytes] = {};
+  int length = 0;
+  if (lost == 0) {
+    if (len == 0) return G7231_ERR_SHORT;
+    length = g7231::coded_frame_length(frame[0]);
+    if (len < static_cast<size_t>(length)) return G7231_ERR_SHORT;
+    std::memcpy(bytes, frame, static_cast<size_t>(length));
+  }
+  double out[g7231::frame_length];
+  g7231::decode_frame(dec->channel, out, bytes, lost != 0 ? 1 : 0);
+  for (int i = 0; i < g7231::frame_length; ++i) pcm[i] = g7231::round_to_pcm(out[i]);
+  return length;
+}
+
+void g7231_decoder_destroy(g7231_decoder* dec) { delete dec; }
+
+int g7231_frame_bytes(uint8_t first_byte) { return g7231::coded_frame_length(first_byte); }
+
+const char* g7231_strerror(int error) {
+  switch (error) {
+    case 0:
+      return "success";
+    case G7231_ERR_NULL:
+      return "a required pointer is NULL";
+    case G7231_ERR_ARG:
+      return "invalid argument: the rate must be G7231_RATE_63 or G7231_RATE_53, vad 0 or 1";
+    case G7231_ERR_SHORT:
+      return "frame too short: fewer bytes than its kind needs";
+    default:
+      return "unknown error";
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,83 @@
+/* g7231: a G.723.1 speech codec (6.3 and 5.3 kbit/s) with silence compression.
+ *
+ * One encoder or decoder is one channel: 240 samples (30 ms at 8 kHz) in or out
+ * per call, coded frames of 24, 20, 4 or 1 bytes. Channels share nothing, so
+ * separate channels may run on separate threads at the same time; one channel
+ * must not be used by two threads at once. No function allocates except the
+ * two create functions, none blocks and none throws a C++ exception. A call that
+ * returns an error changes nothing: the channel goes on as if it had not been made. */
+#ifndef G7231_G7231_H
+#define G7231_G7231_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define G7231_API __attribute__((visibility("default")))
+#else
+#define G7231_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define G7231_RATE_63 0 /* 6.3 kbit/s, MP-MLQ */
+#define G7231_RATE_53 1 /* 5.3 kbit/s, ACELP  */
+
+#define G7231_ERR_NULL (-1)  /* a required pointer is NULL */
+#define G7231_ERR_ARG (-2)   /* a rate other than the two above, or vad other than 0/1 */
+#define G7231_ERR_SHORT (-3) /* fewer bytes than the frame's kind needs */
+
+typedef struct g7231_encoder g7231_encoder;
+typedef struct g7231_decoder g7231_decoder;
+
+/* A new encoder at rate G7231_RATE_63 or G7231_RATE_53; vad 1 turns on silence
+ * compression (SID and untransmitted frames during pauses), 0 leaves it off.
+ * NULL for a bad argument or when memory runs out. */
+G7231_API g7231_encoder *g7231_encoder_create(int rate, int vad);
+
+/* Changes the rate from the next frame on. 0, or G7231_ERR_NULL / G7231_ERR_ARG. */
+G7231_API int g7231_encoder_set_rate(g7231_encoder *enc, int rate);
+
+/* pcm: in, 240 samples; out: out, 24 bytes, of which the coded frame fills the
+ * first 24 (6.3 kbit/s), 20 (5.3 kbit/s), 4 (SID) or 1 (untransmitted). Returns
+ * that length, or G7231_ERR_NULL. The coded frame describes the speech 60
+ * samples (the encoder's look-ahead) before the end of pcm. */
+G7231_API int g7231_encode(g7231_encoder *enc, const int16_t pcm[240], uint8_t out[24]);
+
+/* Frees the encoder; NULL is fine. */
+G7231_API void g7231_encoder_destroy(g7231_encoder *enc);
+
+/* A new decoder, or NULL when memory runs out. */
+G7231_API g7231_decoder *g7231_decoder_create(void);
+
+/* Decodes one coded frame into 240 samples (pcm: out).
+ * frame: in, len readable bytes starting with one coded frame; bytes after the
+ * frame are ignored, and none past len is read. Returns the frame's length,
+ * g7231_frame_bytes(frame[0]).
+ * lost nonzero: the frame never arrived (frame may be NULL, len is ignored); the
+ * decoder conceals it from the past frames and returns 0. A frame that the
+ * sender left out during a pause is not lost: pass the untransmitted frame, the
+ * single byte 0x03, which continues the comfort noise.
+ * Errors: G7231_ERR_NULL (dec or pcm NULL, or frame NULL with lost 0),
+ * G7231_ERR_SHORT (len shorter than the frame's kind needs). */
+G7231_API int g7231_decode(g7231_decoder *dec, const uint8_t *frame, size_t len, int lost,
+                           int16_t pcm[240]);
+
+/* Frees the decoder; NULL is fine. */
+G7231_API void g7231_decoder_destroy(g7231_decoder *dec);
+
+/* Length of the coded frame that starts with first_byte, from its two low bits:
+ * 24 (6.3 kbit/s), 20 (5.3 kbit/s), 4 (SID) or 1 (untransmitted). */
+G7231_API int g7231_frame_bytes(uint8_t first_byte);
+
+/* A fixed text for a result code: "success" for 0, "unknown error" for codes
+ * that are not errors of this interface. Never NULL. */
+G7231_API const char *g7231_strerror(int error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* G7231_G7231_H */

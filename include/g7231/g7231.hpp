@@ -1,0 +1,103 @@
+// C++ wrapper of the g7231 interface: move-only owners of an encoder or a
+// decoder channel. Errors become exceptions carrying g7231_strerror's text:
+// std::invalid_argument for bad arguments and short frames, std::bad_alloc when
+// a channel cannot be created.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <span>
+#include <stdexcept>
+#include <utility>
+
+#include "g7231/g7231.h"
+
+namespace g7231 {
+
+inline constexpr std::size_t samples_per_frame = 240;
+inline constexpr std::size_t max_coded_bytes = 24;
+
+namespace detail {
+
+inline std::size_t checked(int result) {
+  if (result < 0) throw std::invalid_argument(g7231_strerror(result));
+  return static_cast<std::size_t>(result);
+}
+
+// Sole owner of a handle, freed with destroy; move-only.
+template <typename Handle, auto destroy>
+class Owner {
+ public:
+  explicit Owner(Handle* handle) : handle_(handle) {
+    if (handle_ == nullptr) throw std::bad_alloc();
+  }
+  Owner(Owner&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Owner& operator=(Owner&& other) noexcept {
+    if (this != &other) {
+      destroy(handle_);
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
+  ~Owner() { destroy(handle_); }
+  Handle* get() const noexcept { return handle_; }
+
+ private:
+  Handle* handle_;
+};
+
+inline int valid_rate(int rate) {
+  if (rate != G7231_RATE_63 && rate != G7231_RATE_53) throw std::invalid_argument(g7231_strerror(G7231_ERR_ARG));
+  return rate;
+}
+
+}  // namespace detail
+
+class Encoder {
+ public:
+  // rate: G7231_RATE_63 or G7231_RATE_53; vad: silence compression.
+  Encoder(int rate, bool vad) : owner_(g7231_encoder_create(detail::valid_rate(rate), vad ? 1 : 0)) {}
+
+  // Applies from the next frame on.
+  void set_rate(int rate) { detail::checked(g7231_encoder_set_rate(owner_.get(), rate)); }
+
+  // Codes 240 samples; returns the coded frame's length (24, 20, 4 or 1 bytes of out).
+  std::size_t encode(std::span<const int16_t, samples_per_frame> pcm, std::span<uint8_t, max_coded_bytes> out) {
+    return detail::checked(g7231_encode(owner_.get(), pcm.data(), out.data()));
+  }
+
+  g7231_encoder* native_handle() const noexcept { return owner_.get(); }
+
+ private:
+  detail::Owner<g7231_encoder, g7231_encoder_destroy> owner_;
+};
+
+class Decoder {
+ public:
+  Decoder() : owner_(g7231_decoder_create()) {}
+
+  // Decodes the coded frame at the start of frame (later bytes are ignored);
+  // returns its length.
+  std::size_t decode(std::span<const uint8_t> frame, std::span<int16_t, samples_per_frame> pcm) {
+    if (frame.empty()) throw std::invalid_argument(g7231_strerror(G7231_ERR_SHORT));
+    return detail::checked(g7231_decode(owner_.get(), frame.data(), frame.size(), 0, pcm.data()));
+  }
+
+  // Conceals a frame that never arrived.
+  void decode_lost(std::span<int16_t, samples_per_frame> pcm) {
+    detail::checked(g7231_decode(owner_.get(), nullptr, 0, 1, pcm.data()));
+  }
+
+  // Length of the coded frame that starts with first_byte: 24, 20, 4 or 1.
+  static std::size_t frame_bytes(uint8_t first_byte) noexcept {
+    return static_cast<std::size_t>(g7231_frame_bytes(first_byte));
+  }
+
+  g7231_decoder* native_handle() const noexcept { return owner_.get(); }
+
+ private:
+  detail::Owner<g7231_decoder, g7231_decoder_destroy> owner_;
+};
+
+}  // namespace g7231

@@ -1,0 +1,37 @@
+/* Compiled as C99 with -pedantic-errors: the public header stays valid C, and
+ * every function works when called from C. */
+#include <stddef.h>
+#include <string.h>
+
+#include "g7231/g7231.h"
+
+int c_header_test_run(void);
+
+/* Returns 0, or the line of the first failed check. */
+int c_header_test_run(void) {
+  int16_t pcm[240];
+  int16_t out[240];
+  uint8_t coded[24];
+  int length, i;
+  g7231_encoder *enc = g7231_encoder_create(G7231_RATE_63, 0);
+  g7231_decoder *dec = g7231_decoder_create();
+  if (enc == NULL || dec == NULL) return __LINE__;
+  if (g7231_encoder_create(3, 0) != NULL) return __LINE__;
+
+  for (i = 0; i < 240; ++i) pcm[i] = (int16_t)((i % 40 - 20) * 400);
+  if (g7231_encode(enc, pcm, coded) != 24) return __LINE__;
+  if (g7231_encoder_set_rate(enc, G7231_RATE_53) != 0) return __LINE__;
+  if (g7231_encoder_set_rate(enc, 7) != G7231_ERR_ARG) return __LINE__;
+  length = g7231_encode(enc, pcm, coded);
+  if (length != 20 || g7231_frame_bytes(coded[0]) != length) return __LINE__;
+  if (g7231_decode(dec, coded, (size_t)length, 0, out) != 20) return __LINE__;
+  if (g7231_decode(dec, coded, (size_t)length - 1, 0, out) != G7231_ERR_SHORT) return __LINE__;
+  if (g7231_decode(dec, NULL, 0, 1, out) != 0) return __LINE__;
+  if (g7231_decode(NULL, coded, 24, 0, out) != G7231_ERR_NULL) return __LINE__;
+  if (strcmp(g7231_strerror(0), "success") != 0) return __LINE__;
+  if (g7231_strerror(G7231_ERR_NULL) == NULL) return __LINE__;
+
+  g7231_encoder_destroy(enc);
+  g7231_decoder_destroy(dec);
+  return 0;
+}
