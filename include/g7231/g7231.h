@@ -42,8 +42,8 @@ G7231_API int g7231_encoder_set_rate(g7231_encoder *enc, int rate);
 
 /* pcm: in, 240 samples; out: out, 24 bytes, of which the coded frame fills the
  * first 24 (6.3 kbit/s), 20 (5.3 kbit/s), 4 (SID) or 1 (untransmitted). Returns
- * that length, or G7231_ERR_NULL. The coded frame describes the speech 60
- * samples (the encoder's look-ahead) before the end of pcm. */
+ * that length, or G7231_ERR_NULL. Decoded speech lags the encoder's input by
+ * 60 samples, the encoder's look-ahead. */
 G7231_API int g7231_encode(g7231_encoder *enc, const int16_t pcm[240], uint8_t out[24]);
 
 /* Frees the encoder; NULL is fine. */
