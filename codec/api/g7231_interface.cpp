@@ -2,13 +2,17 @@
 // before a channel is touched, so a refused call leaves the channel as it was.
 #include "codec/api/g7231_interface.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <new>
 
 #include "codec/common/bitstream.h"
 #include "codec/common/dimensions.h"
 #include "codec/common/pcm_samples.h"
 #include "codec/common/rates.h"
+#include "codec/common/table_set_file.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"
 
@@ -20,14 +24,31 @@ namespace {
 
 bool valid_rate(int rate) { return rate == g7231::rate_63 || rate == g7231::rate_53; }
 
+const g7231::TableSet& set_of(const g7231_tables* tables) {
+  return tables != nullptr ? tables->set : g7231::compiled_table_set();
+}
+
+// Copies text into message, cut to message_size bytes with its terminator.
+void put_message(char* message, size_t message_size, const char* text) {
+  if (message == nullptr || message_size == 0) return;
+  const size_t length = std::min(std::strlen(text), message_size - 1);
+  std::memcpy(message, text, length);
+  message[length] = '\0';
+}
+
 }  // namespace
 
 extern "C" {
 
-g7231_encoder* g7231_encoder_create(int rate, int vad) {
+g7231_encoder* g7231_encoder_create(int rate, int vad) { return g7231_encoder_create_with_tables(rate, vad, nullptr); }
+
+g7231_encoder* g7231_encoder_create_with_tables(int rate, int vad, const g7231_tables* tables) {
   if (!valid_rate(rate) || (vad != 0 && vad != 1)) return nullptr;
   g7231_encoder* enc = new (std::nothrow) g7231_encoder;
-  if (enc != nullptr) g7231::init_encoder_channel(enc->channel, rate, static_cast<int16_t>(vad));
+  if (enc != nullptr) {
+    g7231::init_encoder_channel(enc->channel, rate, static_cast<int16_t>(vad));
+    enc->channel.tables = &set_of(tables);
+  }
   return enc;
 }
 
@@ -48,11 +69,43 @@ int g7231_encode(g7231_encoder* enc, const int16_t pcm[240], uint8_t out[24]) {
 
 void g7231_encoder_destroy(g7231_encoder* enc) { delete enc; }
 
-g7231_decoder* g7231_decoder_create(void) {
+g7231_decoder* g7231_decoder_create(void) { return g7231_decoder_create_with_tables(nullptr); }
+
+g7231_decoder* g7231_decoder_create_with_tables(const g7231_tables* tables) {
   g7231_decoder* dec = new (std::nothrow) g7231_decoder;
-  if (dec != nullptr) g7231::init_decoder_channel(dec->channel);
+  if (dec != nullptr) {
+    g7231::init_decoder_channel(dec->channel);
+    dec->channel.tables = &set_of(tables);
+  }
   return dec;
 }
+
+g7231_tables* g7231_tables_load(const char* path, char* message, size_t message_size) {
+  if (path == nullptr) {
+    put_message(message, message_size, g7231_strerror(G7231_ERR_NULL));
+    return nullptr;
+  }
+  try {
+    g7231_tables* tables = new (std::nothrow) g7231_tables;
+    if (tables == nullptr) {
+      put_message(message, message_size, "out of memory");
+      return nullptr;
+    }
+    std::string reason;
+    if (!g7231::load_table_set(path, tables->set, reason)) {
+      delete tables;
+      put_message(message, message_size, reason.c_str());
+      return nullptr;
+    }
+    put_message(message, message_size, "");
+    return tables;
+  } catch (const std::exception& e) {
+    put_message(message, message_size, e.what());
+    return nullptr;
+  }
+}
+
+void g7231_tables_free(g7231_tables* tables) { delete tables; }
 
 int g7231_decode(g7231_decoder* dec, const uint8_t* frame, size_t len, int lost, int16_t pcm[240]) {
   if (dec == nullptr || pcm == nullptr || (lost == 0 && frame == nullptr)) return G7231_ERR_NULL;

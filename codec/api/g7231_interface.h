@@ -2,6 +2,7 @@
 // each handle holds one channel of the codec.
 #pragma once
 
+#include "codec/common/table_set.h"
 #include "codec/decoder/decoder_channel.h"
 #include "codec/encoder/encoder_channel.h"
 #include "g7231/g7231.h"
@@ -12,4 +13,8 @@ struct g7231_encoder {
 
 struct g7231_decoder {
   g7231::DecoderChannel channel;
+};
+
+struct g7231_tables {
+  g7231::TableSet set;
 };

@@ -20,11 +20,8 @@ bool take_table(const TableFile& file, const char* name, Array& values, std::str
   return false;
 }
 
-}  // namespace
-
-bool load_table_set(const std::string& path, TableSet& set, std::string& message) {
-  TableFile file;
-  if (!read_table_file(path, file, message)) return false;
+// file: in, parsed; set, message: out, as load_table_set.
+bool fill_table_set(const TableFile& file, TableSet& set, std::string& message) {
   const std::vector<std::string> problems = partial_table_file_problems(file);
   if (!problems.empty()) {
     message = problems.front();
@@ -43,6 +40,18 @@ bool load_table_set(const std::string& path, TableSet& set, std::string& message
   if (!taken) return false;
   derive_table_layouts(set);
   return true;
+}
+
+}  // namespace
+
+bool load_table_set(const std::string& path, TableSet& set, std::string& message) {
+  TableFile file;
+  return read_table_file(path, file, message) && fill_table_set(file, set, message);
+}
+
+bool parse_table_set(const std::string& text, const std::string& path, TableSet& set, std::string& message) {
+  TableFile file;
+  return parse_table_text(text, path, file, message) && fill_table_set(file, set, message);
 }
 
 }  // namespace g7231

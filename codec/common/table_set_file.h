@@ -14,4 +14,7 @@ namespace g7231 {
 // the importer (type, shape, grid, listed rows and properties).
 bool load_table_set(const std::string& path, TableSet& set, std::string& message);
 
+// The same for text, the contents of a table text file, named path in messages.
+bool parse_table_set(const std::string& text, const std::string& path, TableSet& set, std::string& message);
+
 }  // namespace g7231

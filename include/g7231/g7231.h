@@ -31,6 +31,7 @@ extern "C" {
 
 typedef struct g7231_encoder g7231_encoder;
 typedef struct g7231_decoder g7231_decoder;
+typedef struct g7231_tables g7231_tables;
 
 /* A new encoder at rate G7231_RATE_63 or G7231_RATE_53; vad 1 turns on silence
  * compression (SID and untransmitted frames during pauses), 0 leaves it off.
@@ -67,6 +68,29 @@ G7231_API int g7231_decode(g7231_decoder *dec, const uint8_t *frame, size_t len,
 
 /* Frees the decoder; NULL is fine. */
 G7231_API void g7231_decoder_destroy(g7231_decoder *dec);
+
+/* Table sets: the nine designed tables (LSP band codebooks, pitch gain codebooks
+ * and their taming gains, ACELP sharpening tables). Channels made with the plain
+ * create functions use the trained set built into the library; the others code
+ * with a set loaded from a table text file, for example the standard's tables,
+ * which makes streams interoperable with other implementations.
+ *
+ * Loads the table text file at path (format: codec/tables/README.md of the
+ * sources): any of the nine tables, the others taken from the built-in set, each
+ * checked against its stated shape, grid, listed rows and properties. Returns
+ * the set, or NULL with the reason in message (at most message_size bytes,
+ * always terminated; message may be NULL when message_size is 0), naming the
+ * file, line, table, row and entry at fault. A set never changes once loaded, so
+ * any number of channels on any threads may share it. */
+G7231_API g7231_tables *g7231_tables_load(const char *path, char *message, size_t message_size);
+
+/* Frees a set, after every channel made with it is destroyed; NULL is fine. */
+G7231_API void g7231_tables_free(g7231_tables *tables);
+
+/* As g7231_encoder_create and g7231_decoder_create, coding with tables (NULL:
+ * the built-in set). The set must outlive the channel. */
+G7231_API g7231_encoder *g7231_encoder_create_with_tables(int rate, int vad, const g7231_tables *tables);
+G7231_API g7231_decoder *g7231_decoder_create_with_tables(const g7231_tables *tables);
 
 /* Length of the coded frame that starts with first_byte, from its two low bits:
  * 24 (6.3 kbit/s), 20 (5.3 kbit/s), 4 (SID) or 1 (untransmitted). */

@@ -1,5 +1,5 @@
 // C++ wrapper of the g7231 interface: move-only owners of an encoder or a
-// decoder channel. Errors become exceptions carrying g7231_strerror's text:
+// decoder channel, and of a loaded table set. Errors become exceptions carrying g7231_strerror's text:
 // std::invalid_argument for bad arguments and short frames, std::bad_alloc when
 // a channel cannot be created.
 #pragma once
@@ -54,10 +54,31 @@ inline int valid_rate(int rate) {
 
 }  // namespace detail
 
+// A table set loaded from a table text file; it must outlive the channels made with it.
+class Tables {
+ public:
+  // Throws std::runtime_error with the reason when the file is refused.
+  explicit Tables(const char* path) : owner_(load(path)) {}
+
+  const g7231_tables* native_handle() const noexcept { return owner_.get(); }
+
+ private:
+  static g7231_tables* load(const char* path) {
+    char message[512];
+    g7231_tables* tables = g7231_tables_load(path, message, sizeof message);
+    if (tables == nullptr) throw std::runtime_error(message);
+    return tables;
+  }
+  detail::Owner<g7231_tables, g7231_tables_free> owner_;
+};
+
 class Encoder {
  public:
-  // rate: G7231_RATE_63 or G7231_RATE_53; vad: silence compression.
-  Encoder(int rate, bool vad) : owner_(g7231_encoder_create(detail::valid_rate(rate), vad ? 1 : 0)) {}
+  // rate: G7231_RATE_63 or G7231_RATE_53; vad: silence compression; tables: the
+  // table set to code with (nullptr: the built-in one).
+  Encoder(int rate, bool vad, const Tables* tables = nullptr)
+      : owner_(g7231_encoder_create_with_tables(detail::valid_rate(rate), vad ? 1 : 0,
+                                                tables != nullptr ? tables->native_handle() : nullptr)) {}
 
   // Applies from the next frame on.
   void set_rate(int rate) { detail::checked(g7231_encoder_set_rate(owner_.get(), rate)); }
@@ -75,7 +96,9 @@ class Encoder {
 
 class Decoder {
  public:
-  Decoder() : owner_(g7231_decoder_create()) {}
+  // tables: the table set to decode with (nullptr: the built-in one).
+  explicit Decoder(const Tables* tables = nullptr)
+      : owner_(g7231_decoder_create_with_tables(tables != nullptr ? tables->native_handle() : nullptr)) {}
 
   // Decodes the coded frame at the start of frame (later bytes are ignored);
   // returns its length.

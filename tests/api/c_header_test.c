@@ -33,5 +33,18 @@ int c_header_test_run(void) {
 
   g7231_encoder_destroy(enc);
   g7231_decoder_destroy(dec);
+
+  {
+    char message[64];
+    g7231_tables *tables = g7231_tables_load("/nonexistent/tables.tbl", message, sizeof message);
+    if (tables != NULL || strstr(message, "cannot open") == NULL) return __LINE__;
+    enc = g7231_encoder_create_with_tables(G7231_RATE_63, 1, NULL);
+    dec = g7231_decoder_create_with_tables(NULL);
+    if (enc == NULL || dec == NULL) return __LINE__;
+    if (g7231_encode(enc, pcm, coded) != 24) return __LINE__;
+    g7231_encoder_destroy(enc);
+    g7231_decoder_destroy(dec);
+    g7231_tables_free(tables);
+  }
   return 0;
 }
