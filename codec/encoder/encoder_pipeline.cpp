@@ -55,9 +55,9 @@ void encode_active_frame(EncoderChannel& channel, double frame[frame_length], Fr
   for (int i = 0; i < subframe_count; ++i) {
     double* x = frame + subframe_length * i;
     double h[subframe_length];
-    impulse_response(h, quantised_lpc[i], weights[i], harmonic[i]);
-    subtract_ringing(x, quantised_lpc[i], weights[i], harmonic[i], st.ringing_history, st.ring_fir_memory,
-                     st.ring_iir_memory);
+    impulse_response(fastest_vector_path(), h, quantised_lpc[i], weights[i], harmonic[i]);
+    subtract_ringing(fastest_vector_path(), x, quantised_lpc[i], weights[i], harmonic[i], st.ringing_history,
+                     st.ring_fir_memory, st.ring_iir_memory);
     adaptive_codebook_search(fastest_vector_path(), tables, x, h, st.excitation_history, params, i, st.taming_error,
                              st.sine_detector, rate, channel.adaptive_search_trace);
     fixed_codebook_search(tables, x, h, params, i, rate, channel.acelp_budget);
@@ -73,8 +73,8 @@ void encode_active_frame(EncoderChannel& channel, double frame[frame_length], Fr
       st.excitation_history[history_length - subframe_length + j] = clip_excitation(x[j]);
     }
     taming_update(tables, st.taming_error, params.olp_lag[i / 2], sub.lag_offset, sub.gain_index, rate);
-    update_filter_memories(x, quantised_lpc[i], weights[i], st.ringing_history, st.ring_fir_memory,
-                           st.ring_iir_memory);
+    update_filter_memories(fastest_vector_path(), x, quantised_lpc[i], weights[i], st.ringing_history,
+                           st.ring_fir_memory, st.ring_iir_memory);
   }
   channel.cng.prev_ftype = frame_active;
   channel.cng.cng_seed = cng_seed_start;
@@ -90,8 +90,8 @@ void encode_inactive_frame(EncoderChannel& channel, double frame[frame_length], 
   for (int i = 0; i < subframe_count; ++i) {
     taming_update(*channel.tables, st.taming_error, params.olp_lag[i / 2], params.sub[i].lag_offset, params.sub[i].gain_index,
                   channel.rate);
-    update_filter_memories(frame + subframe_length * i, quantised_lpc[i], weights[i], st.ringing_history,
-                           st.ring_fir_memory, st.ring_iir_memory);
+    update_filter_memories(fastest_vector_path(), frame + subframe_length * i, quantised_lpc[i], weights[i],
+                           st.ringing_history, st.ring_fir_memory, st.ring_iir_memory);
   }
 }
 

@@ -2,77 +2,103 @@
 
 #include <algorithm>
 
-#include "codec/common/basic_ops.h"
-#include "codec/common/filter_memory.h"
+#include "codec/common/filter_lanes.h"
+#include "codec/common/lanes.h"
 
 namespace g7231 {
 
 namespace {
 
-// Past u values followed by the ones of the current subframe.
-constexpr int extended_history_length = history_length + subframe_length;
+// The lanes of one cascade step: the synthesis sum and the zero section both run over
+// the past speech s, the pole section over the past weighted speech u.
+constexpr int synthesis_lane = 0;
+constexpr int zero_lane = 1;
+constexpr int pole_lane = 2;
 
-// One step of synthesis then weighting. e: in; lpc, coeffs: in; speech: in/out, past s
-// (10, newest first), receives s; weighted: in/out, past u (10, newest first), receives u.
-// Returns u. Inline: it is the body of every cascade loop, and a call per sample
-// would also turn the memory shifts into library calls.
-inline double cascade_step(double e, const double lpc[lpc_order], const WeightingCoeffs& coeffs,
-                           double speech[lpc_order], double weighted[lpc_order]) {
-  const double s = dot_product(lpc, speech, lpc_order) + e;
-  const double t = s - dot_product(coeffs.zero, speech, lpc_order);
-  push_memory(speech, s);
-  const double u = dot_product(coeffs.pole, weighted, lpc_order) + t;
-  push_memory(weighted, u);
-  return u;
+// The memories (oldest first) followed by one entry per step of the subframe.
+constexpr int cascade_past_length = lpc_order + subframe_length;
+
+constexpr double unit_impulse[subframe_length] = {1.0};
+constexpr double no_excitation[subframe_length] = {};
+constexpr double silent_history[history_length] = {};
+
+// Runs synthesis then weighting over one subframe. s: out, 60 values of s; u: out, 60
+// values of u; e: in, 60 excitation values (may be s itself); lpc, coeffs: in;
+// speech, weighted: in/out, the memories of s and u (10 values each, newest first).
+[[gnu::always_inline]] inline void run_cascade_body(double s[subframe_length], double u[subframe_length],
+                                                    const double e[subframe_length], const double lpc[lpc_order],
+                                                    const WeightingCoeffs& coeffs, double speech[lpc_order],
+                                                    double weighted[lpc_order]) {
+  Lanes taps[lpc_order];
+  Lanes past[cascade_past_length];
+  for (int k = 0; k < lpc_order; ++k) {
+    taps[k] = Lanes{lpc[k], coeffs.zero[k], coeffs.pole[k], 0.0};
+    past[lpc_order - 1 - k] = Lanes{speech[k], speech[k], weighted[k], 0.0};
+  }
+  Lanes* next = past + lpc_order;
+  for (int n = 0; n < subframe_length; ++n, ++next) {
+    Lanes sum;
+    tap_sum(sum, taps, next - 1);
+    const double sn = sum[synthesis_lane] + e[n];
+    const double tn = sn - sum[zero_lane];
+    const double un = sum[pole_lane] + tn;
+    *next = Lanes{sn, sn, un, 0.0};
+    s[n] = sn;
+    u[n] = un;
+  }
+  lane_to_memory(speech, next - 1, synthesis_lane);
+  lane_to_memory(weighted, next - 1, pole_lane);
 }
 
-// Runs the whole cascade over one subframe. out: out, 60 values; e_first: in, the
-// excitation of sample 0 (the others are zero); speech, weighted: in/out, the memories;
-// u_history: in/out, 205 values whose first 145 are the past u values.
-void run_cascade(double out[subframe_length], double e_first, const double lpc[lpc_order],
-                 const WeightingCoeffs& coeffs, const HarmonicParams& params, double speech[lpc_order],
-                 double weighted[lpc_order], double u_history[extended_history_length]) {
-  for (int n = 0; n < subframe_length; ++n) {
-    const double u = cascade_step(n == 0 ? e_first : 0.0, lpc, coeffs, speech, weighted);
-    u_history[history_length + n] = u;
-    out[n] = u - params.gain * u_history[history_length + n - params.lag];
-  }
+G7231_VECTOR_PATHS(run_cascade,
+                   (double s[subframe_length], double u[subframe_length], const double e[subframe_length],
+                    const double lpc[lpc_order], const WeightingCoeffs& coeffs, double speech[lpc_order],
+                    double weighted[lpc_order]),
+                   (s, u, e, lpc, coeffs, speech, weighted))
+
+// out: out, 60 values u[n] - gain * u[n - lag]; u: in, the subframe's 60 u values;
+// past: in, the 145 u values before them, oldest first.
+void harmonic_output(double out[subframe_length], const double u[subframe_length],
+                     const double past[history_length], const HarmonicParams& params) {
+  const int own = std::min(params.lag, subframe_length);  // from here on u[n - lag] is the subframe's own
+  for (int n = 0; n < own; ++n) out[n] = u[n] - params.gain * past[history_length + n - params.lag];
+  for (int n = own; n < subframe_length; ++n) out[n] = u[n] - params.gain * u[n - params.lag];
 }
 
 }  // namespace
 
-void impulse_response(double h[subframe_length], const double lpc[lpc_order], const WeightingCoeffs& coeffs,
-                      const HarmonicParams& params) {
+void impulse_response(VectorPath path, double h[subframe_length], const double lpc[lpc_order],
+                      const WeightingCoeffs& coeffs, const HarmonicParams& params) {
   double speech[lpc_order] = {};
   double weighted[lpc_order] = {};
-  double u_history[extended_history_length] = {};
-  run_cascade(h, 1.0, lpc, coeffs, params, speech, weighted, u_history);
+  double s[subframe_length];
+  double u[subframe_length];
+  run_cascade(path, s, u, unit_impulse, lpc, coeffs, speech, weighted);
+  harmonic_output(h, u, silent_history, params);
 }
 
-void subtract_ringing(double target[subframe_length], const double lpc[lpc_order], const WeightingCoeffs& coeffs,
-                      const HarmonicParams& params, const double history[history_length],
+void subtract_ringing(VectorPath path, double target[subframe_length], const double lpc[lpc_order],
+                      const WeightingCoeffs& coeffs, const HarmonicParams& params, const double history[history_length],
                       const double speech[lpc_order], const double weighted[lpc_order]) {
   double speech_copy[lpc_order];
   double weighted_copy[lpc_order];
-  double u_history[extended_history_length];
   std::copy(speech, speech + lpc_order, speech_copy);
   std::copy(weighted, weighted + lpc_order, weighted_copy);
-  std::copy(history, history + history_length, u_history);
 
+  double s[subframe_length];
+  double u[subframe_length];
+  run_cascade(path, s, u, no_excitation, lpc, coeffs, speech_copy, weighted_copy);
   double ringing[subframe_length];
-  run_cascade(ringing, 0.0, lpc, coeffs, params, speech_copy, weighted_copy, u_history);
+  harmonic_output(ringing, u, history, params);
   for (int n = 0; n < subframe_length; ++n) target[n] = target[n] - ringing[n];
 }
 
-void update_filter_memories(double excitation[subframe_length], const double lpc[lpc_order],
+void update_filter_memories(VectorPath path, double excitation[subframe_length], const double lpc[lpc_order],
                             const WeightingCoeffs& coeffs, double history[history_length],
                             double speech[lpc_order], double weighted[lpc_order]) {
   std::copy(history + subframe_length, history + history_length, history);
   double* newest = history + history_length - subframe_length;
-  for (int n = 0; n < subframe_length; ++n) {
-    newest[n] = cascade_step(excitation[n], lpc, coeffs, speech, weighted);
-    excitation[n] = speech[0];
-  }
+  run_cascade(path, excitation, newest, excitation, lpc, coeffs, speech, weighted);
 }
 
 }  // namespace g7231

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <limits>
+#include <random>
 
 #include "codec/common/codec_state.h"
+#include "tests/support/vector_paths.h"
 
 namespace g7231 {
 namespace {
@@ -33,11 +38,12 @@ class FilterCascade : public ::testing::Test {
   void SetUp() override { init_encoder(st); }
 
   void update(double excitation[subframe_length], const double lpc[lpc_order], const WeightingCoeffs& coeffs) {
-    update_filter_memories(excitation, lpc, coeffs, st.ringing_history, st.ring_fir_memory, st.ring_iir_memory);
+    update_filter_memories(fastest_vector_path(), excitation, lpc, coeffs, st.ringing_history, st.ring_fir_memory,
+                           st.ring_iir_memory);
   }
   void subtract(double target[subframe_length], const HarmonicParams& params) {
-    subtract_ringing(target, speech_lpc, weights_, params, st.ringing_history, st.ring_fir_memory,
-                     st.ring_iir_memory);
+    subtract_ringing(fastest_vector_path(), target, speech_lpc, weights_, params, st.ringing_history,
+                     st.ring_fir_memory, st.ring_iir_memory);
   }
 
   // Leaves nonzero memories and history behind two subframes of excitation.
@@ -58,11 +64,13 @@ TEST(ImpulseResponse, ZeroLpcLeavesOnlyTheHarmonicTap) {
   const WeightingCoeffs coeffs{};
   for (const HarmonicParams p : {HarmonicParams{18, 0.0}, HarmonicParams{15, 0.25}, HarmonicParams{59, 0.3125},
                                  HarmonicParams{60, 0.3125}, HarmonicParams{145, 0.3125}}) {
-    double h[subframe_length];
-    impulse_response(h, lpc, coeffs, p);
-    for (int n = 0; n < subframe_length; ++n) {
-      const double expected = n == 0 ? 1.0 : n == p.lag ? -p.gain : 0.0;
-      EXPECT_EQ(h[n], expected) << "lag " << p.lag << " n " << n;
+    for (VectorPath path : testing::supported_vector_paths()) {
+      double h[subframe_length];
+      impulse_response(path, h, lpc, coeffs, p);
+      for (int n = 0; n < subframe_length; ++n) {
+        const double expected = n == 0 ? 1.0 : n == p.lag ? -p.gain : 0.0;
+        EXPECT_EQ(h[n], expected) << "lag " << p.lag << " n " << n;
+      }
     }
   }
 }
@@ -86,10 +94,14 @@ TEST(ImpulseResponse, EachSectionActsWithItsSignOnItsOwnMemory) {
     WeightingCoeffs coeffs{};
     coeffs.zero[0] = c.zero0;
     coeffs.pole[0] = c.pole0;
-    double h[subframe_length];
-    impulse_response(h, lpc, coeffs, HarmonicParams{18, 0.0});
-    EXPECT_EQ(h[0], 1.0) << c.name;
-    for (int n = 1; n < subframe_length; ++n) EXPECT_EQ(h[n], c.first * std::pow(c.ratio, n - 1)) << c.name << " " << n;
+    for (VectorPath path : testing::supported_vector_paths()) {
+      double h[subframe_length];
+      impulse_response(path, h, lpc, coeffs, HarmonicParams{18, 0.0});
+      EXPECT_EQ(h[0], 1.0) << c.name;
+      for (int n = 1; n < subframe_length; ++n) {
+        EXPECT_EQ(h[n], c.first * std::pow(c.ratio, n - 1)) << c.name << " " << n;
+      }
+    }
   }
 }
 
@@ -99,7 +111,7 @@ TEST_F(FilterCascade, ConvolutionWithTheImpulseResponseMatchesTheCascadeFromRest
   for (const HarmonicParams p : {HarmonicParams{30, 0.0}, HarmonicParams{25, 0.3}}) {
     init_encoder(st);
     double h[subframe_length];
-    impulse_response(h, speech_lpc, weights_, p);
+    impulse_response(fastest_vector_path(), h, speech_lpc, weights_, p);
     double e[subframe_length];
     fill_excitation(e, 3);
     double convolved[subframe_length];
@@ -191,6 +203,108 @@ TEST_F(FilterCascade, UpdateLeavesTheSpeechAndShiftsTheMemories) {
   }
   EXPECT_NE(h[history_length - 1], x[subframe_length - 1]);  // u is weighted, not s
   EXPECT_TRUE(std::equal(before.ringing_history + subframe_length, before.ringing_history + history_length, h));
+}
+
+// The cascade as defined, one step at a time with shifting memories: the reference
+// every vector path must match bit for bit.
+struct ReferenceCascade {
+  double speech[lpc_order];
+  double weighted[lpc_order];
+  double u_history[history_length + subframe_length];
+
+  // Runs one subframe with excitation e; s: out, 60 values; out: out, 60 values u - gain u[n - lag].
+  void run(double s[subframe_length], double out[subframe_length], const double e[subframe_length],
+           const double lpc[lpc_order], const WeightingCoeffs& coeffs, const HarmonicParams& params) {
+    for (int n = 0; n < subframe_length; ++n) {
+      double synthesis = 0.0;
+      double zero = 0.0;
+      double pole = 0.0;
+      for (int k = 0; k < lpc_order; ++k) synthesis += lpc[k] * speech[k];
+      for (int k = 0; k < lpc_order; ++k) zero += coeffs.zero[k] * speech[k];
+      for (int k = 0; k < lpc_order; ++k) pole += coeffs.pole[k] * weighted[k];
+      s[n] = synthesis + e[n];
+      const double t = s[n] - zero;
+      const double u = pole + t;
+      std::copy_backward(speech, speech + lpc_order - 1, speech + lpc_order);
+      speech[0] = s[n];
+      std::copy_backward(weighted, weighted + lpc_order - 1, weighted + lpc_order);
+      weighted[0] = u;
+      u_history[history_length + n] = u;
+      out[n] = u - params.gain * u_history[history_length + n - params.lag];
+    }
+  }
+};
+
+void expect_same_bits(const double* actual, const double* expected, int count, const char* what) {
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(std::bit_cast<uint64_t>(actual[i]), std::bit_cast<uint64_t>(expected[i])) << what << " " << i;
+  }
+}
+
+// Random filters, memories and histories, lags from the shortest to the longest, and a
+// case with an infinite excitation sample (all that follows is NaN, on every path alike).
+TEST(FilterCascadePaths, EveryPathMatchesTheCascadeBitForBit) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> coefficient(-0.3, 0.3);
+  std::uniform_real_distribution<double> sample(-3000.0, 3000.0);
+  const HarmonicParams params[] = {{15, 0.3125}, {37, 0.2}, {59, 0.0}, {60, 0.1}, {100, 0.3}, {145, 0.3125}};
+  for (const HarmonicParams& p : params) {
+    double lpc[lpc_order];
+    WeightingCoeffs coeffs;
+    ReferenceCascade start{};
+    for (int k = 0; k < lpc_order; ++k) {
+      lpc[k] = coefficient(random);
+      coeffs.zero[k] = coefficient(random);
+      coeffs.pole[k] = coefficient(random);
+      start.speech[k] = sample(random);
+      start.weighted[k] = sample(random);
+    }
+    for (int n = 0; n < history_length; ++n) start.u_history[n] = sample(random);
+    double excitation[subframe_length];
+    double target[subframe_length];
+    for (int n = 0; n < subframe_length; ++n) {
+      excitation[n] = sample(random);
+      target[n] = sample(random);
+    }
+    if (p.lag == 100) excitation[7] = std::numeric_limits<double>::infinity();
+
+    double unit[subframe_length] = {1.0};
+    double s[subframe_length];
+    double expected_h[subframe_length];
+    ReferenceCascade rest{};
+    rest.run(s, expected_h, unit, lpc, coeffs, p);
+    double zero[subframe_length] = {};
+    double ringing[subframe_length];
+    ReferenceCascade ring = start;
+    ring.run(s, ringing, zero, lpc, coeffs, p);
+    double expected_target[subframe_length];
+    for (int n = 0; n < subframe_length; ++n) expected_target[n] = target[n] - ringing[n];
+    ReferenceCascade update = start;
+    double expected_speech[subframe_length];
+    update.run(expected_speech, ringing, excitation, lpc, coeffs, p);
+
+    for (VectorPath path : testing::supported_vector_paths()) {
+      EncoderState st;
+      init_encoder(st);
+      std::copy(start.speech, start.speech + lpc_order, st.ring_fir_memory);
+      std::copy(start.weighted, start.weighted + lpc_order, st.ring_iir_memory);
+      std::copy(start.u_history, start.u_history + history_length, st.ringing_history);
+      double h[subframe_length];
+      impulse_response(path, h, lpc, coeffs, p);
+      expect_same_bits(h, expected_h, subframe_length, "impulse response");
+      double shaped[subframe_length];
+      std::copy(target, target + subframe_length, shaped);
+      subtract_ringing(path, shaped, lpc, coeffs, p, st.ringing_history, st.ring_fir_memory, st.ring_iir_memory);
+      expect_same_bits(shaped, expected_target, subframe_length, "target");
+      double speech[subframe_length];
+      std::copy(excitation, excitation + subframe_length, speech);
+      update_filter_memories(path, speech, lpc, coeffs, st.ringing_history, st.ring_fir_memory, st.ring_iir_memory);
+      expect_same_bits(speech, expected_speech, subframe_length, "speech");
+      expect_same_bits(st.ring_fir_memory, update.speech, lpc_order, "speech memory");
+      expect_same_bits(st.ring_iir_memory, update.weighted, lpc_order, "weighted memory");
+      expect_same_bits(st.ringing_history, update.u_history + subframe_length, history_length, "history");
+    }
+  }
 }
 
 }  // namespace
