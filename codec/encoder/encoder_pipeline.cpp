@@ -134,7 +134,7 @@ int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t ou
   shift_lookahead(st.lpc_history, frame);
   WeightingCoeffs weights[subframe_count];
   weighting_coefficients(weights, unquantised_lpc);
-  weighting_filter(frame, weights, st.wf_fir_memory, st.wf_iir_memory);
+  weighting_filter(fastest_vector_path(), frame, weights, st.wf_fir_memory, st.wf_iir_memory);
 
   double buffer[frame_buffer_length];
   std::copy(st.weighted_history, st.weighted_history + history_length, buffer);

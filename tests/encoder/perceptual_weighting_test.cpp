@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <random>
+
+#include "tests/support/vector_paths.h"
 
 namespace g7231 {
 namespace {
@@ -13,7 +18,7 @@ namespace {
 class WeightingFilter : public ::testing::Test {
  protected:
   void filter(double frame[frame_length], const WeightingCoeffs coeffs[subframe_count]) {
-    weighting_filter(frame, coeffs, fir_memory, iir_memory);
+    weighting_filter(fastest_vector_path(), frame, coeffs, fir_memory, iir_memory);
   }
   double fir_memory[lpc_order] = {};
   double iir_memory[lpc_order] = {};
@@ -63,6 +68,63 @@ TEST_F(WeightingFilter, ImpulseReturnsThroughBothSectionsAtDelayKPlusOne) {
     EXPECT_EQ(y[c.impulse], 1.0) << c.k << " " << c.impulse;
     for (int n = c.impulse + 1; n <= c.impulse + c.k; ++n) EXPECT_EQ(y[n], 0.0) << c.k << " " << n;
     EXPECT_EQ(y[c.impulse + c.k + 1], c.echo) << c.k << " " << c.impulse;
+  }
+}
+
+// Random coefficient sets, memories and samples through every path, against the filter
+// as defined, one sample at a time with shifting memories.
+TEST_F(WeightingFilter, EveryPathMatchesTheFilterBitForBit) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> coefficient(-0.4, 0.4);
+  std::uniform_real_distribution<double> sample(-8000.0, 8000.0);
+  WeightingCoeffs coeffs[subframe_count];
+  for (WeightingCoeffs& c : coeffs) {
+    for (int k = 0; k < lpc_order; ++k) {
+      c.zero[k] = coefficient(random);
+      c.pole[k] = coefficient(random);
+    }
+  }
+  double inputs[lpc_order];
+  double outputs[lpc_order];
+  for (int k = 0; k < lpc_order; ++k) {
+    inputs[k] = sample(random);
+    outputs[k] = sample(random);
+  }
+  double frame[frame_length];
+  for (double& x : frame) x = sample(random);
+
+  double expected[frame_length];
+  double expected_inputs[lpc_order];
+  double expected_outputs[lpc_order];
+  std::copy(inputs, inputs + lpc_order, expected_inputs);
+  std::copy(outputs, outputs + lpc_order, expected_outputs);
+  for (int n = 0; n < frame_length; ++n) {
+    const WeightingCoeffs& c = coeffs[n / subframe_length];
+    double zero = 0.0;
+    double pole = 0.0;
+    for (int k = 0; k < lpc_order; ++k) zero += c.zero[k] * expected_inputs[k];
+    const double t = frame[n] - zero;
+    std::copy_backward(expected_inputs, expected_inputs + lpc_order - 1, expected_inputs + lpc_order);
+    expected_inputs[0] = frame[n];
+    for (int k = 0; k < lpc_order; ++k) pole += c.pole[k] * expected_outputs[k];
+    expected[n] = pole + t;
+    std::copy_backward(expected_outputs, expected_outputs + lpc_order - 1, expected_outputs + lpc_order);
+    expected_outputs[0] = expected[n];
+  }
+
+  for (VectorPath path : testing::supported_vector_paths()) {
+    std::copy(inputs, inputs + lpc_order, fir_memory);
+    std::copy(outputs, outputs + lpc_order, iir_memory);
+    double y[frame_length];
+    std::copy(frame, frame + frame_length, y);
+    weighting_filter(path, y, coeffs, fir_memory, iir_memory);
+    for (int n = 0; n < frame_length; ++n) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(y[n]), std::bit_cast<uint64_t>(expected[n])) << n;
+    }
+    for (int k = 0; k < lpc_order; ++k) {
+      EXPECT_EQ(fir_memory[k], expected_inputs[k]) << k;
+      EXPECT_EQ(iir_memory[k], expected_outputs[k]) << k;
+    }
   }
 }
 
