@@ -13,26 +13,38 @@ constexpr int far_lag_distance = 18;  // a lag this far beyond the best one must
 constexpr double far_lag_margin = 0.25;  // gain_diff above 0.25 P^2 Eb: normalised gain above 4/3
 constexpr int lag_count = max_pitch_lag - min_pitch_lag + 1;
 
-// corr: out, corr[i] = dot_product(x, x - (min_pitch_lag + i), 120) for every lag.
-// Four lags at a time, one per lane; each sum keeps its ascending order from 0.0.
-[[gnu::always_inline]] inline void correlate_lags_body(double corr[lag_count], const double* x) {
-  int i = 0;
-  for (; i + lane_count <= lag_count; i += lane_count) {
-    // Lane q holds lag min_pitch_lag + i + q; y[n + q] is its sample for n, read backwards.
-    const double* y = x - (min_pitch_lag + i + lane_count - 1);
-    Lanes sum = {};
+// Lags are correlated in blocks of block_vectors * 4 lanes sharing each broadcast of
+// x[n]; the last block reaches beyond max_pitch_lag (to lag 145, still inside the
+// buffer for either half) and its extra lanes are dropped.
+constexpr int block_vectors = 8;
+constexpr int block_lags = block_vectors * lane_count;
+constexpr int correlated_lags = (lag_count + block_lags - 1) / block_lags * block_lags;
+static_assert(min_pitch_lag + correlated_lags - 1 <= history_length, "the last block stays inside the buffer");
+
+// corr: out, corr[i] = dot_product(x, x - (min_pitch_lag + i), 120) for i = 0..127.
+// Each lane sums one lag in ascending order from 0.0.
+[[gnu::always_inline]] inline void correlate_lags_body(double corr[correlated_lags], const double* x) {
+  for (int i = 0; i < correlated_lags; i += block_lags) {
+    // Lane q of vector v holds lag min_pitch_lag + i + 4 v + 3 - q: y[v][n + q] is its sample for n.
+    const double* y[block_vectors];
+    for (int v = 0; v < block_vectors; ++v) y[v] = x - (min_pitch_lag + i + lane_count * v + lane_count - 1);
+    Lanes sum[block_vectors] = {};
     for (int n = 0; n < half_frame_length; ++n) {
-      Lanes xn, yn;
+      Lanes xn;
       broadcast_lanes(xn, x[n]);
-      load_lanes(yn, y + n);
-      sum += xn * yn;
+      for (int v = 0; v < block_vectors; ++v) {
+        Lanes yn;
+        load_lanes(yn, y[v] + n);
+        sum[v] += xn * yn;
+      }
     }
-    for (int q = 0; q < lane_count; ++q) corr[i + q] = sum[lane_count - 1 - q];
+    for (int v = 0; v < block_vectors; ++v) {
+      for (int q = 0; q < lane_count; ++q) corr[i + lane_count * v + q] = sum[v][lane_count - 1 - q];
+    }
   }
-  for (; i < lag_count; ++i) corr[i] = dot_product(x, x - (min_pitch_lag + i), half_frame_length);
 }
 
-G7231_VECTOR_PATHS(correlate_lags, (double corr[lag_count], const double* x), (corr, x))
+G7231_VECTOR_PATHS(correlate_lags, (double corr[correlated_lags], const double* x), (corr, x))
 
 }  // namespace
 
@@ -44,7 +56,7 @@ int open_loop_pitch(VectorPath path, const double buffer[frame_buffer_length], i
   int best_lag = min_pitch_lag;
   double best_energy = 1.0;
   double best_corr2 = 0.0;
-  double correlations[lag_count];
+  double correlations[correlated_lags];
   correlate_lags(path, correlations, x);
   for (int d = min_pitch_lag; d <= max_pitch_lag; ++d) {
     const double* y = buffer + start - d;

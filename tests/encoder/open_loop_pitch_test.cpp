@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -61,6 +63,51 @@ TEST(OpenLoopPitch, AcceptanceRules) {
       for (const auto& [position, value] : c.samples) buffer[start + position] = value;
       for (VectorPath path : testing::supported_vector_paths()) {
         EXPECT_EQ(open_loop_pitch(path, buffer, start), c.expected) << c.name << ", start " << start;
+      }
+    }
+  }
+}
+
+// The search as defined, every correlation a plain ascending sum.
+int reference_open_loop_pitch(const double buffer[frame_buffer_length], int start) {
+  double energy = 0.0;
+  for (int n = 0; n < 120; ++n) energy += buffer[start - 17 + n] * buffer[start - 17 + n];
+  int best_lag = 18;
+  double best_energy = 1.0;
+  double best_corr2 = 0.0;
+  for (int d = 18; d <= 142; ++d) {
+    const double* y = buffer + start - d;
+    energy = energy - y[120] * y[120] + y[0] * y[0];
+    double corr = 0.0;
+    for (int n = 0; n < 120; ++n) corr += buffer[start + n] * y[n];
+    if (energy > 0.0 && corr > 0.0) {
+      const double corr2 = corr * corr;
+      const double diff = corr2 * best_energy - best_corr2 * energy;
+      if (diff > 0.0 && (d - best_lag < 18 || diff > 0.25 * corr2 * best_energy)) {
+        best_lag = d;
+        best_energy = energy;
+        best_corr2 = corr2;
+      }
+    }
+  }
+  return best_lag;
+}
+
+// Voiced-like buffers (a random period plus noise) put every lag band in play.
+TEST(OpenLoopPitch, EveryPathMatchesTheSearchOnRandomSignals) {
+  std::mt19937 random(9);
+  std::uniform_int_distribution<int> period(18, 150);
+  std::normal_distribution<double> noise(0.0, 300.0);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int p = period(random);
+    double buffer[frame_buffer_length];
+    for (int i = 0; i < frame_buffer_length; ++i) {
+      buffer[i] = 2000.0 * std::sin(6.283185307179586 * i / p) + noise(random);
+    }
+    for (int start : starts) {
+      const int expected = reference_open_loop_pitch(buffer, start);
+      for (VectorPath path : testing::supported_vector_paths()) {
+        EXPECT_EQ(open_loop_pitch(path, buffer, start), expected) << "trial " << trial << ", start " << start;
       }
     }
   }
