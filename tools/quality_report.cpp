@@ -161,7 +161,7 @@ void add_lsp_distortion(DistortionStats& stats, const Recording& recording) {
     std::copy_n(track.converted[f] ? track.lsp[f].data() : prev_lsp, lpc_order, entering);
     double work[lpc_order];
     std::copy(entering, entering + lpc_order, work);
-    const int index = lsp_quantize(compiled_table_set(), work, prev_lsp);
+    const int index = lsp_quantize(fastest_vector_path(), compiled_table_set(), work, prev_lsp);
     double decoded[lpc_order];
     lsp_dequantize(compiled_table_set(), decoded, prev_lsp, index, 0);
     if (track.active[f]) add_distortion(stats, envelope_distortion(entering, decoded));

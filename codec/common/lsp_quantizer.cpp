@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "codec/common/basic_ops.h"
+#include "codec/common/lanes.h"
 #include "codec/tables/lsp_tables.h"
 
 namespace g7231 {
@@ -19,31 +19,84 @@ constexpr double prediction_factor = 0.375;
 constexpr int band_count = lsp_band_count;
 constexpr int band_index_bits = 8;
 constexpr int max_band_size = 4;
+static_assert(lsp_band_layout[0].count == max_band_size - 1 && lsp_band_layout[1].count == max_band_size - 1 &&
+                  lsp_band_layout[2].count == max_band_size,
+              "the bands hold 3, 3 and 4 lines");
+
+// best_row: out, the row of book (256 rows of size values) with the largest value
+// 2 e.W.q - q.W.q, the lowest row on equal values, row 0 if none exceeds -1.0;
+// residual, weights: in, the band's size values of e and of the diagonal of W.
+// Four rows side by side: lane q scans rows q, q + 4, ... keeping its own best, and
+// the lanes' bests are merged at the end under the same order.
+template <int size>
+[[gnu::always_inline]] inline void scan_band(int& best_row, const double* book, const double* residual,
+                                             const double* weights) {
+  Lanes weight[size];
+  Lanes weighted_residual[size];
+  for (int j = 0; j < size; ++j) {
+    broadcast_lanes(weight[j], weights[j]);
+    broadcast_lanes(weighted_residual[j], residual[j] * weights[j]);
+  }
+  Lanes two;
+  broadcast_lanes(two, 2.0);
+  Lanes step;
+  broadcast_lanes(step, static_cast<double>(lane_count));
+
+  Lanes best;
+  broadcast_lanes(best, -1.0);
+  Lanes best_rows = {};
+  Lanes rows = {0.0, 1.0, 2.0, 3.0};
+  for (int row = 0; row < lsp_band_rows; row += lane_count, rows += step) {
+    const double* q = book + size * row;
+    Lanes cross = {};
+    Lanes energy = {};
+    for (int j = 0; j < size; ++j) {
+      const Lanes column = {q[j], q[size + j], q[2 * size + j], q[3 * size + j]};
+      const Lanes weighted_column = column * weight[j];
+      cross += weighted_residual[j] * column;
+      energy += weighted_column * column;
+    }
+    // Maximising 2 e.W.q - q.W.q minimises the weighted squared error (e - q).W.(e - q).
+    const Lanes value = two * cross - energy;
+    const LaneMask better = value > best;
+    best = better ? value : best;
+    best_rows = better ? rows : best_rows;
+  }
+
+  double merged = best[0];
+  best_row = static_cast<int>(best_rows[0]);
+  for (int q = 1; q < lane_count; ++q) {
+    const int lane_row = static_cast<int>(best_rows[q]);
+    if (best[q] > merged || (best[q] == merged && lane_row < best_row)) {
+      merged = best[q];
+      best_row = lane_row;
+    }
+  }
+}
+
+[[gnu::always_inline]] inline void search_band_body(int& best_row, const double* book, int size,
+                                                    const double* residual, const double* weights) {
+  if (size == max_band_size) {
+    scan_band<max_band_size>(best_row, book, residual, weights);
+  } else {
+    scan_band<max_band_size - 1>(best_row, book, residual, weights);
+  }
+}
+
+G7231_VECTOR_PATHS(search_band,
+                   (int& best_row, const double* book, int size, const double* residual, const double* weights),
+                   (best_row, book, size, residual, weights))
 
 }  // namespace
 
-int lsp_vq_search(const TableSet& tables, const double residual[lpc_order], const double weights[lpc_order]) {
+int lsp_vq_search(VectorPath path, const TableSet& tables, const double residual[lpc_order],
+                  const double weights[lpc_order]) {
   int index = 0;
   for (int band = 0; band < band_count; ++band) {
     const int first = lsp_band_layout[band].first;
-    const int size = lsp_band_layout[band].count;
-
-    double weighted_residual[max_band_size];
-    for (int j = 0; j < size; ++j) weighted_residual[j] = residual[first + j] * weights[first + j];
-
-    double best = -1.0;
     int best_row = 0;
-    for (int row = 0; row < lsp_band_rows; ++row) {
-      const double* q = lsp_band_row(tables, band, row);
-      double weighted_row[max_band_size];
-      for (int j = 0; j < size; ++j) weighted_row[j] = q[j] * weights[first + j];
-      // Maximising 2 e.W.q - q.W.q minimises the weighted squared error (e - q).W.(e - q).
-      const double value = 2.0 * dot_product(weighted_residual, q, size) - dot_product(weighted_row, q, size);
-      if (value > best) {
-        best = value;
-        best_row = row;
-      }
-    }
+    search_band(path, best_row, lsp_band_row(tables, band, 0), lsp_band_layout[band].count, residual + first,
+                weights + first);
     index = (index << band_index_bits) | best_row;
   }
   return index;
@@ -60,13 +113,13 @@ void lsp_weights(const double lsp[lpc_order], double weights[lpc_order]) {
   }
 }
 
-int lsp_quantize(const TableSet& tables, double lsp[lpc_order], const double prev_lsp[lpc_order]) {
+int lsp_quantize(VectorPath path, const TableSet& tables, double lsp[lpc_order], const double prev_lsp[lpc_order]) {
   double weights[lpc_order];
   lsp_weights(lsp, weights);
   for (int i = 0; i < lpc_order; ++i) {
     lsp[i] = (lsp[i] - lsp_dc[i]) - prediction_factor * (prev_lsp[i] - lsp_dc[i]);
   }
-  return lsp_vq_search(tables, lsp, weights);
+  return lsp_vq_search(path, tables, lsp, weights);
 }
 
 }  // namespace g7231

@@ -129,7 +129,8 @@ int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t ou
   double lsp[lpc_order];
   lpc_to_lsp(lsp, unquantised_lpc[subframe_count - 1], st.prev_lsp);
   FrameType frame_type = channel.vad_enabled != 0 ? vad_decide(channel.vad, st.sine_detector, frame) : frame_active;
-  params.lsp_index = lsp_quantize(*channel.tables, lsp, st.prev_lsp);  // lsp now holds the residual
+  // lsp now holds the residual
+  params.lsp_index = lsp_quantize(fastest_vector_path(), *channel.tables, lsp, st.prev_lsp);
 
   shift_lookahead(st.lpc_history, frame);
   WeightingCoeffs weights[subframe_count];

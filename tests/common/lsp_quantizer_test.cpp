@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "codec/common/lsp_decoder.h"
 #include "codec/tables/lsp_tables.h"
 #include "codec/common/table_set.h"
+#include "tests/support/vector_paths.h"
 
 namespace g7231 {
 namespace {
@@ -30,7 +32,7 @@ double prediction(const double prev[lpc_order], int i) {
 TEST(LspQuantize, MeanVectorFromTheMeanGivesIndexZero) {
   double lsp[lpc_order];
   std::copy(lsp_dc, lsp_dc + lpc_order, lsp);
-  EXPECT_EQ(lsp_quantize(compiled_table_set(), lsp, lsp_dc), 0);
+  EXPECT_EQ(lsp_quantize(fastest_vector_path(), compiled_table_set(), lsp, lsp_dc), 0);
   for (int i = 0; i < lpc_order; ++i) EXPECT_EQ(lsp[i], 0.0) << i;
 }
 
@@ -55,7 +57,7 @@ TEST(LspQuantize, ResidualOnCodebookRowsSelectsThemAndDequantisesBack) {
     }
     double lsp[lpc_order];
     std::copy(input, input + lpc_order, lsp);
-    const int index = lsp_quantize(compiled_table_set(), lsp, prev);
+    const int index = lsp_quantize(fastest_vector_path(), compiled_table_set(), lsp, prev);
     for (int band = 0; band < 3; ++band) EXPECT_EQ(band_row(index, band), c.rows[band]) << "band " << band;
 
     double decoded[lpc_order];
@@ -89,7 +91,7 @@ TEST(LspQuantize, PicksTheRowsOfLeastWeightedError) {
     }
     double lsp[lpc_order];
     std::copy(x, x + lpc_order, lsp);
-    const int index = lsp_quantize(compiled_table_set(), lsp, prev);
+    const int index = lsp_quantize(fastest_vector_path(), compiled_table_set(), lsp, prev);
 
     for (int band = 0; band < 3; ++band) {
       const LspBand& layout = lsp_band_layout[band];
@@ -116,7 +118,9 @@ TEST(LspVqSearch, TiesKeepTheLowerRow) {
   // No weight at all: every row of every band is worth exactly zero.
   const double residual[lpc_order] = {5.0, -3.0, 2.0, 7.0, -1.0, 4.0, -6.0, 3.0, 8.0, -2.0};
   const double no_weights[lpc_order] = {};
-  EXPECT_EQ(lsp_vq_search(compiled_table_set(), residual, no_weights), 0);
+  for (VectorPath path : testing::supported_vector_paths()) {
+    EXPECT_EQ(lsp_vq_search(path, compiled_table_set(), residual, no_weights), 0);
+  }
 
   // Weight on LSP 0 alone: rows sharing the residual's value in column 0 tie on the best
   // value, and the first of them wins. Find a value that two rows other than row 0 share.
@@ -134,7 +138,65 @@ TEST(LspVqSearch, TiesKeepTheLowerRow) {
   e[0] = lsp_cb_band0[first_row][0];
   double w[lpc_order] = {};
   w[0] = 1.0;
-  EXPECT_EQ(lsp_vq_search(compiled_table_set(), e, w), first_row << 16);
+  for (VectorPath path : testing::supported_vector_paths()) {
+    EXPECT_EQ(lsp_vq_search(path, compiled_table_set(), e, w), first_row << 16);
+  }
+}
+
+// The search as defined: one row after the other, the first of equal values kept.
+int reference_vq_search(const double e[lpc_order], const double w[lpc_order]) {
+  int index = 0;
+  for (int band = 0; band < 3; ++band) {
+    const LspBand& layout = lsp_band_layout[band];
+    double best = -1.0;
+    int best_row = 0;
+    for (int row = 0; row < 256; ++row) {
+      const double* q = row_of(band, row);
+      double cross = 0.0;
+      double energy = 0.0;
+      for (int j = 0; j < layout.count; ++j) cross += (e[layout.first + j] * w[layout.first + j]) * q[j];
+      for (int j = 0; j < layout.count; ++j) energy += (q[j] * w[layout.first + j]) * q[j];
+      const double value = 2.0 * cross - energy;
+      if (value > best) {
+        best = value;
+        best_row = row;
+      }
+    }
+    index = (index << 8) | best_row;
+  }
+  return index;
+}
+
+// Random residuals and weights, residuals on codebook rows (so that rows of equal value
+// compete), and weights that make values infinite or NaN.
+TEST(LspVqSearch, EveryPathMatchesTheRowByRowSearch) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> offset(-8.0, 8.0);
+  std::uniform_real_distribution<double> weight(0.05, 2.0);
+  std::uniform_int_distribution<int> row(0, 255);
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  for (int trial = 0; trial < 300; ++trial) {
+    double e[lpc_order];
+    double w[lpc_order];
+    for (int i = 0; i < lpc_order; ++i) {
+      e[i] = offset(random);
+      w[i] = weight(random);
+    }
+    if (trial % 3 == 1) {
+      for (int band = 0; band < 3; ++band) {
+        const LspBand& layout = lsp_band_layout[band];
+        const double* q = row_of(band, row(random));
+        for (int j = 0; j < layout.count; ++j) e[layout.first + j] = q[j];
+      }
+    }
+    if (trial % 10 == 2) w[trial % lpc_order] = inf;
+    if (trial % 10 == 5) w[trial % lpc_order] = std::numeric_limits<double>::quiet_NaN();
+    if (trial % 10 == 8) w[trial % lpc_order] = 0.0;
+    const int expected = reference_vq_search(e, w);
+    for (VectorPath path : testing::supported_vector_paths()) {
+      EXPECT_EQ(lsp_vq_search(path, compiled_table_set(), e, w), expected) << "trial " << trial;
+    }
+  }
 }
 
 // Spacings that lpc_to_lsp never produces still code into a valid index.
@@ -154,7 +216,7 @@ TEST(LspQuantize, DegenerateEndSpacingStillGivesAValidIndex) {
     double lsp[lpc_order];
     for (int i = 0; i < lpc_order; ++i) lsp[i] = lsp_dc[i] + 0.7 * i;
     lsp[c.moved] = lsp[c.source] + c.shift;
-    const int index = lsp_quantize(compiled_table_set(), lsp, lsp_dc);
+    const int index = lsp_quantize(fastest_vector_path(), compiled_table_set(), lsp, lsp_dc);
     EXPECT_GE(index, 0) << c.name;
     EXPECT_LE(index, max_index) << c.name;
     for (double e : lsp) EXPECT_TRUE(std::isfinite(e)) << c.name;

@@ -64,7 +64,7 @@ TEST(LspTraining, QuantiserMatchesTheCodecOnWildInputs) {
 
     double codec_lsp[lpc_order];
     std::copy(x, x + lpc_order, codec_lsp);
-    ASSERT_EQ(index, lsp_quantize(compiled_table_set(), codec_lsp, prev)) << "trial " << trial;
+    ASSERT_EQ(index, lsp_quantize(fastest_vector_path(), compiled_table_set(), codec_lsp, prev)) << "trial " << trial;
     double codec_decoded[lpc_order];
     lsp_dequantize(compiled_table_set(), codec_decoded, prev, index, 0);
     for (int i = 0; i < lpc_order; ++i) {
