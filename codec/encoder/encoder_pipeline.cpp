@@ -41,7 +41,8 @@ void encode_active_frame(EncoderChannel& channel, double frame[frame_length], Fr
   const int rate = channel.rate;
   HarmonicParams harmonic[subframe_count];
   for (int i = 0; i < subframe_count; ++i) {
-    harmonic[i] = harmonic_noise_params(buffer, history_length + subframe_length * i, params.olp_lag[i / 2]);
+    harmonic[i] = harmonic_noise_params(fastest_vector_path(), buffer, history_length + subframe_length * i,
+                                        params.olp_lag[i / 2]);
   }
   std::copy(buffer + frame_length, buffer + frame_buffer_length, st.weighted_history);
   for (int i = 0; i < subframe_count; ++i) harmonic_noise_filter(frame, buffer, subframe_length * i, harmonic[i]);
