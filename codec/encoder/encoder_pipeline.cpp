@@ -124,7 +124,7 @@ int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t ou
   if (channel.highpass_enabled != 0) highpass_filter(st, frame);
   double unquantised_lpc[subframe_count][lpc_order];
   double acf[subframe_count * acf_length];
-  lpc_analysis(unquantised_lpc, acf, st.lpc_history, frame, st.sine_detector);
+  lpc_analysis(fastest_vector_path(), unquantised_lpc, acf, st.lpc_history, frame, st.sine_detector);
   update_acf_history(channel.cng, acf);
 
   double lsp[lpc_order];

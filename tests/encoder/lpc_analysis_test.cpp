@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <random>
 
 #include "codec/common/levinson_durbin.h"
 #include "codec/tables/analysis_tables.h"
+#include "tests/support/vector_paths.h"
 
 namespace g7231 {
 namespace {
@@ -39,7 +42,7 @@ class LpcAnalysis : public ::testing::Test {
   // Runs one analysis over a 360-sample buffer: history first, then the frame.
   Analysis analyse(const double buffer[buffer_length]) {
     Analysis a;
-    lpc_analysis(a.lpc, a.acf, buffer, buffer + lpc_history_length, sine_detector);
+    lpc_analysis(fastest_vector_path(), a.lpc, a.acf, buffer, buffer + lpc_history_length, sine_detector);
     return a;
   }
   uint16_t detector() const { return static_cast<uint16_t>(sine_detector); }
@@ -84,6 +87,42 @@ TEST_F(LpcAnalysis, AutocorrelationOfEachWindow) {
     for (int i = 0; i < lpc_order; ++i) EXPECT_EQ(a.lpc[s][i], 0.0) << s << " " << i;
   }
   EXPECT_EQ(detector(), 0x0000);
+}
+
+// Noise, a tone, and noise with an infinite sample near the end of the last window
+// (its sums turn infinite or NaN depending on exactly which terms they take), on every
+// path against the sums as defined.
+TEST_F(LpcAnalysis, EveryPathMatchesTheAutocorrelationBitForBit) {
+  double tone[buffer_length];
+  sine(tone, 440.0);
+  double noise[buffer_length];
+  white_noise(noise);
+  double spike[buffer_length];
+  white_noise(spike);
+  spike[355] = std::numeric_limits<double>::infinity();
+  for (const double* buffer : {tone, noise, spike}) {
+    double expected[subframe_count * acf_length];
+    for (int s = 0; s < subframe_count; ++s) {
+      double w[180];
+      for (int n = 0; n < 180; ++n) w[n] = lpc_window[n] * buffer[60 * s + n];
+      double* r = expected + acf_length * s;
+      r[0] = 0.0;
+      for (int n = 0; n < 180; ++n) r[0] += w[n] * w[n];
+      r[0] = r[0] * r0_scale;
+      for (int lag = 1; lag <= lpc_order; ++lag) {
+        double sum = 0.0;
+        for (int n = 0; n < 180 - lag; ++n) sum += w[n] * w[n + lag];
+        r[lag] = r[0] == 0.0 ? 0.0 : sum * lag_window[lag - 1] * lag_scale;
+      }
+    }
+    for (VectorPath path : testing::supported_vector_paths()) {
+      Analysis a;
+      lpc_analysis(path, a.lpc, a.acf, buffer, buffer + lpc_history_length, sine_detector);
+      for (int i = 0; i < subframe_count * acf_length; ++i) {
+        EXPECT_EQ(std::bit_cast<uint64_t>(a.acf[i]), std::bit_cast<uint64_t>(expected[i])) << i;
+      }
+    }
+  }
 }
 
 TEST_F(LpcAnalysis, ToneFlagsFollowTheSecondReflectionCoefficient) {

@@ -328,7 +328,7 @@ LspTrack analyse_lsp_track(const Recording& recording) {
     highpass_filter(st, frame);
     double lpc[subframe_count][lpc_order];
     double acf[subframe_count * acf_length];
-    lpc_analysis(lpc, acf, st.lpc_history, frame, st.sine_detector);
+    lpc_analysis(fastest_vector_path(), lpc, acf, st.lpc_history, frame, st.sine_detector);
     std::array<double, lpc_order> lsp;
     lpc_to_lsp(lsp.data(), lpc[subframe_count - 1], failure_mark);
     track.lsp.push_back(lsp);
