@@ -128,7 +128,7 @@ int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t ou
   update_acf_history(channel.cng, acf);
 
   double lsp[lpc_order];
-  lpc_to_lsp(lsp, unquantised_lpc[subframe_count - 1], st.prev_lsp);
+  lpc_to_lsp(fastest_vector_path(), lsp, unquantised_lpc[subframe_count - 1], st.prev_lsp);
   FrameType frame_type = channel.vad_enabled != 0 ? vad_decide(channel.vad, st.sine_detector, frame) : frame_active;
   // lsp now holds the residual
   params.lsp_index = lsp_quantize(fastest_vector_path(), *channel.tables, lsp, st.prev_lsp);

@@ -91,7 +91,7 @@ void cng_encode(const TableSet& tables, CngEncoderState& st, EncoderState& enc, 
       std::copy(cur_lpc, cur_lpc + lpc_order, st.sid_lpc);
       lpc_autocorrelation(st.sid_lpc, st.sid_lpc_acf);
     }
-    lpc_to_lsp(st.sid_lsp, st.sid_lpc, enc.prev_lsp);
+    lpc_to_lsp(fastest_vector_path(), st.sid_lsp, st.sid_lpc, enc.prev_lsp);
     const int index = lsp_quantize(fastest_vector_path(), tables, st.sid_lsp, enc.prev_lsp);
     params.lsp_index = index;
     lsp_dequantize(tables, st.sid_lsp, enc.prev_lsp, index, 0);

@@ -330,7 +330,7 @@ LspTrack analyse_lsp_track(const Recording& recording) {
     double acf[subframe_count * acf_length];
     lpc_analysis(fastest_vector_path(), lpc, acf, st.lpc_history, frame, st.sine_detector);
     std::array<double, lpc_order> lsp;
-    lpc_to_lsp(lsp.data(), lpc[subframe_count - 1], failure_mark);
+    lpc_to_lsp(fastest_vector_path(), lsp.data(), lpc[subframe_count - 1], failure_mark);
     track.lsp.push_back(lsp);
     track.converted.push_back(!std::isnan(lsp[0]));
     shift_lookahead(st.lpc_history, frame);
