@@ -53,18 +53,18 @@ void encode_active_frame(EncoderChannel& channel, double frame[frame_length], Fr
   lsp_interpolate(quantised_lpc, lsp, st.prev_lsp);
   std::copy(lsp, lsp + lpc_order, st.prev_lsp);
 
+  double h[subframe_count][subframe_length];
+  impulse_responses(fastest_vector_path(), h, quantised_lpc, weights, harmonic);
   for (int i = 0; i < subframe_count; ++i) {
     double* x = frame + subframe_length * i;
-    double h[subframe_length];
-    impulse_response(fastest_vector_path(), h, quantised_lpc[i], weights[i], harmonic[i]);
     subtract_ringing(fastest_vector_path(), x, quantised_lpc[i], weights[i], harmonic[i], st.ringing_history,
                      st.ring_fir_memory, st.ring_iir_memory);
-    adaptive_codebook_search(fastest_vector_path(), tables, x, h, st.excitation_history, params, i, st.taming_error,
+    adaptive_codebook_search(fastest_vector_path(), tables, x, h[i], st.excitation_history, params, i, st.taming_error,
                              st.sine_detector, rate, channel.adaptive_search_trace);
-    fixed_codebook_search(tables, x, h, params, i, rate, channel.acelp_budget);
+    fixed_codebook_search(tables, x, h[i], params, i, rate, channel.acelp_budget);
 
     SubframeParams& sub = params.sub[i];
-    double* adaptive = h;  // the impulse response is no longer needed
+    double* adaptive = h[i];  // the impulse response is no longer needed
     decode_adaptive_excitation(fastest_vector_path(), tables, adaptive, st.excitation_history,
                                params.olp_lag[i / 2], sub.lag_offset, sub.gain_index, rate);
     std::copy(st.excitation_history + subframe_length, st.excitation_history + history_length,

@@ -56,6 +56,62 @@ G7231_VECTOR_PATHS(run_cascade,
                     double weighted[lpc_order]),
                    (s, u, e, lpc, coeffs, speech, weighted))
 
+// The impulse responses of the four subframes run side by side, one subframe per lane.
+// The synthesis output does not depend on the weighting, nor the zero section on the
+// pole section, so each section runs over the whole subframe in turn and needs only
+// its own ten taps at a time. u: out, the four subframes' 60 u values; lpc, coeffs: in,
+// the four subframes' filters.
+[[gnu::always_inline]] inline void cascade_from_rest_body(double u[subframe_count][subframe_length],
+                                                          const double lpc[subframe_count][lpc_order],
+                                                          const WeightingCoeffs coeffs[subframe_count]) {
+  static_assert(subframe_count == lane_count, "one subframe per lane");
+  Lanes taps[lpc_order];
+  Lanes speech[cascade_past_length];
+  Lanes weighted[cascade_past_length];
+  for (int k = 0; k < lpc_order; ++k) {
+    speech[k] = Lanes{};
+    weighted[k] = Lanes{};
+  }
+
+  for (int k = 0; k < lpc_order; ++k) {
+    for (int q = 0; q < subframe_count; ++q) taps[k][q] = lpc[q][k];
+  }
+  for (int n = 0; n < subframe_length; ++n) {
+    Lanes synthesis, e;
+    tap_sum(synthesis, taps, speech + lpc_order - 1 + n);
+    broadcast_lanes(e, unit_impulse[n]);
+    speech[lpc_order + n] = synthesis + e;
+  }
+
+  Lanes shaped[subframe_length];  // s less the zero section's sum over the s before it
+  for (int k = 0; k < lpc_order; ++k) {
+    for (int q = 0; q < subframe_count; ++q) taps[k][q] = coeffs[q].zero[k];
+  }
+  for (int n = 0; n < subframe_length; ++n) {
+    Lanes zero;
+    tap_sum(zero, taps, speech + lpc_order - 1 + n);
+    shaped[n] = speech[lpc_order + n] - zero;
+  }
+
+  for (int k = 0; k < lpc_order; ++k) {
+    for (int q = 0; q < subframe_count; ++q) taps[k][q] = coeffs[q].pole[k];
+  }
+  for (int n = 0; n < subframe_length; ++n) {
+    Lanes pole;
+    tap_sum(pole, taps, weighted + lpc_order - 1 + n);
+    weighted[lpc_order + n] = pole + shaped[n];
+  }
+
+  for (int q = 0; q < subframe_count; ++q) {
+    for (int n = 0; n < subframe_length; ++n) u[q][n] = weighted[lpc_order + n][q];
+  }
+}
+
+G7231_VECTOR_PATHS(cascade_from_rest,
+                   (double u[subframe_count][subframe_length], const double lpc[subframe_count][lpc_order],
+                    const WeightingCoeffs coeffs[subframe_count]),
+                   (u, lpc, coeffs))
+
 // out: out, 60 values u[n] - gain * u[n - lag]; u: in, the subframe's 60 u values;
 // past: in, the 145 u values before them, oldest first.
 void harmonic_output(double out[subframe_length], const double u[subframe_length],
@@ -67,14 +123,12 @@ void harmonic_output(double out[subframe_length], const double u[subframe_length
 
 }  // namespace
 
-void impulse_response(VectorPath path, double h[subframe_length], const double lpc[lpc_order],
-                      const WeightingCoeffs& coeffs, const HarmonicParams& params) {
-  double speech[lpc_order] = {};
-  double weighted[lpc_order] = {};
-  double s[subframe_length];
-  double u[subframe_length];
-  run_cascade(path, s, u, unit_impulse, lpc, coeffs, speech, weighted);
-  harmonic_output(h, u, silent_history, params);
+void impulse_responses(VectorPath path, double h[subframe_count][subframe_length],
+                       const double lpc[subframe_count][lpc_order], const WeightingCoeffs coeffs[subframe_count],
+                       const HarmonicParams params[subframe_count]) {
+  double u[subframe_count][subframe_length];
+  cascade_from_rest(path, u, lpc, coeffs);
+  for (int q = 0; q < subframe_count; ++q) harmonic_output(h[q], u[q], silent_history, params[q]);
 }
 
 void subtract_ringing(VectorPath path, double target[subframe_length], const double lpc[lpc_order],

@@ -11,9 +11,11 @@ namespace g7231 {
 
 // Each function takes path: in, the instruction set to run on (same result on every path).
 
-// h: out, 60 values (h[0] = 1.0); lpc, coeffs, params: in. Reads no state.
-void impulse_response(VectorPath path, double h[subframe_length], const double lpc[lpc_order],
-                      const WeightingCoeffs& coeffs, const HarmonicParams& params);
+// h: out, the four subframes' impulse responses, 60 values each (h[s][0] = 1.0);
+// lpc, coeffs, params: in, the four subframes' filters. Reads no state.
+void impulse_responses(VectorPath path, double h[subframe_count][subframe_length],
+                       const double lpc[subframe_count][lpc_order], const WeightingCoeffs coeffs[subframe_count],
+                       const HarmonicParams params[subframe_count]);
 
 // The memories of the encoder's reconstructed path (fields of EncoderState).
 // history: ringing_history (145 values, oldest first); speech: ring_fir_memory and

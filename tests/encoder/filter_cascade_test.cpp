@@ -32,6 +32,26 @@ void fill_excitation(double e[subframe_length], int seed) {
   for (int n = 0; n < subframe_length; ++n) e[n] = ((n * 37 + seed * 11) % 61 - 30) * 97.25;
 }
 
+// The impulse response of one filter, run in all four subframe lanes; every lane must
+// give the same. h: out, 60 values.
+void impulse_response(VectorPath path, double h[subframe_length], const double lpc[lpc_order],
+                      const WeightingCoeffs& coeffs, const HarmonicParams& params) {
+  double sets[subframe_count][lpc_order];
+  WeightingCoeffs weights[subframe_count];
+  HarmonicParams harmonic[subframe_count];
+  for (int q = 0; q < subframe_count; ++q) {
+    std::copy(lpc, lpc + lpc_order, sets[q]);
+    weights[q] = coeffs;
+    harmonic[q] = params;
+  }
+  double responses[subframe_count][subframe_length];
+  impulse_responses(path, responses, sets, weights, harmonic);
+  std::copy(responses[0], responses[0] + subframe_length, h);
+  for (int q = 1; q < subframe_count; ++q) {
+    EXPECT_TRUE(std::equal(h, h + subframe_length, responses[q])) << "subframe " << q;
+  }
+}
+
 // The reconstructed path's memories of an encoder record.
 class FilterCascade : public ::testing::Test {
  protected:
@@ -241,9 +261,35 @@ void expect_same_bits(const double* actual, const double* expected, int count, c
   }
 }
 
+// Four different random filters side by side, with lags from the shortest to the longest.
+TEST(FilterCascadePaths, EveryPathMatchesTheImpulseResponsesBitForBit) {
+  std::mt19937 random(13);
+  std::uniform_real_distribution<double> coefficient(-0.3, 0.3);
+  const HarmonicParams params[subframe_count] = {{15, 0.3125}, {59, 0.2}, {60, 0.0}, {145, 0.3}};
+  double lpc[subframe_count][lpc_order];
+  WeightingCoeffs coeffs[subframe_count];
+  double expected[subframe_count][subframe_length];
+  for (int q = 0; q < subframe_count; ++q) {
+    for (int k = 0; k < lpc_order; ++k) {
+      lpc[q][k] = coefficient(random);
+      coeffs[q].zero[k] = coefficient(random);
+      coeffs[q].pole[k] = coefficient(random);
+    }
+    const double unit[subframe_length] = {1.0};
+    double s[subframe_length];
+    ReferenceCascade rest{};
+    rest.run(s, expected[q], unit, lpc[q], coeffs[q], params[q]);
+  }
+  for (VectorPath path : testing::supported_vector_paths()) {
+    double h[subframe_count][subframe_length];
+    impulse_responses(path, h, lpc, coeffs, params);
+    for (int q = 0; q < subframe_count; ++q) expect_same_bits(h[q], expected[q], subframe_length, "response");
+  }
+}
+
 // Random filters, memories and histories, lags from the shortest to the longest, and a
 // case with an infinite excitation sample (all that follows is NaN, on every path alike).
-TEST(FilterCascadePaths, EveryPathMatchesTheCascadeBitForBit) {
+TEST(FilterCascadePaths, EveryPathMatchesTheRingingAndUpdateBitForBit) {
   std::mt19937 random(11);
   std::uniform_real_distribution<double> coefficient(-0.3, 0.3);
   std::uniform_real_distribution<double> sample(-3000.0, 3000.0);
@@ -268,11 +314,7 @@ TEST(FilterCascadePaths, EveryPathMatchesTheCascadeBitForBit) {
     }
     if (p.lag == 100) excitation[7] = std::numeric_limits<double>::infinity();
 
-    double unit[subframe_length] = {1.0};
     double s[subframe_length];
-    double expected_h[subframe_length];
-    ReferenceCascade rest{};
-    rest.run(s, expected_h, unit, lpc, coeffs, p);
     double zero[subframe_length] = {};
     double ringing[subframe_length];
     ReferenceCascade ring = start;
@@ -289,9 +331,6 @@ TEST(FilterCascadePaths, EveryPathMatchesTheCascadeBitForBit) {
       std::copy(start.speech, start.speech + lpc_order, st.ring_fir_memory);
       std::copy(start.weighted, start.weighted + lpc_order, st.ring_iir_memory);
       std::copy(start.u_history, start.u_history + history_length, st.ringing_history);
-      double h[subframe_length];
-      impulse_response(path, h, lpc, coeffs, p);
-      expect_same_bits(h, expected_h, subframe_length, "impulse response");
       double shaped[subframe_length];
       std::copy(target, target + subframe_length, shaped);
       subtract_ringing(path, shaped, lpc, coeffs, p, st.ringing_history, st.ring_fir_memory, st.ring_iir_memory);
