@@ -28,4 +28,17 @@ typedef long long LaneMask __attribute__((vector_size(lane_count * sizeof(long l
   v = __builtin_shufflevector(first, first, 0, 0, 0, 0);
 }
 
+// sums: in/out, count vectors; x: in; y: in, vector v's four values start at y + stride * v.
+// Adds x times those values to sums[v], lane by lane: one more term of 4 * count sums.
+template <int count>
+[[gnu::always_inline]] inline void add_products(Lanes sums[count], double x, const double* y, int stride) {
+  Lanes xs;
+  broadcast_lanes(xs, x);
+  for (int v = 0; v < count; ++v) {
+    Lanes ys;
+    load_lanes(ys, y + stride * v);
+    sums[v] += xs * ys;
+  }
+}
+
 }  // namespace g7231

@@ -51,15 +51,7 @@ static_assert(lag_vectors * lane_count > lpc_order, "the lane vectors cover lags
   }
   for (int n = lpc_window_length; n < padded_window_length; ++n) windowed[n] = 0.0;
   Lanes sum[lag_vectors] = {};
-  for (int n = 0; n < common_terms; ++n) {
-    Lanes wn;
-    broadcast_lanes(wn, windowed[n]);
-    for (int v = 0; v < lag_vectors; ++v) {
-      Lanes lagged;
-      load_lanes(lagged, windowed + n + lane_count * v);
-      sum[v] += wn * lagged;
-    }
-  }
+  for (int n = 0; n < common_terms; ++n) add_products<lag_vectors>(sum, windowed[n], windowed + n, lane_count);
   for (int lag = 0; lag <= lpc_order; ++lag) {
     double total = sum[lag / lane_count][lag % lane_count];
     for (int n = common_terms; n < lpc_window_length - lag; ++n) total += windowed[n] * windowed[n + lag];

@@ -25,19 +25,10 @@ static_assert(min_pitch_lag + correlated_lags - 1 <= history_length, "the last b
 // Each lane sums one lag in ascending order from 0.0.
 [[gnu::always_inline]] inline void correlate_lags_body(double corr[correlated_lags], const double* x) {
   for (int i = 0; i < correlated_lags; i += block_lags) {
-    // Lane q of vector v holds lag min_pitch_lag + i + 4 v + 3 - q: y[v][n + q] is its sample for n.
-    const double* y[block_vectors];
-    for (int v = 0; v < block_vectors; ++v) y[v] = x - (min_pitch_lag + i + lane_count * v + lane_count - 1);
+    // Lane q of vector v holds lag min_pitch_lag + i + 4 v + 3 - q: y[n + q - 4 v] is its sample for n.
+    const double* y = x - (min_pitch_lag + i + lane_count - 1);
     Lanes sum[block_vectors] = {};
-    for (int n = 0; n < half_frame_length; ++n) {
-      Lanes xn;
-      broadcast_lanes(xn, x[n]);
-      for (int v = 0; v < block_vectors; ++v) {
-        Lanes yn;
-        load_lanes(yn, y[v] + n);
-        sum[v] += xn * yn;
-      }
-    }
+    for (int n = 0; n < half_frame_length; ++n) add_products<block_vectors>(sum, x[n], y + n, -lane_count);
     for (int v = 0; v < block_vectors; ++v) {
       for (int q = 0; q < lane_count; ++q) corr[i + lane_count * v + q] = sum[v][lane_count - 1 - q];
     }
