@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "codec/common/basic_ops.h"
-
 namespace g7231 {
 
 namespace {
@@ -19,11 +17,11 @@ double levinson_durbin(double lpc[lpc_order], const double r[lpc_order], double 
   double error = r0;
 
   for (int i = 0; i < lpc_order; ++i) {
-    // Autocorrelation in reverse, R[i], R[i-1], ..., R[1], so that the prediction sum
-    // runs over the coefficients in ascending order.
-    double reversed[lpc_order];
-    for (int j = 0; j < i; ++j) reversed[j] = r[i - 1 - j];
-    const double acc = r[i] - dot_product(lpc, reversed, i);
+    // The prediction sum runs over the coefficients in ascending order, against the
+    // autocorrelation in reverse, R[i], R[i-1], ..., R[1].
+    double prediction = 0.0;
+    for (int j = 0; j < i; ++j) prediction += lpc[j] * r[i - 1 - j];
+    const double acc = r[i] - prediction;
 
     if (!(std::fabs(acc) < error)) {
       *k2_out = stopped_k2;
@@ -35,9 +33,13 @@ double levinson_durbin(double lpc[lpc_order], const double r[lpc_order], double 
     error = error - k * acc;
     if (i == 1) *k2_out = -k;
 
-    double previous[lpc_order];
-    for (int j = 0; j < i; ++j) previous[j] = lpc[j];
-    for (int j = 0; j < i; ++j) lpc[j] = lpc[j] - k * previous[i - 1 - j];
+    // lpc[j] -= k * old lpc[i-1-j]: the two ends of each pair use each other's old value.
+    for (int j = 0, m = i - 1; j <= m; ++j, --m) {
+      const double low = lpc[j];
+      const double high = lpc[m];
+      lpc[j] = low - k * high;
+      lpc[m] = high - k * low;
+    }
   }
   return error;
 }

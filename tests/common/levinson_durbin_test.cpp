@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <random>
 
 namespace g7231 {
 namespace {
@@ -43,6 +47,57 @@ TEST(LevinsonDurbin, SolvesTheNormalEquations) {
   const double r1 = R[1] / R[0];
   const double r2 = R[2] / R[0];
   EXPECT_NEAR(k2, -(r2 - r1 * r1) / (1.0 - r1 * r1), 1e-12);
+}
+
+// The recursion as defined, with a copy of the old coefficients for each update.
+double reference_levinson(double lpc[lpc_order], const double R[lpc_order + 1], double& k2) {
+  std::fill(lpc, lpc + lpc_order, 0.0);
+  double error = R[0];
+  for (int i = 0; i < lpc_order; ++i) {
+    double sum = 0.0;
+    for (int j = 0; j < i; ++j) sum += lpc[j] * R[i - j];
+    const double acc = R[i + 1] - sum;
+    if (!(std::fabs(acc) < error)) {
+      k2 = 0.99;
+      return error;
+    }
+    const double k = acc / error;
+    lpc[i] = k;
+    error = error - k * acc;
+    if (i == 1) k2 = -k;
+    double t[lpc_order];
+    std::copy(lpc, lpc + i, t);
+    for (int j = 0; j < i; ++j) lpc[j] = lpc[j] - k * t[i - 1 - j];
+  }
+  return error;
+}
+
+// Autocorrelations of random signals of every colour, bit for bit against the definition.
+TEST(LevinsonDurbin, MatchesTheRecursionBitForBit) {
+  std::mt19937 random(3);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  for (int trial = 0; trial < 100; ++trial) {
+    const double pole = 0.02 * trial - 1.0;  // from strongly alternating to strongly low-pass
+    double x[180];
+    double previous = 0.0;
+    for (double& v : x) previous = v = noise(random) + pole * previous;
+    double R[lpc_order + 1];
+    for (int lag = 0; lag <= lpc_order; ++lag) {
+      R[lag] = 0.0;
+      for (int n = lag; n < 180; ++n) R[lag] += x[n] * x[n - lag];
+    }
+    double expected[lpc_order];
+    double expected_k2 = 0.0;
+    const double expected_error = reference_levinson(expected, R, expected_k2);
+    double lpc[lpc_order];
+    double k2 = 0.0;
+    const double error = levinson_durbin(lpc, R + 1, R[0], &k2);
+    EXPECT_EQ(std::bit_cast<uint64_t>(error), std::bit_cast<uint64_t>(expected_error)) << trial;
+    EXPECT_EQ(std::bit_cast<uint64_t>(k2), std::bit_cast<uint64_t>(expected_k2)) << trial;
+    for (int i = 0; i < lpc_order; ++i) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(lpc[i]), std::bit_cast<uint64_t>(expected[i])) << trial << " " << i;
+    }
+  }
 }
 
 TEST(LevinsonDurbin, FirstOrderProcessNeedsOneCoefficient) {
