@@ -9,6 +9,7 @@
 #include "codec/common/fixed_excitation.h"
 #include "codec/common/frame_params.h"
 #include "codec/common/lsp_decoder.h"
+#include "codec/common/vector_path.h"
 #include "codec/decoder/formant_postfilter.h"
 #include "codec/decoder/frame_erasure.h"
 #include "codec/decoder/pitch_postfilter.h"
@@ -40,19 +41,19 @@ void build_excitation(const TableSet& tables, const FrameParams& params, int rat
 
 // Decodes a good active frame's excitation into out (pitch-postfiltered when
 // enabled) and leaves the clipped excitation in buffer for the history.
-void decode_good_excitation(DecoderChannel& channel, const FrameParams& params, double out[frame_length],
-                            double buffer[frame_buffer_length]) {
+void decode_good_excitation(VectorPath path, DecoderChannel& channel, const FrameParams& params,
+                            double out[frame_length], double buffer[frame_buffer_length]) {
   DecoderState& st = channel.state;
   double* frame = buffer + history_length;
 
   build_excitation(*channel.tables, params, channel.rate, buffer);
   std::copy(frame, frame + frame_length, out);
-  st.interp_index = find_concealment_lag(buffer, params.olp_lag[1], channel.cng.sid_gain);
+  st.interp_index = find_concealment_lag(path, buffer, params.olp_lag[1], channel.cng.sid_gain);
 
   PitchPostfilterParams pf[subframe_count];
   if (channel.postfilter_enabled) {
     for (int s = 0; s < subframe_count; ++s) {
-      pf[s] = pitch_postfilter_params(buffer, params.olp_lag[s / 2], s, channel.rate);
+      pf[s] = pitch_postfilter_params(path, buffer, params.olp_lag[s / 2], s, channel.rate);
     }
   }
   for (int i = 0; i < frame_length; ++i) frame[i] = clip_excitation(frame[i]);
@@ -63,8 +64,8 @@ void decode_good_excitation(DecoderChannel& channel, const FrameParams& params, 
 }
 
 // Active frame, good or erased: envelope, excitation and the concealment state.
-void decode_active(DecoderChannel& channel, const FrameParams& params, double out[frame_length],
-                   double lpc[subframe_count][lpc_order]) {
+void decode_active(VectorPath path, DecoderChannel& channel, const FrameParams& params,
+                   double out[frame_length], double lpc[subframe_count][lpc_order]) {
   DecoderState& st = channel.state;
 
   double lsp[lpc_order];
@@ -81,7 +82,7 @@ void decode_active(DecoderChannel& channel, const FrameParams& params, double ou
   double buffer[frame_buffer_length];
   std::copy(st.excitation_history, st.excitation_history + history_length, buffer);
   if (st.erasure_count == 0) {
-    decode_good_excitation(channel, params, out, buffer);
+    decode_good_excitation(path, channel, params, out, buffer);
   } else {
     regenerate_excitation(out, buffer, st.interp_index, st.interp_gain, st.erasure_count, st.erasure_seed);
   }
@@ -111,9 +112,10 @@ void decode_frame(DecoderChannel& channel, double out[frame_length], const uint8
     st.erasure_count = 0;
   }
 
+  const VectorPath path = fastest_vector_path();
   double lpc[subframe_count][lpc_order];
   if (ftype == frame_active) {
-    decode_active(channel, params, out, lpc);
+    decode_active(path, channel, params, out, lpc);
   } else {
     cng_decode(*channel.tables, cng, st, ftype, params, out, lpc, channel.rate);
   }
@@ -121,10 +123,10 @@ void decode_frame(DecoderChannel& channel, double out[frame_length], const uint8
 
   for (int s = 0; s < subframe_count; ++s) {
     double* x = out + subframe_length * s;
-    synthesis_filter(x, lpc[s], st.synth_memory);
+    synthesis_filter(path, x, lpc[s], st.synth_memory);
     if (channel.postfilter_enabled) {
-      const double energy = formant_postfilter(st, x, lpc[s]);
-      gain_scaling(st.pf_gain, x, energy);
+      const double energy = formant_postfilter(path, st, x, lpc[s]);
+      gain_scaling(path, st.pf_gain, x, energy);
     }
   }
 }

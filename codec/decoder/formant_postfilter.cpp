@@ -4,6 +4,7 @@
 
 #include "codec/common/basic_ops.h"
 #include "codec/common/filter_memory.h"
+#include "codec/common/lanes.h"
 #include "codec/tables/postfilter_tables.h"
 
 namespace g7231 {
@@ -17,9 +18,16 @@ constexpr double gain_keep = 0.9375;      // per-sample smoothing of the output 
 constexpr double gain_update = 0.0625;
 constexpr double gain_boost = 1.0625;     // output level above the energy-matching gain
 
-}  // namespace
+static_assert(subframe_length % lane_count == 0);
 
-double formant_postfilter(DecoderState& st, double x[subframe_length], const double lpc[lpc_order]) {
+// x: in/out, the subframe; lpc: in; parcor: in/out, the smoothed correlation;
+// fir_memory, iir_memory: in/out, newest first; energy: out, the energy of x on entry.
+// Each section runs over an oldest-first history instead of shifting its memory. The zero
+// section and the tilt term depend on known samples only and run four samples at a time,
+// one per lane; the pole section is the only recursion.
+[[gnu::always_inline]] inline void formant_run_body(double x[subframe_length], const double lpc[lpc_order],
+                                                double& parcor, double fir_memory[lpc_order],
+                                                double iir_memory[lpc_order], double& energy) {
   double num[lpc_order];
   double den[lpc_order];
   for (int k = 0; k < lpc_order; ++k) {
@@ -30,26 +38,73 @@ double formant_postfilter(DecoderState& st, double x[subframe_length], const dou
   const double c1 = dot_product(x, x + 1, subframe_length - 1);
   const double c0 = dot_product(x, x, subframe_length);
   const double ratio = c0 > min_divisor ? c1 / c0 : 0.0;
-  st.pf_parcor = parcor_keep * st.pf_parcor + parcor_update * ratio;
-  const double tilt = tilt_factor * st.pf_parcor;
+  parcor = parcor_keep * parcor + parcor_update * ratio;
+  const double tilt = tilt_factor * parcor;
 
-  for (int n = 0; n < subframe_length; ++n) {
-    const double u = x[n] - dot_product(num, st.pf_fir_memory, lpc_order);
-    push_memory(st.pf_fir_memory, x[n]);
-    const double y = u + dot_product(den, st.pf_iir_memory, lpc_order);
-    push_memory(st.pf_iir_memory, y);
-    x[n] = y + tilt * st.pf_iir_memory[1];
+  double input[lpc_order + subframe_length];
+  double pole[lpc_order + subframe_length];
+  unfold_memory(input, fir_memory);
+  unfold_memory(pole, iir_memory);
+  double* in = input + lpc_order;
+  double* out = pole + lpc_order;
+  for (int n = 0; n < subframe_length; ++n) in[n] = x[n];
+
+  Lanes c[lpc_order];
+  for (int k = 0; k < lpc_order; ++k) broadcast_lanes(c[k], num[k]);
+  for (int n = 0; n < subframe_length; n += lane_count) {
+    Lanes sum = {};
+    for (int k = 0; k < lpc_order; ++k) {
+      Lanes past;
+      load_lanes(past, in + n - 1 - k);
+      sum += c[k] * past;
+    }
+    Lanes now;
+    load_lanes(now, in + n);
+    store_lanes(out + n, now - sum);
   }
-  return c0;
+  for (int n = 0; n < subframe_length; ++n) out[n] = out[n] + filter_sum(den, opaque_history(out + n));
+  Lanes t;
+  broadcast_lanes(t, tilt);
+  for (int n = 0; n < subframe_length; n += lane_count) {
+    Lanes y, previous;
+    load_lanes(y, out + n);
+    load_lanes(previous, out + n - 1);
+    store_lanes(x + n, y + t * previous);
+  }
+  fold_memory(fir_memory, in + subframe_length);
+  fold_memory(iir_memory, out + subframe_length);
+  energy = c0;
 }
 
-void gain_scaling(double& smoothed_gain, double x[subframe_length], double energy) {
+G7231_VECTOR_PATHS(formant_run,
+                   (double x[subframe_length], const double lpc[lpc_order], double& parcor,
+                    double fir_memory[lpc_order], double iir_memory[lpc_order], double& energy),
+                   (x, lpc, parcor, fir_memory, iir_memory, energy))
+
+// x: in/out; energy: in, the subframe's energy before the formant postfilter; gain: in/out.
+[[gnu::always_inline]] inline void gain_scaling_run_body(double x[subframe_length], double energy, double& gain) {
   const double e = dot_product(x, x, subframe_length);
   const double g = e > min_divisor ? gain_update * std::sqrt(energy / e) : gain_update;
+  double smoothed = gain;
   for (int n = 0; n < subframe_length; ++n) {
-    smoothed_gain = gain_keep * smoothed_gain + g;
-    x[n] = (smoothed_gain * x[n]) * gain_boost;
+    smoothed = gain_keep * smoothed + g;
+    x[n] = (smoothed * x[n]) * gain_boost;
   }
+  gain = smoothed;
+}
+
+G7231_VECTOR_PATHS(gain_scaling_run, (double x[subframe_length], double energy, double& gain), (x, energy, gain))
+
+}  // namespace
+
+double formant_postfilter(VectorPath path, DecoderState& st, double x[subframe_length], const double lpc[lpc_order]) {
+  double energy = 0.0;
+  formant_run(path, x, lpc, st.pf_parcor, st.pf_fir_memory, st.pf_iir_memory, energy);
+  return energy;
+}
+
+void gain_scaling(VectorPath path, double& smoothed_gain, double x[subframe_length], double energy) {
+  gain_scaling_run(path, x, energy, smoothed_gain);
 }
 
 }  // namespace g7231

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "codec/common/basic_ops.h"
+#include "codec/decoder/lag_correlation.h"
 
 namespace g7231 {
 
 namespace {
 
-constexpr int lag_search_radius = 3;         // candidates M-3 .. M+3 around the transmitted lag
 constexpr int correlation_window = 120;      // the frame's last 120 excitation samples
 constexpr int window_start = frame_buffer_length - correlation_window;  // 265
 constexpr double voicing_threshold = 0.125;  // on the squared normalised correlation
@@ -16,16 +16,17 @@ constexpr double noise_scale = 3.0517578125e-05;  // 2^-15: a 16-bit random valu
 
 }  // namespace
 
-int16_t find_concealment_lag(const double exc[frame_buffer_length], int lag, double& energy) {
+int16_t find_concealment_lag(VectorPath path, const double exc[frame_buffer_length], int lag, double& energy) {
   const double* x = exc + window_start;
   const int centre = std::min(lag, max_pitch_lag);
+  double r[lag_candidates];
+  correlate_past_lags(path, r, x, centre, correlation_window);
   double best = 0.0;
   int best_lag = centre;
-  for (int L = centre - lag_search_radius; L <= centre + lag_search_radius; ++L) {
-    const double r = dot_product(x, x - L, correlation_window);
-    if (r > best) {
-      best = r;
-      best_lag = L;
+  for (int i = 0; i < lag_candidates; ++i) {
+    if (r[i] > best) {
+      best = r[i];
+      best_lag = centre - lag_search_radius + i;
     }
   }
   energy = dot_product(x, x, correlation_window);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "codec/common/dimensions.h"
+#include "codec/common/vector_path.h"
 
 namespace g7231 {
 
@@ -14,7 +15,7 @@ inline constexpr double erasure_attenuation = 0.75;
 // lag of the second half (searched as at most 142); energy: out, energy of the frame's
 // last 120 excitation samples. Returns the best-correlated lag within +-3 of the
 // transmitted one when the frame is voiced, or 0 for unvoiced.
-int16_t find_concealment_lag(const double exc[frame_buffer_length], int lag, double& energy);
+int16_t find_concealment_lag(VectorPath path, const double exc[frame_buffer_length], int lag, double& energy);
 
 // out: out, 240 values; exc: in/out, 385-value buffer, entries 0..144 the history;
 // index: in, concealment lag 1..145, or 0 for noise; gain: in, noise gain;

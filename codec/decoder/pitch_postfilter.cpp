@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "codec/common/basic_ops.h"
+#include "codec/decoder/lag_correlation.h"
 #include "codec/tables/postfilter_tables.h"
 
 namespace g7231 {
 
 namespace {
 
-constexpr int lag_search_radius = 3;        // candidates M-3 .. M+3 around the transmitted lag
 constexpr double min_correlation = 0.25;    // r^2 must exceed this share of E0*e
 
 // First sample of subframe s in the 385-value buffer.
@@ -19,34 +19,52 @@ int subframe_start(int s) { return history_length + subframe_length * s; }
 // The transmitted lag, limited to the largest searchable centre.
 int search_centre(int lag) { return std::min(lag, max_pitch_lag); }
 
-// x: in, the subframe (with room for the segments around it); centre: in; direction:
-// in, -1 for past or +1 for future segments; longest: in, largest allowed lag.
-// Returns the lag of centre-3..centre+3 whose segment correlates best and
-// positively with x (the smaller lag on ties), or 0.
-int best_correlated_lag(const double* x, int centre, int direction, int longest) {
-  double best = 0.0;
-  int best_lag = 0;
-  for (int L = centre - lag_search_radius; L <= centre + lag_search_radius && L <= longest; ++L) {
-    const double r = dot_product(x, x + direction * L, subframe_length);
-    if (r > best) {
-      best = r;
-      best_lag = L;
-    }
+struct LagChoice {
+  int lag;   // unsigned lag, 0 when none correlates positively
+  double r;  // its correlation with the subframe, 0.0 for none
+};
+
+// r: in, correlations of the lags centre-3+i; count: in, how many of them are allowed.
+// The lag with the highest positive correlation, the smaller lag on ties.
+LagChoice best_correlated_lag(const double r[lag_candidates], int centre, int count) {
+  LagChoice best{0, 0.0};
+  for (int i = 0; i < count; ++i) {
+    if (r[i] > best.r) best = LagChoice{centre - lag_search_radius + i, r[i]};
   }
-  return best_lag;
+  return best;
+}
+
+LagChoice search_backward(VectorPath path, const double buffer[frame_buffer_length], int lag, int s) {
+  // Every past segment lies inside the buffer.
+  const int centre = search_centre(lag);
+  double r[lag_candidates];
+  correlate_past_lags(path, r, buffer + subframe_start(s), centre, subframe_length);
+  return best_correlated_lag(r, centre, lag_candidates);
+}
+
+LagChoice search_forward(VectorPath path, const double buffer[frame_buffer_length], int lag, int s) {
+  // The future segment must lie entirely inside the current frame.
+  const int longest = frame_length - subframe_length - subframe_length * s;
+  const int centre = search_centre(lag);
+  const int count = std::clamp(longest - (centre - lag_search_radius) + 1, 0, lag_candidates);
+  const double* x = buffer + subframe_start(s);
+  double r[lag_candidates];
+  if (count == lag_candidates) {
+    correlate_future_lags(path, r, x, centre, subframe_length);
+  } else {
+    for (int i = 0; i < count; ++i) r[i] = dot_product(x, x + centre - lag_search_radius + i, subframe_length);
+  }
+  return best_correlated_lag(r, centre, count);
 }
 
 }  // namespace
 
-int pitch_lag_backward(const double buffer[frame_buffer_length], int lag, int s) {
-  // Every past segment lies inside the buffer.
-  return -best_correlated_lag(buffer + subframe_start(s), search_centre(lag), -1, max_pitch_lag + lag_search_radius);
+int pitch_lag_backward(VectorPath path, const double buffer[frame_buffer_length], int lag, int s) {
+  return -search_backward(path, buffer, lag, s).lag;
 }
 
-int pitch_lag_forward(const double buffer[frame_buffer_length], int lag, int s) {
-  // The future segment must lie entirely inside the current frame.
-  const int longest = frame_length - subframe_length - subframe_length * s;
-  return best_correlated_lag(buffer + subframe_start(s), search_centre(lag), +1, longest);
+int pitch_lag_forward(VectorPath path, const double buffer[frame_buffer_length], int lag, int s) {
+  return search_forward(path, buffer, lag, s).lag;
 }
 
 PitchPostfilterParams pitch_postfilter_gains(int lag, double E0, double r, double e, int rate) {
@@ -61,25 +79,25 @@ PitchPostfilterParams pitch_postfilter_gains(int lag, double E0, double r, doubl
   return PitchPostfilterParams{lag, scale * g, scale};
 }
 
-PitchPostfilterParams pitch_postfilter_params(const double buffer[frame_buffer_length], int lag, int s, int rate) {
-  const int back = pitch_lag_backward(buffer, lag, s);
-  const int fwd = pitch_lag_forward(buffer, lag, s);
-  if (back == 0 && fwd == 0) return PitchPostfilterParams{0, 0.0, 1.0};
+PitchPostfilterParams pitch_postfilter_params(VectorPath path, const double buffer[frame_buffer_length], int lag,
+                                              int s, int rate) {
+  // The searches' correlations of the chosen lags are the r of the choice.
+  const LagChoice back = search_backward(path, buffer, lag, s);
+  const LagChoice fwd = search_forward(path, buffer, lag, s);
+  if (back.lag == 0 && fwd.lag == 0) return PitchPostfilterParams{0, 0.0, 1.0};
 
   const double* x = buffer + subframe_start(s);
   const double E0 = dot_product(x, x, subframe_length);
-  double rb = 0.0, eb = 0.0, rf = 0.0, ef = 0.0;
-  if (back != 0) {
-    rb = dot_product(x, x + back, subframe_length);
-    eb = dot_product(x + back, x + back, subframe_length);
-  }
-  if (fwd != 0) {
-    rf = dot_product(x, x + fwd, subframe_length);
-    ef = dot_product(x + fwd, x + fwd, subframe_length);
-  }
+  const double* past = x - back.lag;
+  const double* future = x + fwd.lag;
+  const double eb = back.lag != 0 ? dot_product(past, past, subframe_length) : 0.0;
+  const double ef = fwd.lag != 0 ? dot_product(future, future, subframe_length) : 0.0;
+  const double rb = back.r;
+  const double rf = fwd.r;
 
-  const bool use_back = fwd == 0 || (back != 0 && rf * rf * eb < rb * rb * ef);
-  return use_back ? pitch_postfilter_gains(back, E0, rb, eb, rate) : pitch_postfilter_gains(fwd, E0, rf, ef, rate);
+  const bool use_back = fwd.lag == 0 || (back.lag != 0 && rf * rf * eb < rb * rb * ef);
+  return use_back ? pitch_postfilter_gains(-back.lag, E0, rb, eb, rate)
+                  : pitch_postfilter_gains(fwd.lag, E0, rf, ef, rate);
 }
 
 void pitch_postfilter_apply(double out[frame_length], const double buffer[frame_buffer_length],

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "codec/common/basic_ops.h"
 #include "codec/common/codec_state.h"
+#include "codec/tables/postfilter_tables.h"
+#include "tests/support/vector_paths.h"
 
 namespace g7231 {
 namespace {
@@ -26,25 +29,28 @@ void fill_ramp(double x[subframe_length]) {
 // the previous pole-section output and t comes from the freshly smoothed parcor.
 TEST_F(FormantPostfilter, ZeroCoefficientsLeaveOnlyTheTiltCompensation) {
   const double lpc[lpc_order] = {};
-  st.pf_parcor = 0.5;
-  st.pf_iir_memory[0] = 40.0;
-  double x[subframe_length];
-  fill_ramp(x);
   double in[subframe_length];
   fill_ramp(in);
+  for (VectorPath path : testing::supported_vector_paths()) {
+    init_decoder(st);
+    st.pf_parcor = 0.5;
+    st.pf_iir_memory[0] = 40.0;
+    double x[subframe_length];
+    fill_ramp(x);
 
-  const double energy = formant_postfilter(st, x, lpc);
+    const double energy = formant_postfilter(path, st, x, lpc);
 
-  const double c0 = dot_product(in, in, subframe_length);
-  const double c1 = dot_product(in, in + 1, subframe_length - 1);
-  EXPECT_EQ(energy, c0);
-  const double parcor = 0.75 * 0.5 + 0.25 * (c1 / c0);
-  EXPECT_EQ(st.pf_parcor, parcor);
-  const double t = -0.25 * parcor;
-  EXPECT_EQ(x[0], in[0] + t * 40.0);
-  for (int n = 1; n < subframe_length; ++n) EXPECT_EQ(x[n], in[n] + t * in[n - 1]) << n;
-  EXPECT_EQ(st.pf_iir_memory[0], in[59]);
-  EXPECT_EQ(st.pf_fir_memory[0], in[59]);
+    const double c0 = dot_product(in, in, subframe_length);
+    const double c1 = dot_product(in, in + 1, subframe_length - 1);
+    EXPECT_EQ(energy, c0);
+    const double parcor = 0.75 * 0.5 + 0.25 * (c1 / c0);
+    EXPECT_EQ(st.pf_parcor, parcor);
+    const double t = -0.25 * parcor;
+    EXPECT_EQ(x[0], in[0] + t * 40.0);
+    for (int n = 1; n < subframe_length; ++n) EXPECT_EQ(x[n], in[n] + t * in[n - 1]) << n;
+    EXPECT_EQ(st.pf_iir_memory[0], in[59]);
+    EXPECT_EQ(st.pf_fir_memory[0], in[59]);
+  }
 }
 
 // One coefficient a: the zero section subtracts 0.65 a x[n-1], the pole section adds
@@ -52,53 +58,115 @@ TEST_F(FormantPostfilter, ZeroCoefficientsLeaveOnlyTheTiltCompensation) {
 TEST_F(FormantPostfilter, ZeroSectionSubtractsAndPoleSectionAdds) {
   double lpc[lpc_order] = {};
   lpc[0] = 0.8;
-  double x[subframe_length] = {};
-  x[0] = 1.0;
-  EXPECT_EQ(formant_postfilter(st, x, lpc), 1.0);
-  EXPECT_EQ(st.pf_parcor, 0.0);
-  EXPECT_EQ(x[0], 1.0);
-  EXPECT_NEAR(x[1], 0.1 * 0.8, 1e-15);
-  EXPECT_NEAR(x[2], 0.75 * 0.8 * 0.1 * 0.8, 1e-15);
+  for (VectorPath path : testing::supported_vector_paths()) {
+    init_decoder(st);
+    double x[subframe_length] = {};
+    x[0] = 1.0;
+    EXPECT_EQ(formant_postfilter(path, st, x, lpc), 1.0);
+    EXPECT_EQ(st.pf_parcor, 0.0);
+    EXPECT_EQ(x[0], 1.0);
+    EXPECT_NEAR(x[1], 0.1 * 0.8, 1e-15);
+    EXPECT_NEAR(x[2], 0.75 * 0.8 * 0.1 * 0.8, 1e-15);
+  }
 }
 
 TEST_F(FormantPostfilter, SilentSubframeReturnsZeroAndOnlyDecaysTheParcor) {
   double lpc[lpc_order] = {};
   lpc[0] = 0.5;
-  st.pf_parcor = 0.5;
-  double x[subframe_length] = {};
-  EXPECT_EQ(formant_postfilter(st, x, lpc), 0.0);
-  EXPECT_EQ(st.pf_parcor, 0.375);
-  for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(x[n], 0.0);
+  for (VectorPath path : testing::supported_vector_paths()) {
+    init_decoder(st);
+    st.pf_parcor = 0.5;
+    double x[subframe_length] = {};
+    EXPECT_EQ(formant_postfilter(path, st, x, lpc), 0.0);
+    EXPECT_EQ(st.pf_parcor, 0.375);
+    for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(x[n], 0.0);
+  }
+}
+
+// Newest-first memories shifted per sample, as the filter is defined; every path must
+// give these bits over consecutive subframes with random coefficients and speech.
+TEST_F(FormantPostfilter, EveryPathMatchesTheSampleBySampleFilter) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> coeff(-1.5, 1.5);
+  std::uniform_real_distribution<double> sample(-8000.0, 8000.0);
+  constexpr int subframes = 3;
+  double lpc[subframes][lpc_order];
+  double speech[subframes][subframe_length];
+  for (auto& set : lpc) for (double& a : set) a = coeff(rng);
+  for (auto& sub : speech) for (double& v : sub) v = sample(rng);
+
+  double fir[lpc_order] = {};
+  double iir[lpc_order] = {};
+  double parcor = 0.0;
+  double expected[subframes][subframe_length];
+  for (int s = 0; s < subframes; ++s) {
+    const double* x = speech[s];
+    const double c0 = dot_product(x, x, subframe_length);
+    parcor = 0.75 * parcor + 0.25 * (dot_product(x, x + 1, subframe_length - 1) / c0);
+    for (int n = 0; n < subframe_length; ++n) {
+      double zeros = 0.0;
+      double poles = 0.0;
+      for (int k = 0; k < lpc_order; ++k) zeros += lpc[s][k] * pf_zero_factors[k] * fir[k];
+      for (int k = 0; k < lpc_order; ++k) poles += lpc[s][k] * pf_pole_factors[k] * iir[k];
+      const double y = (x[n] - zeros) + poles;
+      for (int k = lpc_order - 1; k > 0; --k) fir[k] = fir[k - 1];
+      fir[0] = x[n];
+      for (int k = lpc_order - 1; k > 0; --k) iir[k] = iir[k - 1];
+      iir[0] = y;
+      expected[s][n] = y + (-0.25 * parcor) * iir[1];
+    }
+  }
+
+  for (VectorPath path : testing::supported_vector_paths()) {
+    init_decoder(st);
+    for (int s = 0; s < subframes; ++s) {
+      double x[subframe_length];
+      for (int n = 0; n < subframe_length; ++n) x[n] = speech[s][n];
+      EXPECT_EQ(formant_postfilter(path, st, x, lpc[s]), dot_product(speech[s], speech[s], subframe_length));
+      for (int n = 0; n < subframe_length; ++n) ASSERT_EQ(x[n], expected[s][n]) << "subframe " << s << " n " << n;
+    }
+    EXPECT_EQ(st.pf_parcor, parcor);
+    for (int k = 0; k < lpc_order; ++k) {
+      EXPECT_EQ(st.pf_fir_memory[k], fir[k]) << k;
+      EXPECT_EQ(st.pf_iir_memory[k], iir[k]) << k;
+    }
+  }
 }
 
 TEST_F(FormantPostfilter, UnchangedEnergyKeepsGainOneAndScalesBy1_0625) {
-  double x[subframe_length];
-  fill_ramp(x);
   double in[subframe_length];
   fill_ramp(in);
-  gain_scaling(st.pf_gain, x, dot_product(in, in, subframe_length));
-  EXPECT_EQ(st.pf_gain, 1.0);
-  for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(x[n], in[n] * 1.0625) << n;
+  for (VectorPath path : testing::supported_vector_paths()) {
+    init_decoder(st);
+    double x[subframe_length];
+    fill_ramp(x);
+    gain_scaling(path, st.pf_gain, x, dot_product(in, in, subframe_length));
+    EXPECT_EQ(st.pf_gain, 1.0);
+    for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(x[n], in[n] * 1.0625) << n;
+  }
 }
 
 TEST_F(FormantPostfilter, ZeroInputEnergyDecaysTheGainBy0_9375PerSample) {
-  double x[subframe_length];
-  fill_ramp(x);
   double in[subframe_length];
   fill_ramp(in);
-  gain_scaling(st.pf_gain, x, 0.0);
-  double gain = 1.0;
-  for (int n = 0; n < subframe_length; ++n) {
-    gain = 0.9375 * gain;
-    EXPECT_EQ(x[n], (gain * in[n]) * 1.0625) << n;
+  for (VectorPath path : testing::supported_vector_paths()) {
+    init_decoder(st);
+    double x[subframe_length];
+    fill_ramp(x);
+    gain_scaling(path, st.pf_gain, x, 0.0);
+    double gain = 1.0;
+    for (int n = 0; n < subframe_length; ++n) {
+      gain = 0.9375 * gain;
+      EXPECT_EQ(x[n], (gain * in[n]) * 1.0625) << n;
+    }
+    EXPECT_EQ(st.pf_gain, gain);
   }
-  EXPECT_EQ(st.pf_gain, gain);
 }
 
 TEST_F(FormantPostfilter, ZeroOutputEnergyDrivesTheGainTowardsOne) {
   st.pf_gain = 0.5;
   double x[subframe_length] = {};
-  gain_scaling(st.pf_gain, x, 1000.0);
+  gain_scaling(fastest_vector_path(), st.pf_gain, x, 1000.0);
   EXPECT_NEAR(st.pf_gain, 1.0 - 0.5 * std::pow(0.9375, 60), 1e-12);
   for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(x[n], 0.0);
 }
@@ -108,7 +176,7 @@ TEST_F(FormantPostfilter, GainSettlesAtTheEnergyMatchingValue) {
   for (int sub = 0; sub < 20; ++sub) {
     fill_ramp(x);
     const double e = dot_product(x, x, subframe_length);
-    gain_scaling(st.pf_gain, x, 4.0 * e);
+    gain_scaling(fastest_vector_path(), st.pf_gain, x, 4.0 * e);
   }
   EXPECT_NEAR(st.pf_gain, 2.0, 1e-12);
   double in[subframe_length];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codec/common/basic_ops.h"
+#include "tests/support/vector_paths.h"
 
 namespace g7231 {
 namespace {
@@ -28,9 +29,11 @@ TEST(FindConcealmentLag, SearchesThreeLagsAroundTheCappedLag) {
     double exc[frame_buffer_length] = {};
     exc[window] = 1.0;
     for (const int d : c.distances) exc[window - d] = 1.0;
-    double energy = -1.0;
-    EXPECT_EQ(find_concealment_lag(exc, c.lag, energy), c.expected) << "lag " << c.lag << " at " << c.distances[0];
-    EXPECT_EQ(energy, 1.0);
+    for (VectorPath path : testing::supported_vector_paths()) {
+      double energy = -1.0;
+      EXPECT_EQ(find_concealment_lag(path, exc, c.lag, energy), c.expected) << "lag " << c.lag << " at " << c.distances[0];
+      EXPECT_EQ(energy, 1.0);
+    }
   }
 }
 
@@ -43,16 +46,20 @@ TEST(FindConcealmentLag, VoicingNeedsSquaredCorrelationAboveOneEighth) {
     exc[window] = 1.0;
     exc[window - 141] = 1.0;
     for (int k = 1; k <= extra; ++k) exc[window - 141 + 10 + k] = 1.0;
-    double energy = 0.0;
-    EXPECT_EQ(find_concealment_lag(exc, 141, energy), extra == 6 ? 141 : 0) << extra;
+    for (VectorPath path : testing::supported_vector_paths()) {
+      double energy = 0.0;
+      EXPECT_EQ(find_concealment_lag(path, exc, 141, energy), extra == 6 ? 141 : 0) << extra;
+    }
   }
 }
 
 TEST(FindConcealmentLag, ZeroExcitationIsUnvoicedWithZeroEnergy) {
   double exc[frame_buffer_length] = {};
-  double energy = -1.0;
-  EXPECT_EQ(find_concealment_lag(exc, 60, energy), 0);
-  EXPECT_EQ(energy, 0.0);
+  for (VectorPath path : testing::supported_vector_paths()) {
+    double energy = -1.0;
+    EXPECT_EQ(find_concealment_lag(path, exc, 60, energy), 0);
+    EXPECT_EQ(energy, 0.0);
+  }
 }
 
 void fill_history(double exc[frame_buffer_length]) {

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "codec/common/basic_ops.h"
 #include "codec/common/rates.h"
+#include "tests/support/vector_paths.h"
 
 namespace g7231 {
 namespace {
@@ -53,8 +55,10 @@ TEST_F(PitchPostfilter, BackwardSearchCoversThreeLagsAroundTheCappedLag) {
     std::vector<int> offsets;
     for (const int d : c.distances) offsets.push_back(-d);
     place_spikes(buffer, 0, offsets);
-    EXPECT_EQ(pitch_lag_backward(buffer, c.lag, 0), c.expected) << "lag " << c.lag << " at " << c.distances[0];
-    EXPECT_EQ(pitch_lag_forward(buffer, c.lag, 0), 0);
+    for (VectorPath path : testing::supported_vector_paths()) {
+      EXPECT_EQ(pitch_lag_backward(path, buffer, c.lag, 0), c.expected) << "lag " << c.lag << " at " << c.distances[0];
+      EXPECT_EQ(pitch_lag_forward(path, buffer, c.lag, 0), 0);
+    }
   }
 }
 
@@ -72,7 +76,9 @@ TEST_F(PitchPostfilter, ForwardSearchOnlyUsesSegmentsInsideTheFrame) {
   };
   for (const Case& c : cases) {
     place_spikes(buffer, c.s, {c.distance});
-    EXPECT_EQ(pitch_lag_forward(buffer, c.lag, c.s), c.expected) << "s " << c.s << " at " << c.distance;
+    for (VectorPath path : testing::supported_vector_paths()) {
+      EXPECT_EQ(pitch_lag_forward(path, buffer, c.lag, c.s), c.expected) << "s " << c.s << " at " << c.distance;
+    }
   }
 }
 
@@ -137,22 +143,26 @@ TEST_F(PitchPostfilter, WeightIsCappedAtWAndTheScaleRestoresTheEnergy) {
 
 TEST_F(PitchPostfilter, EqualNormalisedCorrelationChoosesTheForwardLag) {
   fill_periodic(buffer);
-  const PitchPostfilterParams p = pitch_postfilter_params(buffer, 60, 0, rate);
-  EXPECT_EQ(p.lag, 60);
+  for (VectorPath path : testing::supported_vector_paths()) {
+    EXPECT_EQ(pitch_postfilter_params(path, buffer, 60, 0, rate).lag, 60);
+  }
 }
 
 TEST_F(PitchPostfilter, StrictlyBetterBackwardCorrelationChoosesTheBackwardLag) {
   fill_periodic(buffer);
   for (int i = start(1); i < start(2); i += 7) buffer[i] += 300.0;  // spoil the future period
-  const PitchPostfilterParams p = pitch_postfilter_params(buffer, 60, 0, rate);
-  EXPECT_EQ(p.lag, -60);
+  for (VectorPath path : testing::supported_vector_paths()) {
+    EXPECT_EQ(pitch_postfilter_params(path, buffer, 60, 0, rate).lag, -60);
+  }
 }
 
 TEST_F(PitchPostfilter, NoPositiveCorrelationGivesTheNeutralRecord) {
-  const PitchPostfilterParams p = pitch_postfilter_params(buffer, 60, 1, rate);
-  EXPECT_EQ(p.lag, 0);
-  EXPECT_EQ(p.lag_gain, 0.0);
-  EXPECT_EQ(p.scale, 1.0);
+  for (VectorPath path : testing::supported_vector_paths()) {
+    const PitchPostfilterParams p = pitch_postfilter_params(path, buffer, 60, 1, rate);
+    EXPECT_EQ(p.lag, 0);
+    EXPECT_EQ(p.lag_gain, 0.0);
+    EXPECT_EQ(p.scale, 1.0);
+  }
 }
 
 // The last subframe has no future: a periodic excitation is filtered with its past
@@ -160,7 +170,7 @@ TEST_F(PitchPostfilter, NoPositiveCorrelationGivesTheNeutralRecord) {
 TEST_F(PitchPostfilter, PeriodicLastSubframeIsRebuiltUnchangedFromItsPast) {
   rate = rate_53;
   fill_periodic(buffer);
-  const PitchPostfilterParams p = pitch_postfilter_params(buffer, 60, 3, rate);
+  const PitchPostfilterParams p = pitch_postfilter_params(fastest_vector_path(), buffer, 60, 3, rate);
   EXPECT_EQ(p.lag, -60);
   EXPECT_DOUBLE_EQ(p.scale, 0.8);
   EXPECT_DOUBLE_EQ(p.lag_gain, 0.2);
@@ -176,7 +186,7 @@ TEST_F(PitchPostfilter, AppliedSubframeKeepsItsEnergy) {
   int16_t seed = 7;
   for (int i = 0; i < frame_buffer_length; ++i) buffer[i] = rand_next(seed) / 16.0;
   for (int i = start(1); i < start(2); ++i) buffer[i] += 0.8 * buffer[i - 50];
-  const PitchPostfilterParams p = pitch_postfilter_params(buffer, 52, 1, rate);
+  const PitchPostfilterParams p = pitch_postfilter_params(fastest_vector_path(), buffer, 52, 1, rate);
   ASSERT_NE(p.lag, 0);
   ASSERT_GT(p.lag_gain, 0.0);
 
@@ -184,6 +194,53 @@ TEST_F(PitchPostfilter, AppliedSubframeKeepsItsEnergy) {
   pitch_postfilter_apply(out, buffer, p, 1);
   const double* x = buffer + start(1);
   EXPECT_NEAR(dot_product(out + 60, out + 60, subframe_length) / dot_product(x, x, subframe_length), 1.0, 1e-12);
+}
+
+// Every lag of both directions correlated with dot_product, and the choice of the
+// record by the rules: each path must give these bits on random excitations.
+TEST_F(PitchPostfilter, EveryPathMatchesTheDirectSearch) {
+  int16_t seed = 11;
+  for (const int frame_rate : {rate_63, rate_53}) {
+    for (int i = 0; i < frame_buffer_length; ++i) buffer[i] = rand_next(seed) / 8.0;
+    for (int i = history_length; i < frame_buffer_length; ++i) buffer[i] += 0.7 * buffer[i - 57];
+    for (const int lag : {18, 57, 60, 64, 118, 142, 145}) {
+      for (int s = 0; s < subframe_count; ++s) {
+        const double* x = buffer + start(s);
+        const int centre = std::min(lag, 142);
+        const int longest = 180 - 60 * s;
+        double rb = 0.0, rf = 0.0;
+        int back = 0, fwd = 0;
+        for (int L = centre - 3; L <= centre + 3; ++L) {
+          const double r = dot_product(x, x - L, subframe_length);
+          if (r > rb) {
+            rb = r;
+            back = L;
+          }
+          if (L > longest) continue;
+          const double q = dot_product(x, x + L, subframe_length);
+          if (q > rf) {
+            rf = q;
+            fwd = L;
+          }
+        }
+        PitchPostfilterParams expected{0, 0.0, 1.0};
+        if (back != 0 || fwd != 0) {
+          const double E0 = dot_product(x, x, subframe_length);
+          const double eb = dot_product(x - back, x - back, subframe_length);
+          const double ef = dot_product(x + fwd, x + fwd, subframe_length);
+          const bool use_back = fwd == 0 || (back != 0 && rf * rf * eb < rb * rb * ef);
+          expected = use_back ? pitch_postfilter_gains(-back, E0, rb, eb, frame_rate)
+                              : pitch_postfilter_gains(fwd, E0, rf, ef, frame_rate);
+        }
+        for (VectorPath path : testing::supported_vector_paths()) {
+          const PitchPostfilterParams p = pitch_postfilter_params(path, buffer, lag, s, frame_rate);
+          EXPECT_EQ(p.lag, expected.lag) << "lag " << lag << " s " << s;
+          EXPECT_EQ(p.lag_gain, expected.lag_gain) << "lag " << lag << " s " << s;
+          EXPECT_EQ(p.scale, expected.scale) << "lag " << lag << " s " << s;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
