@@ -1,6 +1,7 @@
 #include "codec/encoder/acelp_search.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "codec/common/basic_ops.h"
 #include "codec/common/lanes.h"
@@ -32,10 +33,10 @@ constexpr int block_start[track_count][track_count] = {
     {160, 288, 352, 24},
 };
 
-int position(int track, int m) { return track_offset * track + track_spacing * m; }
+constexpr int position(int track, int m) { return track_offset * track + track_spacing * m; }
 
 // Matrix entry of the grid-0 positions a and b (different tracks, or a = b).
-int matrix_index(int a, int b) {
+constexpr int matrix_index(int a, int b) {
   const int track_a = (a / track_offset) % track_count;
   const int track_b = (b / track_offset) % track_count;
   const int m_a = a / track_spacing;
@@ -45,10 +46,31 @@ int matrix_index(int a, int b) {
   return block_start[track_b][track_a] + track_positions * m_b + m_a;
 }
 
-int diag(int track, int m) { return block_start[track][track] + m; }
-int off(int track_a, int m_a, int track_b, int m_b) {
+constexpr int diag(int track, int m) { return block_start[track][track] + m; }
+constexpr int off(int track_a, int m_a, int track_b, int m_b) {
   return block_start[track_a][track_b] + track_positions * m_a + m_b;
 }
+
+// The matrix is filled along lines of constant position difference delta = 2 l, from the end
+// of the subframe backwards: entry j of line l holds (a, b) = (62 - delta - 2 j, 62 - 2 j).
+// Lines whose difference is a nonzero multiple of 8 join a track with itself and are skipped.
+constexpr int line_count = acelp_vector_length / track_offset;
+struct LineEntries {
+  int16_t index[line_count][line_count];  // matrix entry of step j on line l
+};
+constexpr LineEntries make_line_entries() {
+  LineEntries lines{};
+  for (int l = 0; l < line_count; ++l) {
+    const int delta = track_offset * l;
+    for (int j = 0; track_offset * j + delta < acelp_vector_length; ++j) {
+      const int b = acelp_vector_length - track_offset - track_offset * j;
+      lines.index[l][j] = static_cast<int16_t>(matrix_index(b - delta, b));
+    }
+  }
+  return lines;
+}
+constexpr LineEntries line_entries = make_line_entries();
+constexpr bool same_track_line(int l) { return l != 0 && (track_offset * l) % track_spacing == 0; }
 
 // Echoes x at multiples of T with gains beta, beta^2, ... (in place, ascending).
 void sharpen(double x[subframe_length], int T, double beta) {
@@ -153,23 +175,150 @@ template <int blocks>
   filter_group<filter_last_group_blocks>(h, t, tail, filter_group_lags, d);
 }
 
+// The sign-adjusted correlations and pulse signs by track: d[g][k][m] is d at position
+// 2 k + 8 m + g, sign[k][m] the sign of the pair holding 2 k + 8 m.
+struct SearchTracks {
+  double d[2][track_count][track_positions];
+  double sign[track_count][track_positions];
+};
+
+struct BestPulses {
+  int m[track_count] = {0, 0, 0, 0};
+  int grid = 0;
+  double corr2 = 0.0;
+  double energy = 1.0;
+};
+
+constexpr int lane_groups = track_positions / lane_count;  // one track's positions in lanes
+static_assert(track_positions % lane_count == 0);
+
+// matrix: in/out, every off-diagonal entry multiplied by 2 s(a) s(b); the positions of the
+// second track of a block lie side by side in lanes.
+[[gnu::always_inline]] inline void adjust_signs(double matrix[acelp_matrix_size], const SearchTracks& tracks) {
+  for (int ka = 0; ka < track_count; ++ka) {
+    for (int kb = ka + 1; kb < track_count; ++kb) {
+      for (int ma = 0; ma < track_positions; ++ma) {
+        Lanes twice_sa;
+        broadcast_lanes(twice_sa, 2.0 * tracks.sign[ka][ma]);
+        double* row = matrix + off(ka, ma, kb, 0);
+        for (int q = 0; q < track_positions; q += lane_count) {
+          Lanes sb, entries;
+          load_lanes(sb, tracks.sign[kb] + q);
+          load_lanes(entries, row + q);
+          const Lanes factor = twice_sa * sb;
+          store_lanes(row + q, entries * factor);
+        }
+      }
+    }
+  }
+}
+
+// The eight candidates of track 3 that complete (m0, m1, m2) with correlation P on grid g and
+// partial energy E2, one per lane; best is replaced by every candidate that beats it, in
+// ascending m3. A candidate only wins over the best as it stands when its lane test passes, so
+// when no lane passes against the best on entry, none would in order either.
+[[gnu::always_inline]] inline void try_last_track(BestPulses& best, const double matrix[acelp_matrix_size],
+                                                  const SearchTracks& tracks, int m0, int m1, int m2, int g,
+                                                  double P, double E2) {
+  Lanes p, e2, best_corr2, best_energy;
+  broadcast_lanes(p, P);
+  broadcast_lanes(e2, E2);
+  broadcast_lanes(best_corr2, best.corr2);
+  broadcast_lanes(best_energy, best.energy);
+  double Q2s[track_positions];
+  double Es[track_positions];
+  LaneMask wins = {};
+  for (int q = 0; q < track_positions; q += lane_count) {
+    Lanes d3, diag3, e03, e13, e23;
+    load_lanes(d3, tracks.d[g][3] + q);
+    load_lanes(diag3, matrix + diag(3, q));
+    load_lanes(e03, matrix + off(0, m0, 3, q));
+    load_lanes(e13, matrix + off(1, m1, 3, q));
+    load_lanes(e23, matrix + off(2, m2, 3, q));
+    const Lanes Q = p + d3;
+    const Lanes E = e2 + diag3 + e03 + e13 + e23;
+    const Lanes Q2 = Q * Q;
+    store_lanes(Q2s + q, Q2);
+    store_lanes(Es + q, E);
+    wins = wins | (E * best_corr2 < best_energy * Q2);
+  }
+  if ((wins[0] | wins[1] | wins[2] | wins[3]) == 0) return;
+  for (int m3 = 0; m3 < track_positions; ++m3) {
+    if (Es[m3] * best.corr2 < best.energy * Q2s[m3]) {
+      best.corr2 = Q2s[m3];
+      best.energy = Es[m3];
+      best.m[0] = m0;
+      best.m[1] = m1;
+      best.m[2] = m2;
+      best.m[3] = m3;
+      best.grid = g;
+    }
+  }
+}
+
+// best: in/out; budget: in/out, units left (0 when the search was cut short); matrix: in/out,
+// plain correlations on entry, sign-adjusted on return; tracks: in; thr: in, the threshold.
+// Depth-first over tracks 0 to 2 with the partial correlations of track 2 in lanes; each set
+// above the threshold is completed on track 3 and spends one unit.
+[[gnu::always_inline]] inline void search_pulses_body(BestPulses& best, int& budget,
+                                                      double matrix[acelp_matrix_size], const SearchTracks& tracks,
+                                                      double thr) {
+  adjust_signs(matrix, tracks);
+  Lanes threshold;
+  broadcast_lanes(threshold, thr);
+  for (int m0 = 0; m0 < track_positions; ++m0) {
+    for (int m1 = 0; m1 < track_positions; ++m1) {
+      Lanes a0, a1;
+      broadcast_lanes(a0, tracks.d[0][0][m0] + tracks.d[0][1][m1]);
+      broadcast_lanes(a1, tracks.d[1][0][m0] + tracks.d[1][1][m1]);
+      const double E01 = matrix[diag(0, m0)] + matrix[diag(1, m1)];
+      for (int q = 0; q < track_positions; q += lane_count) {
+        Lanes d0, d1;
+        load_lanes(d0, tracks.d[0][2] + q);
+        load_lanes(d1, tracks.d[1][2] + q);
+        const Lanes P0 = a0 + d0;
+        const Lanes P1 = a1 + d1;
+        const auto odd = P1 > P0;
+        const Lanes P = odd ? P1 : P0;
+        const auto below = P <= threshold;
+        if ((below[0] & below[1] & below[2] & below[3]) != 0) continue;
+        for (int lane = 0; lane < lane_count; ++lane) {
+          if (below[lane] != 0) continue;
+          const int m2 = q + lane;
+          const double E2 = E01 + matrix[diag(2, m2)] + matrix[off(0, m0, 1, m1)] + matrix[off(0, m0, 2, m2)] +
+                            matrix[off(1, m1, 2, m2)];
+          try_last_track(best, matrix, tracks, m0, m1, m2, odd[lane] != 0 ? 1 : 0, P[lane], E2);
+          if (--budget == 0) return;
+        }
+      }
+    }
+  }
+}
+
+G7231_VECTOR_PATHS(search_pulses,
+                   (BestPulses& best, int& budget, double matrix[acelp_matrix_size], const SearchTracks& tracks,
+                    double thr),
+                   (best, budget, matrix, tracks, thr))
+
 }  // namespace
 
 void acelp_correlation_matrix(const double h[subframe_length], double matrix[acelp_matrix_size]) {
-  // Along each line of constant difference delta, from the end of the subframe backwards, the
-  // entry of (a, b) extends that of (a + 2, b + 2) by the products at n = 58 - b and 59 - b, so
-  // every entry is the ascending sum over n from 0. Pairs reaching past the subframe stay 0.
-  for (int delta = 0; delta < acelp_vector_length; delta += track_offset) {
-    if (delta != 0 && delta % track_spacing == 0) continue;  // same-track pairs are never used
+  // Along each line, the entry of (a, b) extends that of (a + 2, b + 2) by the products at
+  // n = 58 - b and 59 - b, so every entry is the ascending sum over n from 0. The first two
+  // steps pair positions past the subframe (b = 62, 60) and stay 0.
+  constexpr int outside_steps = (acelp_vector_length - subframe_length) / track_offset;
+  for (int l = 0; l < line_count; ++l) {
+    if (same_track_line(l)) continue;
+    const int delta = track_offset * l;
+    const int16_t* index = line_entries.index[l];
+    const int steps = line_count - l;
+    for (int j = 0; j < outside_steps && j < steps; ++j) matrix[index[j]] = 0.0;
     double sum = 0.0;
-    for (int a = acelp_vector_length - track_offset - delta; a >= 0; a -= track_offset) {
-      const int b = a + delta;
-      if (b < subframe_length) {
-        const int n = subframe_length - 2 - b;
-        sum = sum + h[n] * h[n + delta];
-        sum = sum + h[n + 1] * h[n + 1 + delta];
-      }
-      matrix[matrix_index(a, b)] = sum;
+    for (int j = outside_steps; j < steps; ++j) {
+      const int n = track_offset * (j - outside_steps);
+      sum = sum + h[n] * h[n + delta];
+      sum = sum + h[n + 1] * h[n + 1 + delta];
+      matrix[index[j]] = sum;
     }
   }
 }
@@ -178,7 +327,7 @@ G7231_VECTOR_PATHS(backward_filter, (const double h[subframe_length], const doub
                                        double d[subframe_length]),
                    (h, t, d))
 
-int acelp_pulse_search(double d[acelp_vector_length], double matrix[acelp_matrix_size],
+int acelp_pulse_search(VectorPath path, double d[acelp_vector_length], double matrix[acelp_matrix_size],
                        const double h[subframe_length], double code_vector[subframe_length],
                        double filtered[subframe_length], int& grid_out, int& signs_out, int& budget) {
   for (int i = subframe_length; i < acelp_vector_length; ++i) d[i] = 0.0;
@@ -197,59 +346,18 @@ int acelp_pulse_search(double d[acelp_vector_length], double matrix[acelp_matrix
   const double thr_1 = grid_threshold(d, 1);
   const double thr = thr_1 > thr_0 ? thr_1 : thr_0;
 
-  for (int ka = 0; ka < track_count; ++ka) {
-    for (int kb = ka + 1; kb < track_count; ++kb) {
-      for (int ma = 0; ma < track_positions; ++ma) {
-        for (int mb = 0; mb < track_positions; ++mb) {
-          const double factor = 2.0 * sign[position(ka, ma) / 2] * sign[position(kb, mb) / 2];
-          const int i = off(ka, ma, kb, mb);
-          matrix[i] = matrix[i] * factor;
-        }
-      }
+  SearchTracks tracks;
+  for (int k = 0; k < track_count; ++k) {
+    for (int m = 0; m < track_positions; ++m) {
+      const int i = position(k, m);
+      tracks.sign[k][m] = sign[i / 2];
+      for (int g = 0; g < 2; ++g) tracks.d[g][k][m] = d[i + g];
     }
   }
 
+  BestPulses best;
   int left = budget + acelp_budget_per_frame;
-  int best_m[track_count] = {0, 0, 0, 0};
-  int best_grid = 0;
-  double best_corr2 = 0.0;
-  double best_energy = 1.0;
-  bool exhausted = false;
-  for (int m0 = 0; m0 < track_positions && !exhausted; ++m0) {
-    const int i0 = position(0, m0);
-    for (int m1 = 0; m1 < track_positions && !exhausted; ++m1) {
-      const int i1 = position(1, m1);
-      for (int m2 = 0; m2 < track_positions && !exhausted; ++m2) {
-        const int i2 = position(2, m2);
-        const double P0 = d[i0] + d[i1] + d[i2];
-        const double P1 = d[i0 + 1] + d[i1 + 1] + d[i2 + 1];
-        const int grid = P1 > P0 ? 1 : 0;
-        const double P = grid == 1 ? P1 : P0;
-        if (P <= thr) continue;
-
-        const double E2 = matrix[diag(0, m0)] + matrix[diag(1, m1)] + matrix[diag(2, m2)] +
-                          matrix[off(0, m0, 1, m1)] + matrix[off(0, m0, 2, m2)] + matrix[off(1, m1, 2, m2)];
-        for (int m3 = 0; m3 < track_positions; ++m3) {
-          const int i3 = position(3, m3);
-          const double Q = P + d[i3 + grid];
-          const double E = E2 + matrix[diag(3, m3)] + matrix[off(0, m0, 3, m3)] + matrix[off(1, m1, 3, m3)] +
-                           matrix[off(2, m2, 3, m3)];
-          const double Q2 = Q * Q;
-          if (E * best_corr2 < best_energy * Q2) {
-            best_corr2 = Q2;
-            best_energy = E;
-            best_m[0] = m0;
-            best_m[1] = m1;
-            best_m[2] = m2;
-            best_m[3] = m3;
-            best_grid = grid;
-          }
-        }
-        --left;
-        exhausted = left == 0;
-      }
-    }
-  }
+  search_pulses(path, best, left, matrix, tracks, thr);
   budget = left;
 
   for (int n = 0; n < subframe_length; ++n) {
@@ -259,16 +367,16 @@ int acelp_pulse_search(double d[acelp_vector_length], double matrix[acelp_matrix
   int signs = 0;
   int code = 0;
   for (int k = 0; k < track_count; ++k) {
-    const int i = position(k, best_m[k]);
+    const int i = position(k, best.m[k]);
     const double s = sign[i / 2];
     if (s > 0.0) signs |= 1 << k;
-    code += best_m[k] << (code_bits_per_track * k);
-    const int p = i + best_grid;
+    code += best.m[k] << (code_bits_per_track * k);
+    const int p = i + best.grid;
     if (p >= subframe_length) continue;
     code_vector[p] = s;
     for (int n = p; n < subframe_length; ++n) filtered[n] = filtered[n] + s * h[n - p];
   }
-  grid_out = best_grid;
+  grid_out = best.grid;
   signs_out = signs;
   return code;
 }
@@ -294,18 +402,18 @@ int acelp_gain_quantize(const double t[subframe_length], const double filtered[s
   return index;
 }
 
-int acelp_code_subframe(const double t[subframe_length], double h[subframe_length], int T,
+int acelp_code_subframe(VectorPath path, const double t[subframe_length], double h[subframe_length], int T,
                         double out[subframe_length], int& gain_index_out, int& grid_out, int& signs_out,
                         double beta, int& budget) {
   sharpen(h, T, beta);
   double matrix[acelp_matrix_size];
   acelp_correlation_matrix(h, matrix);
   double d[acelp_vector_length];
-  backward_filter(fastest_vector_path(), h, t, d);
+  backward_filter(path, h, t, d);
 
   double v[subframe_length];
   double y[subframe_length];
-  const int code = acelp_pulse_search(d, matrix, h, v, y, grid_out, signs_out, budget);
+  const int code = acelp_pulse_search(path, d, matrix, h, v, y, grid_out, signs_out, budget);
   double gain = 0.0;
   gain_index_out = acelp_gain_quantize(t, y, gain);
 

@@ -9,10 +9,11 @@ namespace g7231 {
 inline constexpr int acelp_matrix_size = 416;
 inline constexpr int acelp_vector_length = 64;  // room for positions 60..63
 
-// t: in, target; h: in/out, impulse response (sharpened in place); T, beta: in,
-// sharpening lag and gain; out: out, the excitation (may be t); budget: in/out, the
-// frame's search budget. Returns the 12-bit position code.
-int acelp_code_subframe(const double t[subframe_length], double h[subframe_length], int T,
+// path: in, the instruction set to run on (same result on every path); t: in, target;
+// h: in/out, impulse response (sharpened in place); T, beta: in, sharpening lag and gain;
+// out: out, the excitation (may be t); budget: in/out, the frame's search budget.
+// Returns the 12-bit position code.
+int acelp_code_subframe(VectorPath path, const double t[subframe_length], double h[subframe_length], int T,
                         double out[subframe_length], int& gain_index_out, int& grid_out, int& signs_out,
                         double beta, int& budget);
 
@@ -23,10 +24,10 @@ void acelp_correlation_matrix(const double h[subframe_length], double matrix[ace
 void backward_filter(VectorPath path, const double h[subframe_length], const double t[subframe_length],
                      double d[subframe_length]);
 
-// d: in/out, 64 values; matrix: in/out; h: in; code_vector, filtered: out, 60 values;
-// budget: in/out, gains acelp_budget_per_frame and loses what the search spends.
-// Returns the position code.
-int acelp_pulse_search(double d[acelp_vector_length], double matrix[acelp_matrix_size],
+// path: in, as for acelp_code_subframe; d: in/out, 64 values; matrix: in/out; h: in;
+// code_vector, filtered: out, 60 values; budget: in/out, gains acelp_budget_per_frame
+// and loses what the search spends. Returns the position code.
+int acelp_pulse_search(VectorPath path, double d[acelp_vector_length], double matrix[acelp_matrix_size],
                        const double h[subframe_length], double code_vector[subframe_length],
                        double filtered[subframe_length], int& grid_out, int& signs_out, int& budget);
 

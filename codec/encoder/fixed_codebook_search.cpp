@@ -34,8 +34,8 @@ void search_acelp(const TableSet& tables, double target[subframe_length], double
   const int L = params.olp_lag[s / 2] + sub.lag_offset - 1;
   double beta = 0.0;
   const int T = sharpening_lookup(tables, L, sub.gain_index, beta);
-  sub.pulse_positions =
-      acelp_code_subframe(target, h, T, target, sub.fcb_gain_index, sub.grid, sub.pulse_signs, beta, budget);
+  sub.pulse_positions = acelp_code_subframe(fastest_vector_path(), target, h, T, target, sub.fcb_gain_index,
+                                            sub.grid, sub.pulse_signs, beta, budget);
   sub.train_flag = 0;
 }
 

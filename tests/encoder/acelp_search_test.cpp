@@ -33,10 +33,28 @@ struct Coded {
 // The search budget of the frame being coded, as a fresh frame starts it.
 class AcelpSearchTest : public ::testing::Test {
  protected:
+  // Codes the subframe on every vector path from the same response and budget, expects them
+  // all to agree bit for bit, and leaves h and acelp_budget as the paths do.
   Coded code_subframe(const double t[subframe_length], double h[subframe_length], int T, double beta) {
-    Coded c{};
-    c.code = acelp_code_subframe(t, h, T, c.excitation, c.gain_index, c.grid, c.signs, beta, acelp_budget);
-    return c;
+    const int budget = acelp_budget;
+    double response[subframe_length];
+    std::copy(h, h + subframe_length, response);
+    std::vector<Coded> results;
+    for (VectorPath path : testing::supported_vector_paths()) {
+      std::copy(response, response + subframe_length, h);
+      acelp_budget = budget;
+      Coded c{};
+      c.code = acelp_code_subframe(path, t, h, T, c.excitation, c.gain_index, c.grid, c.signs, beta, acelp_budget);
+      results.push_back(c);
+    }
+    for (const Coded& c : results) {
+      EXPECT_EQ(c.code, results[0].code);
+      EXPECT_EQ(c.gain_index, results[0].gain_index);
+      EXPECT_EQ(c.grid, results[0].grid);
+      EXPECT_EQ(c.signs, results[0].signs);
+      for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(c.excitation[n], results[0].excitation[n]) << n;
+    }
+    return results[0];
   }
   int acelp_budget = acelp_budget_per_frame;
 };
@@ -152,6 +170,128 @@ TEST_F(AcelpSearchTest, BudgetCutsTheSearchAfterTheLastUnit) {
     const Coded r = code_subframe(t, h, no_sharpening, 0.0);
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(acelp_budget, c.budget_left);
+  }
+}
+
+// The search written out loop by loop over positions, as the codebook defines it.
+struct ReferenceChoice {
+  int m[4] = {0, 0, 0, 0};
+  int grid = 0;
+  int budget = 0;
+};
+
+ReferenceChoice reference_search(double d[acelp_vector_length], double matrix[acelp_matrix_size], int budget) {
+  const int block_start[4][4] = {{0, 32, 96, 160}, {32, 8, 224, 288}, {96, 224, 16, 352}, {160, 288, 352, 24}};
+  auto entry = [&](int a, int b) {  // grid-0 positions, a on an earlier track than b, or a = b
+    const int ta = (a / 2) % 4, tb = (b / 2) % 4;
+    return ta == tb ? block_start[ta][ta] + a / 8 : block_start[ta][tb] + 8 * (a / 8) + b / 8;
+  };
+  for (int i = 60; i < 64; ++i) d[i] = 0.0;
+  double sign[32];
+  for (int q = 0; q < 32; ++q) {
+    sign[q] = q < 30 && d[2 * q] + d[2 * q + 1] < 0.0 ? -1.0 : 1.0;
+    if (sign[q] < 0.0) d[2 * q] = -d[2 * q], d[2 * q + 1] = -d[2 * q + 1];
+  }
+  double thr = 0.0;
+  for (int g = 0; g < 2; ++g) {
+    double max_sum = 0.0, sum = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      double max = d[2 * k + g];
+      for (int m = 0; m < 8; ++m) {
+        sum = sum + d[2 * k + 8 * m + g];
+        if (d[2 * k + 8 * m + g] > max) max = d[2 * k + 8 * m + g];
+      }
+      max_sum = max_sum + max;
+    }
+    const double avg = sum * 0.125;
+    const double thr_g = avg + 0.5 * (max_sum - avg);
+    thr = g == 0 ? thr_g : (thr_g > thr ? thr_g : thr);
+  }
+  for (int a = 0; a < 64; a += 2) {
+    for (int b = 0; b < 64; b += 2) {
+      if ((a / 2) % 4 < (b / 2) % 4) matrix[entry(a, b)] = matrix[entry(a, b)] * (2.0 * sign[a / 2] * sign[b / 2]);
+    }
+  }
+  ReferenceChoice best;
+  double best_corr2 = 0.0, best_energy = 1.0;
+  for (int i0 = 0; i0 < 64; i0 += 8) {
+    for (int i1 = 2; i1 < 64; i1 += 8) {
+      for (int i2 = 4; i2 < 64; i2 += 8) {
+        const double P0 = d[i0] + d[i1] + d[i2];
+        const double P1 = d[i0 + 1] + d[i1 + 1] + d[i2 + 1];
+        const int grid = P1 > P0 ? 1 : 0;
+        const double P = grid == 1 ? P1 : P0;
+        if (P <= thr) continue;
+        const double E2 = matrix[entry(i0, i0)] + matrix[entry(i1, i1)] + matrix[entry(i2, i2)] +
+                          matrix[entry(i0, i1)] + matrix[entry(i0, i2)] + matrix[entry(i1, i2)];
+        for (int i3 = 6; i3 < 64; i3 += 8) {
+          const double Q = P + d[i3 + grid];
+          const double E = E2 + matrix[entry(i3, i3)] + matrix[entry(i0, i3)] + matrix[entry(i1, i3)] +
+                           matrix[entry(i2, i3)];
+          if (E * best_corr2 < best_energy * (Q * Q)) {
+            best_corr2 = Q * Q;
+            best_energy = E;
+            best.m[0] = i0 / 8, best.m[1] = i1 / 8, best.m[2] = i2 / 8, best.m[3] = i3 / 8;
+            best.grid = grid;
+          }
+        }
+        if (--budget == 0) {
+          best.budget = 0;
+          return best;
+        }
+      }
+    }
+  }
+  best.budget = budget;
+  return best;
+}
+
+// Random responses and targets, with budgets that run out early, late or never. Every other
+// trial uses a short response and a target of small integers, whose exact sums tie often, with
+// large values at a few positions of track 0, which let over a hundred sets pass the threshold.
+TEST_F(AcelpSearchTest, EveryPathMatchesTheReferenceSearch) {
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  std::uniform_int_distribution<int> small(-2, 2);
+  for (int trial = 0; trial < 40; ++trial) {
+    SCOPED_TRACE(trial);
+    const bool exact = trial % 2 == 1;
+    double h[subframe_length];
+    double t[subframe_length];
+    for (int n = 0; n < subframe_length; ++n) {
+      h[n] = exact ? (n < 3 ? small(rng) : 0.0) : value(rng) * std::exp(-0.1 * n);
+      t[n] = exact ? small(rng) : 1000.0 * value(rng);
+    }
+    if (exact) {
+      for (int spike = 0; spike < 3; ++spike) t[8 * (small(rng) + 2)] += 40.0;  // many sets pass on track 0
+    }
+    double d[acelp_vector_length];
+    backward_filter(fastest_vector_path(), h, t, d);
+    double matrix[acelp_matrix_size];
+    acelp_correlation_matrix(h, matrix);
+    const int budget = (trial / 2) % 3 == 0 ? 0 : (trial / 2) % 3 == 1 ? 60 : 400;
+
+    double d_ref[acelp_vector_length];
+    double matrix_ref[acelp_matrix_size];
+    std::copy(d, d + acelp_vector_length, d_ref);
+    std::copy(matrix, matrix + acelp_matrix_size, matrix_ref);
+    const ReferenceChoice expected = reference_search(d_ref, matrix_ref, budget + acelp_budget_per_frame);
+
+    for (VectorPath path : testing::supported_vector_paths()) {
+      double d_path[acelp_vector_length];
+      double matrix_path[acelp_matrix_size];
+      std::copy(d, d + acelp_vector_length, d_path);
+      std::copy(matrix, matrix + acelp_matrix_size, matrix_path);
+      acelp_budget = budget;
+      double v[subframe_length], y[subframe_length];
+      int grid = -1, signs = -1;
+      const int code = acelp_pulse_search(path, d_path, matrix_path, h, v, y, grid, signs, acelp_budget);
+      EXPECT_EQ(code, expected.m[0] + 8 * expected.m[1] + 64 * expected.m[2] + 512 * expected.m[3]);
+      EXPECT_EQ(grid, expected.grid);
+      EXPECT_EQ(acelp_budget, expected.budget);
+      for (int i = 0; i < acelp_vector_length; ++i) EXPECT_EQ(d_path[i], d_ref[i]) << i;
+      for (int i = 0; i < acelp_matrix_size; ++i) EXPECT_EQ(matrix_path[i], matrix_ref[i]) << i;
+    }
   }
 }
 
