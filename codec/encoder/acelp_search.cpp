@@ -176,10 +176,13 @@ template <int blocks>
 }
 
 // The sign-adjusted correlations and pulse signs by track: d[g][k][m] is d at position
-// 2 k + 8 m + g, sign[k][m] the sign of the pair holding 2 k + 8 m.
+// 2 k + 8 m + g, sign[k][m] the sign of the pair holding 2 k + 8 m; max[g][k] is the largest
+// d[g][k][m]. finite tells that every d is finite.
 struct SearchTracks {
   double d[2][track_count][track_positions];
   double sign[track_count][track_positions];
+  double max[2][track_count];
+  bool finite;
 };
 
 struct BestPulses {
@@ -189,7 +192,6 @@ struct BestPulses {
   double energy = 1.0;
 };
 
-constexpr int lane_groups = track_positions / lane_count;  // one track's positions in lanes
 static_assert(track_positions % lane_count == 0);
 
 // matrix: in/out, every off-diagonal entry multiplied by 2 s(a) s(b); the positions of the
@@ -213,81 +215,118 @@ static_assert(track_positions % lane_count == 0);
   }
 }
 
-// The eight candidates of track 3 that complete (m0, m1, m2) with correlation P on grid g and
-// partial energy E2, one per lane; best is replaced by every candidate that beats it, in
-// ascending m3. A candidate only wins over the best as it stands when its lane test passes, so
-// when no lane passes against the best on entry, none would in order either.
-[[gnu::always_inline]] inline void try_last_track(BestPulses& best, const double matrix[acelp_matrix_size],
-                                                  const SearchTracks& tracks, int m0, int m1, int m2, int g,
-                                                  double P, double E2) {
-  Lanes p, e2, best_corr2, best_energy;
-  broadcast_lanes(p, P);
-  broadcast_lanes(e2, E2);
-  broadcast_lanes(best_corr2, best.corr2);
-  broadcast_lanes(best_energy, best.energy);
-  double Q2s[track_positions];
-  double Es[track_positions];
+// The best candidate so far, also in every lane of best_corr2 and best_energy for the lane tests.
+struct BestLanes {
+  Lanes corr2;
+  Lanes energy;
+};
+
+// The partial pulse set (m0, m1, m2) on grid g with correlation P and energy E2, and the rows
+// of its matrix entries with track 3.
+struct PartialSet {
+  int m0, m1, m2, g;
+  double P, E2;
+  const double* row03;
+  const double* row13;
+  const double* row23;
+};
+
+// The eight candidates of track 3 that complete the set, one per lane; best is replaced by every
+// candidate that beats it, in ascending m3. A candidate only wins over the best as it stands
+// when its lane test passes, so when no lane passes against the best on entry, none would in
+// order either, and the candidates are only replayed one by one when some lane passes.
+[[gnu::always_inline]] inline void try_last_track(BestPulses& best, BestLanes& lanes,
+                                                  const double matrix[acelp_matrix_size], const SearchTracks& tracks,
+                                                  const PartialSet& set) {
+  const double* d3 = tracks.d[set.g][3];
+  const double* diag3 = matrix + diag(3, 0);
+  Lanes p, e2;
+  broadcast_lanes(p, set.P);
+  broadcast_lanes(e2, set.E2);
   LaneMask wins = {};
   for (int q = 0; q < track_positions; q += lane_count) {
-    Lanes d3, diag3, e03, e13, e23;
-    load_lanes(d3, tracks.d[g][3] + q);
-    load_lanes(diag3, matrix + diag(3, q));
-    load_lanes(e03, matrix + off(0, m0, 3, q));
-    load_lanes(e13, matrix + off(1, m1, 3, q));
-    load_lanes(e23, matrix + off(2, m2, 3, q));
-    const Lanes Q = p + d3;
-    const Lanes E = e2 + diag3 + e03 + e13 + e23;
-    const Lanes Q2 = Q * Q;
-    store_lanes(Q2s + q, Q2);
-    store_lanes(Es + q, E);
-    wins = wins | (E * best_corr2 < best_energy * Q2);
+    Lanes d, e3, e03, e13, e23;
+    load_lanes(d, d3 + q);
+    load_lanes(e3, diag3 + q);
+    load_lanes(e03, set.row03 + q);
+    load_lanes(e13, set.row13 + q);
+    load_lanes(e23, set.row23 + q);
+    const Lanes Q = p + d;
+    const Lanes E = e2 + e3 + e03 + e13 + e23;
+    wins = wins | (E * lanes.corr2 < lanes.energy * (Q * Q));
   }
   if ((wins[0] | wins[1] | wins[2] | wins[3]) == 0) return;
   for (int m3 = 0; m3 < track_positions; ++m3) {
-    if (Es[m3] * best.corr2 < best.energy * Q2s[m3]) {
-      best.corr2 = Q2s[m3];
-      best.energy = Es[m3];
-      best.m[0] = m0;
-      best.m[1] = m1;
-      best.m[2] = m2;
+    const double Q = set.P + d3[m3];
+    const double E = set.E2 + diag3[m3] + set.row03[m3] + set.row13[m3] + set.row23[m3];
+    const double Q2 = Q * Q;
+    if (E * best.corr2 < best.energy * Q2) {
+      best.corr2 = Q2;
+      best.energy = E;
+      best.m[0] = set.m0;
+      best.m[1] = set.m1;
+      best.m[2] = set.m2;
       best.m[3] = m3;
-      best.grid = g;
+      best.grid = set.g;
     }
   }
+  broadcast_lanes(lanes.corr2, best.corr2);
+  broadcast_lanes(lanes.energy, best.energy);
 }
 
 // best: in/out; budget: in/out, units left (0 when the search was cut short); matrix: in/out,
 // plain correlations on entry, sign-adjusted on return; tracks: in; thr: in, the threshold.
 // Depth-first over tracks 0 to 2 with the partial correlations of track 2 in lanes; each set
-// above the threshold is completed on track 3 and spends one unit.
+// above the threshold is completed on track 3 and spends one unit. Rounding never lowers a
+// sum when an addend grows, so with finite correlations no set of an m0, or of an (m0, m1),
+// passes when the largest values of the later tracks added to it stay at or below thr on
+// both grids: such branches are passed over whole, as the search would pass every set in them.
 [[gnu::always_inline]] inline void search_pulses_body(BestPulses& best, int& budget,
                                                       double matrix[acelp_matrix_size], const SearchTracks& tracks,
                                                       double thr) {
   adjust_signs(matrix, tracks);
+  BestLanes lanes;
+  broadcast_lanes(lanes.corr2, best.corr2);
+  broadcast_lanes(lanes.energy, best.energy);
   Lanes threshold;
   broadcast_lanes(threshold, thr);
+  const double* diag2 = matrix + diag(2, 0);
   for (int m0 = 0; m0 < track_positions; ++m0) {
+    if (tracks.finite && (tracks.d[0][0][m0] + tracks.max[0][1]) + tracks.max[0][2] <= thr &&
+        (tracks.d[1][0][m0] + tracks.max[1][1]) + tracks.max[1][2] <= thr) {
+      continue;
+    }
+    const double* row02 = matrix + off(0, m0, 2, 0);
     for (int m1 = 0; m1 < track_positions; ++m1) {
+      const double* row12 = matrix + off(1, m1, 2, 0);
+      const double sum0 = tracks.d[0][0][m0] + tracks.d[0][1][m1];
+      const double sum1 = tracks.d[1][0][m0] + tracks.d[1][1][m1];
+      if (tracks.finite && sum0 + tracks.max[0][2] <= thr && sum1 + tracks.max[1][2] <= thr) continue;
+      PartialSet set{m0, m1, 0, 0, 0.0, 0.0, matrix + off(0, m0, 3, 0), matrix + off(1, m1, 3, 0), nullptr};
       Lanes a0, a1;
-      broadcast_lanes(a0, tracks.d[0][0][m0] + tracks.d[0][1][m1]);
-      broadcast_lanes(a1, tracks.d[1][0][m0] + tracks.d[1][1][m1]);
+      broadcast_lanes(a0, sum0);
+      broadcast_lanes(a1, sum1);
       const double E01 = matrix[diag(0, m0)] + matrix[diag(1, m1)];
+      const double e01 = matrix[off(0, m0, 1, m1)];
       for (int q = 0; q < track_positions; q += lane_count) {
         Lanes d0, d1;
         load_lanes(d0, tracks.d[0][2] + q);
         load_lanes(d1, tracks.d[1][2] + q);
         const Lanes P0 = a0 + d0;
         const Lanes P1 = a1 + d1;
-        const auto odd = P1 > P0;
+        const LaneMask odd = P1 > P0;
         const Lanes P = odd ? P1 : P0;
-        const auto below = P <= threshold;
+        const LaneMask below = P <= threshold;
         if ((below[0] & below[1] & below[2] & below[3]) != 0) continue;
         for (int lane = 0; lane < lane_count; ++lane) {
           if (below[lane] != 0) continue;
           const int m2 = q + lane;
-          const double E2 = E01 + matrix[diag(2, m2)] + matrix[off(0, m0, 1, m1)] + matrix[off(0, m0, 2, m2)] +
-                            matrix[off(1, m1, 2, m2)];
-          try_last_track(best, matrix, tracks, m0, m1, m2, odd[lane] != 0 ? 1 : 0, P[lane], E2);
+          set.m2 = m2;
+          set.g = odd[lane] != 0 ? 1 : 0;
+          set.P = P[lane];
+          set.E2 = E01 + diag2[m2] + e01 + row02[m2] + row12[m2];
+          set.row23 = matrix + off(2, m2, 3, 0);
+          try_last_track(best, lanes, matrix, tracks, set);
           if (--budget == 0) return;
         }
       }
@@ -347,11 +386,17 @@ int acelp_pulse_search(VectorPath path, double d[acelp_vector_length], double ma
   const double thr = thr_1 > thr_0 ? thr_1 : thr_0;
 
   SearchTracks tracks;
+  tracks.finite = true;
   for (int k = 0; k < track_count; ++k) {
     for (int m = 0; m < track_positions; ++m) {
       const int i = position(k, m);
       tracks.sign[k][m] = sign[i / 2];
-      for (int g = 0; g < 2; ++g) tracks.d[g][k][m] = d[i + g];
+      for (int g = 0; g < 2; ++g) {
+        const double x = d[i + g];
+        tracks.d[g][k][m] = x;
+        tracks.finite = tracks.finite && std::isfinite(x);
+        if (m == 0 || x > tracks.max[g][k]) tracks.max[g][k] = x;
+      }
     }
   }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -189,7 +190,7 @@ ReferenceChoice reference_search(double d[acelp_vector_length], double matrix[ac
   for (int i = 60; i < 64; ++i) d[i] = 0.0;
   double sign[32];
   for (int q = 0; q < 32; ++q) {
-    sign[q] = q < 30 && d[2 * q] + d[2 * q + 1] < 0.0 ? -1.0 : 1.0;
+    sign[q] = q < 30 && !(d[2 * q] + d[2 * q + 1] >= 0.0) ? -1.0 : 1.0;
     if (sign[q] < 0.0) d[2 * q] = -d[2 * q], d[2 * q + 1] = -d[2 * q + 1];
   }
   double thr = 0.0;
@@ -249,6 +250,7 @@ ReferenceChoice reference_search(double d[acelp_vector_length], double matrix[ac
 // Random responses and targets, with budgets that run out early, late or never. Every other
 // trial uses a short response and a target of small integers, whose exact sums tie often, with
 // large values at a few positions of track 0, which let over a hundred sets pass the threshold.
+// The last trials carry an infinite or undefined target sample.
 TEST_F(AcelpSearchTest, EveryPathMatchesTheReferenceSearch) {
   std::mt19937 rng(9);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
@@ -265,6 +267,7 @@ TEST_F(AcelpSearchTest, EveryPathMatchesTheReferenceSearch) {
     if (exact) {
       for (int spike = 0; spike < 3; ++spike) t[8 * (small(rng) + 2)] += 40.0;  // many sets pass on track 0
     }
+    if (trial >= 36) t[13 + trial] = trial % 2 == 0 ? INFINITY : NAN;  // a search that must stay the same
     double d[acelp_vector_length];
     backward_filter(fastest_vector_path(), h, t, d);
     double matrix[acelp_matrix_size];
@@ -289,8 +292,8 @@ TEST_F(AcelpSearchTest, EveryPathMatchesTheReferenceSearch) {
       EXPECT_EQ(code, expected.m[0] + 8 * expected.m[1] + 64 * expected.m[2] + 512 * expected.m[3]);
       EXPECT_EQ(grid, expected.grid);
       EXPECT_EQ(acelp_budget, expected.budget);
-      for (int i = 0; i < acelp_vector_length; ++i) EXPECT_EQ(d_path[i], d_ref[i]) << i;
-      for (int i = 0; i < acelp_matrix_size; ++i) EXPECT_EQ(matrix_path[i], matrix_ref[i]) << i;
+      EXPECT_EQ(std::memcmp(d_path, d_ref, sizeof d_ref), 0);
+      EXPECT_EQ(std::memcmp(matrix_path, matrix_ref, sizeof matrix_ref), 0);
     }
   }
 }
