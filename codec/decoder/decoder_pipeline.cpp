@@ -39,6 +39,14 @@ void build_excitation(const TableSet& tables, const FrameParams& params, int rat
   }
 }
 
+// frame: in/out, 240 excitation samples, limited to the 16-bit range; a plain loop of
+// independent samples, which the compiler runs in vector registers of the path.
+[[gnu::always_inline]] inline void clip_frame_body(double frame[frame_length]) {
+  for (int i = 0; i < frame_length; ++i) frame[i] = clip_excitation(frame[i]);
+}
+
+G7231_VECTOR_PATHS(clip_frame, (double frame[frame_length]), (frame))
+
 // Decodes a good active frame's excitation into out (pitch-postfiltered when
 // enabled) and leaves the clipped excitation in buffer for the history.
 void decode_good_excitation(VectorPath path, DecoderChannel& channel, const FrameParams& params,
@@ -56,7 +64,7 @@ void decode_good_excitation(VectorPath path, DecoderChannel& channel, const Fram
       pf[s] = pitch_postfilter_params(path, buffer, params.olp_lag[s / 2], s, channel.rate);
     }
   }
-  for (int i = 0; i < frame_length; ++i) frame[i] = clip_excitation(frame[i]);
+  clip_frame(path, frame);
   if (channel.postfilter_enabled) {
     for (int s = 0; s < subframe_count; ++s) pitch_postfilter_apply(out, buffer, pf[s], s);
   }
