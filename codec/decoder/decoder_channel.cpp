@@ -10,6 +10,7 @@ void init_decoder_channel(DecoderChannel& channel) {
   channel.rate = rate_63;
   channel.postfilter_enabled = 1;
   channel.tables = &compiled_table_set();
+  channel.vector_path = fastest_vector_path();
 }
 
 }  // namespace g7231

@@ -6,6 +6,7 @@
 
 #include "codec/common/codec_state.h"
 #include "codec/common/table_set.h"
+#include "codec/common/vector_path.h"
 #include "codec/silence/cng_decoder.h"
 
 namespace g7231 {
@@ -16,11 +17,12 @@ struct DecoderChannel {
   int rate;                    // rate of the last active frame (starts at rate_63)
   int16_t postfilter_enabled;  // postfilters (always 1 in normal use)
   const TableSet* tables;      // the designed tables decoded with; never null
+  VectorPath vector_path;      // instruction set of the hot loops; every path gives the same bits
 };
 
 // channel: out. Puts both records into their start-up state, the rate at rate_63
 // and the postfilters on, with the compiled-in table set (replace it before the first
-// frame to decode with another).
+// frame to decode with another), and the fastest vector path the processor supports.
 void init_decoder_channel(DecoderChannel& channel);
 
 }  // namespace g7231

@@ -25,7 +25,7 @@ namespace {
 // Rebuilds the excitation of a good active frame in buffer[145..384] from its
 // fixed and adaptive contributions. Later subframes read the unclipped
 // excitation of earlier ones through their history windows.
-void build_excitation(const TableSet& tables, const FrameParams& params, int rate,
+void build_excitation(VectorPath path, const TableSet& tables, const FrameParams& params, int rate,
                       double buffer[frame_buffer_length]) {
   for (int s = 0; s < subframe_count; ++s) {
     const SubframeParams& sub = params.sub[s];
@@ -33,7 +33,7 @@ void build_excitation(const TableSet& tables, const FrameParams& params, int rat
     double* current = buffer + history_length + subframe_length * s;
     double pitch[subframe_length];
     decode_fixed_excitation(tables, current, sub, base_lag, s, rate);
-    decode_adaptive_excitation(fastest_vector_path(), tables, pitch, buffer + subframe_length * s, base_lag,
+    decode_adaptive_excitation(path, tables, pitch, buffer + subframe_length * s, base_lag,
                                sub.lag_offset, sub.gain_index, rate);
     for (int n = 0; n < subframe_length; ++n) current[n] += pitch[n];
   }
@@ -54,7 +54,7 @@ void decode_good_excitation(VectorPath path, DecoderChannel& channel, const Fram
   DecoderState& st = channel.state;
   double* frame = buffer + history_length;
 
-  build_excitation(*channel.tables, params, channel.rate, buffer);
+  build_excitation(channel.vector_path, *channel.tables, params, channel.rate, buffer);
   std::copy(frame, frame + frame_length, out);
   st.interp_index = find_concealment_lag(path, buffer, params.olp_lag[1], channel.cng.sid_gain);
 
@@ -120,12 +120,12 @@ void decode_frame(DecoderChannel& channel, double out[frame_length], const uint8
     st.erasure_count = 0;
   }
 
-  const VectorPath path = fastest_vector_path();
+  const VectorPath path = channel.vector_path;
   double lpc[subframe_count][lpc_order];
   if (ftype == frame_active) {
     decode_active(path, channel, params, out, lpc);
   } else {
-    cng_decode(*channel.tables, cng, st, ftype, params, out, lpc, channel.rate);
+    cng_decode(path, *channel.tables, cng, st, ftype, params, out, lpc, channel.rate);
   }
   cng.prev_ftype = ftype;
 

@@ -37,11 +37,12 @@ constexpr int second_half_start = history_length + 2 * subframe_length;
 void encode_active_frame(EncoderChannel& channel, double frame[frame_length], FrameParams& params,
                          const WeightingCoeffs weights[subframe_count], const double buffer[frame_buffer_length]) {
   EncoderState& st = channel.state;
+  const VectorPath path = channel.vector_path;
   const TableSet& tables = *channel.tables;
   const int rate = channel.rate;
   HarmonicParams harmonic[subframe_count];
   for (int i = 0; i < subframe_count; ++i) {
-    harmonic[i] = harmonic_noise_params(fastest_vector_path(), buffer, history_length + subframe_length * i,
+    harmonic[i] = harmonic_noise_params(path, buffer, history_length + subframe_length * i,
                                         params.olp_lag[i / 2]);
   }
   std::copy(buffer + frame_length, buffer + frame_buffer_length, st.weighted_history);
@@ -54,18 +55,18 @@ void encode_active_frame(EncoderChannel& channel, double frame[frame_length], Fr
   std::copy(lsp, lsp + lpc_order, st.prev_lsp);
 
   double h[subframe_count][subframe_length];
-  impulse_responses(fastest_vector_path(), h, quantised_lpc, weights, harmonic);
+  impulse_responses(path, h, quantised_lpc, weights, harmonic);
   for (int i = 0; i < subframe_count; ++i) {
     double* x = frame + subframe_length * i;
-    subtract_ringing(fastest_vector_path(), x, quantised_lpc[i], weights[i], harmonic[i], st.ringing_history,
+    subtract_ringing(path, x, quantised_lpc[i], weights[i], harmonic[i], st.ringing_history,
                      st.ring_fir_memory, st.ring_iir_memory);
-    adaptive_codebook_search(fastest_vector_path(), tables, x, h[i], st.excitation_history, params, i, st.taming_error,
+    adaptive_codebook_search(path, tables, x, h[i], st.excitation_history, params, i, st.taming_error,
                              st.sine_detector, rate, channel.adaptive_search_trace);
-    fixed_codebook_search(tables, x, h[i], params, i, rate, channel.acelp_budget);
+    fixed_codebook_search(path, tables, x, h[i], params, i, rate, channel.acelp_budget);
 
     SubframeParams& sub = params.sub[i];
     double* adaptive = h[i];  // the impulse response is no longer needed
-    decode_adaptive_excitation(fastest_vector_path(), tables, adaptive, st.excitation_history,
+    decode_adaptive_excitation(path, tables, adaptive, st.excitation_history,
                                params.olp_lag[i / 2], sub.lag_offset, sub.gain_index, rate);
     std::copy(st.excitation_history + subframe_length, st.excitation_history + history_length,
               st.excitation_history);
@@ -74,7 +75,7 @@ void encode_active_frame(EncoderChannel& channel, double frame[frame_length], Fr
       st.excitation_history[history_length - subframe_length + j] = clip_excitation(x[j]);
     }
     taming_update(tables, st.taming_error, params.olp_lag[i / 2], sub.lag_offset, sub.gain_index, rate);
-    update_filter_memories(fastest_vector_path(), x, quantised_lpc[i], weights[i], st.ringing_history,
+    update_filter_memories(path, x, quantised_lpc[i], weights[i], st.ringing_history,
                            st.ring_fir_memory, st.ring_iir_memory);
   }
   channel.cng.prev_ftype = frame_active;
@@ -85,13 +86,15 @@ void encode_active_frame(EncoderChannel& channel, double frame[frame_length], Fr
 void encode_inactive_frame(EncoderChannel& channel, double frame[frame_length], FrameParams& params,
                            FrameType& frame_type, const WeightingCoeffs weights[subframe_count]) {
   EncoderState& st = channel.state;
+  const VectorPath path = channel.vector_path;
   std::copy(frame + frame_length - history_length, frame + frame_length, st.weighted_history);
   double quantised_lpc[subframe_count][lpc_order];
-  cng_encode(*channel.tables, channel.cng, st, channel.vad, frame, frame_type, params, quantised_lpc, channel.rate);
+  cng_encode(path, *channel.tables, channel.cng, st, channel.vad, frame, frame_type, params, quantised_lpc,
+             channel.rate);
   for (int i = 0; i < subframe_count; ++i) {
     taming_update(*channel.tables, st.taming_error, params.olp_lag[i / 2], params.sub[i].lag_offset, params.sub[i].gain_index,
                   channel.rate);
-    update_filter_memories(fastest_vector_path(), frame + subframe_length * i, quantised_lpc[i], weights[i],
+    update_filter_memories(path, frame + subframe_length * i, quantised_lpc[i], weights[i],
                            st.ringing_history, st.ring_fir_memory, st.ring_iir_memory);
   }
 }
@@ -117,6 +120,7 @@ void shift_lookahead(double history[lpc_history_length], double frame[frame_leng
 
 int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes]) {
   EncoderState& st = channel.state;
+  const VectorPath path = channel.vector_path;
   if (channel.rate == rate_53) channel.acelp_budget = acelp_budget_per_frame;
   FrameParams params{};
   params.erased = 0;
@@ -124,25 +128,25 @@ int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t ou
   if (channel.highpass_enabled != 0) highpass_filter(st, frame);
   double unquantised_lpc[subframe_count][lpc_order];
   double acf[subframe_count * acf_length];
-  lpc_analysis(fastest_vector_path(), unquantised_lpc, acf, st.lpc_history, frame, st.sine_detector);
+  lpc_analysis(path, unquantised_lpc, acf, st.lpc_history, frame, st.sine_detector);
   update_acf_history(channel.cng, acf);
 
   double lsp[lpc_order];
-  lpc_to_lsp(fastest_vector_path(), lsp, unquantised_lpc[subframe_count - 1], st.prev_lsp);
+  lpc_to_lsp(path, lsp, unquantised_lpc[subframe_count - 1], st.prev_lsp);
   FrameType frame_type = channel.vad_enabled != 0 ? vad_decide(channel.vad, st.sine_detector, frame) : frame_active;
   // lsp now holds the residual
-  params.lsp_index = lsp_quantize(fastest_vector_path(), *channel.tables, lsp, st.prev_lsp);
+  params.lsp_index = lsp_quantize(path, *channel.tables, lsp, st.prev_lsp);
 
   shift_lookahead(st.lpc_history, frame);
   WeightingCoeffs weights[subframe_count];
   weighting_coefficients(weights, unquantised_lpc);
-  weighting_filter(fastest_vector_path(), frame, weights, st.wf_fir_memory, st.wf_iir_memory);
+  weighting_filter(path, frame, weights, st.wf_fir_memory, st.wf_iir_memory);
 
   double buffer[frame_buffer_length];
   std::copy(st.weighted_history, st.weighted_history + history_length, buffer);
   std::copy(frame, frame + frame_length, buffer + history_length);
-  params.olp_lag[0] = open_loop_pitch(fastest_vector_path(), buffer, first_half_start);
-  params.olp_lag[1] = open_loop_pitch(fastest_vector_path(), buffer, second_half_start);
+  params.olp_lag[0] = open_loop_pitch(path, buffer, first_half_start);
+  params.olp_lag[1] = open_loop_pitch(path, buffer, second_half_start);
   channel.vad.vad_lags[2] = static_cast<int16_t>(params.olp_lag[0]);
   channel.vad.vad_lags[3] = static_cast<int16_t>(params.olp_lag[1]);
 

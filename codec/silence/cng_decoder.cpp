@@ -24,7 +24,7 @@ void init_cng_decoder(CngDecoderState& st) {
   st.cng_seed = cng_seed_start;
 }
 
-void cng_decode(const TableSet& tables, CngDecoderState& cng, DecoderState& dec, FrameType ftype, FrameParams& params,
+void cng_decode(VectorPath path, const TableSet& tables, CngDecoderState& cng, DecoderState& dec, FrameType ftype, FrameParams& params,
                 double out[frame_length], double lpc[subframe_count][lpc_order], int rate) {
 
   if (ftype == frame_sid) {
@@ -42,7 +42,7 @@ void cng_decode(const TableSet& tables, CngDecoderState& cng, DecoderState& dec,
     cng.cur_gain = gain_keep * cng.cur_gain + gain_approach * cng.sid_gain;
   }
 
-  cng_excitation(tables, cng.cur_gain, dec.excitation_history, out, cng.cng_seed, params, rate);
+  cng_excitation(path, tables, cng.cur_gain, dec.excitation_history, out, cng.cng_seed, params, rate);
 
   lsp_interpolate(lpc, cng.sid_lsp, dec.prev_lsp);
   std::copy(cng.sid_lsp, cng.sid_lsp + lpc_order, dec.prev_lsp);

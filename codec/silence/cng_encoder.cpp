@@ -60,7 +60,7 @@ int filter_distance_test(const double ra[frame_acf_length], const double r[frame
   return dist < filter_fit_factor * err ? 1 : 0;
 }
 
-void cng_encode(const TableSet& tables, CngEncoderState& st, EncoderState& enc, VadState& vad, double frame[frame_length],
+void cng_encode(VectorPath path, const TableSet& tables, CngEncoderState& st, EncoderState& enc, VadState& vad, double frame[frame_length],
                 FrameType& frame_type, FrameParams& params, double lpc[subframe_count][lpc_order], int rate) {
   const double* current_acf = st.acf_history[0];
 
@@ -91,8 +91,8 @@ void cng_encode(const TableSet& tables, CngEncoderState& st, EncoderState& enc, 
       std::copy(cur_lpc, cur_lpc + lpc_order, st.sid_lpc);
       lpc_autocorrelation(st.sid_lpc, st.sid_lpc_acf);
     }
-    lpc_to_lsp(fastest_vector_path(), st.sid_lsp, st.sid_lpc, enc.prev_lsp);
-    const int index = lsp_quantize(fastest_vector_path(), tables, st.sid_lsp, enc.prev_lsp);
+    lpc_to_lsp(path, st.sid_lsp, st.sid_lpc, enc.prev_lsp);
+    const int index = lsp_quantize(path, tables, st.sid_lsp, enc.prev_lsp);
     params.lsp_index = index;
     lsp_dequantize(tables, st.sid_lsp, enc.prev_lsp, index, 0);
     params.sub[0].fcb_gain_index = q;
@@ -101,7 +101,7 @@ void cng_encode(const TableSet& tables, CngEncoderState& st, EncoderState& enc, 
   }
 
   st.cur_gain = st.prev_ftype == frame_active ? st.sid_gain : 0.875 * st.cur_gain + 0.125 * st.sid_gain;
-  cng_excitation(tables, st.cur_gain, enc.excitation_history, frame, st.cng_seed, params, rate);
+  cng_excitation(path, tables, st.cur_gain, enc.excitation_history, frame, st.cng_seed, params, rate);
   lsp_interpolate(lpc, st.sid_lsp, enc.prev_lsp);
   std::copy(st.sid_lsp, st.sid_lsp + lpc_order, enc.prev_lsp);
   st.prev_ftype = frame_type;

@@ -7,6 +7,7 @@
 #include "codec/common/dimensions.h"
 #include "codec/common/frame_params.h"
 #include "codec/common/table_set.h"
+#include "codec/common/vector_path.h"
 #include "codec/silence/vad.h"
 
 namespace g7231 {
@@ -36,13 +37,13 @@ void init_cng_encoder(CngEncoderState& st);
 // vectors (44 values, r0..r10 each).
 void update_acf_history(CngEncoderState& st, const double acf[subframe_count * frame_acf_length]);
 
-// tables: in, the LSP and pitch gain codebooks; st: in/out; enc: in/out, its prev_lsp and
+// path: in, the instruction set to run on; tables: in, the LSP and pitch gain codebooks; st: in/out; enc: in/out, its prev_lsp and
 // excitation_history are advanced; vad: in/out,
 // a new SID filter becomes vad_lpc while no periodicity is counted; frame: out, 240
 // samples of comfort-noise excitation; frame_type: out, frame_sid or frame_untransmitted;
 // params: in/out, SID fields and the generator's random lags and gains; lpc: out, four
 // interpolated coefficient sets; rate: in, the encoder's rate.
-void cng_encode(const TableSet& tables, CngEncoderState& st, EncoderState& enc, VadState& vad, double frame[frame_length],
+void cng_encode(VectorPath path, const TableSet& tables, CngEncoderState& st, EncoderState& enc, VadState& vad, double frame[frame_length],
                 FrameType& frame_type, FrameParams& params, double lpc[subframe_count][lpc_order], int rate);
 
 // st: in; lpc: out, 10 coefficients of the average filter of the three previous frames.

@@ -51,7 +51,7 @@ double pulse_amplitude(double energy, double signed_sum, double target) {
 
 }  // namespace
 
-void cng_excitation(const TableSet& tables, double gain, double history[history_length], double out[frame_length], int16_t& seed,
+void cng_excitation(VectorPath path, const TableSet& tables, double gain, double history[history_length], double out[frame_length], int16_t& seed,
                     FrameParams& params, int rate) {
   params.olp_lag[0] = rand_range(lag_choices, seed) + lag_base;
   params.olp_lag[1] = rand_range(lag_choices, seed) + lag_base;
@@ -89,9 +89,9 @@ void cng_excitation(const TableSet& tables, double gain, double history[history_
 
   for (int p = 0; p < pair_count; ++p) {
     double* e = out + p * pair_length;
-    decode_adaptive_excitation(fastest_vector_path(), tables, e, history, params.olp_lag[p],
+    decode_adaptive_excitation(path, tables, e, history, params.olp_lag[p],
                                params.sub[2 * p].lag_offset, params.sub[2 * p].gain_index, rate);
-    decode_adaptive_excitation(fastest_vector_path(), tables, e + subframe_length, history + subframe_length,
+    decode_adaptive_excitation(path, tables, e + subframe_length, history + subframe_length,
                                params.olp_lag[p], params.sub[2 * p + 1].lag_offset,
                                params.sub[2 * p + 1].gain_index, rate);
 

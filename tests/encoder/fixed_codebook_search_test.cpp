@@ -14,6 +14,7 @@
 #include "codec/common/rates.h"
 #include "codec/tables/fixed_codebook_tables.h"
 #include "codec/common/table_set.h"
+#include "codec/common/vector_path.h"
 
 namespace g7231 {
 namespace {
@@ -24,7 +25,7 @@ class FixedCodebookSearchTest : public ::testing::TestWithParam<int> {
  protected:
   // Searches subframe s and checks the fields and their decoding against the returned excitation.
   void search_and_check(double target[subframe_length], double h[subframe_length], FrameParams& params, int s) {
-    fixed_codebook_search(compiled_table_set(), target, h, params, s, rate, acelp_budget);
+    fixed_codebook_search(fastest_vector_path(), compiled_table_set(), target, h, params, s, rate, acelp_budget);
     const SubframeParams& sub = params.sub[s];
     EXPECT_GE(sub.fcb_gain_index, 0);
     EXPECT_LT(sub.fcb_gain_index, fcb_gain_levels);

@@ -14,6 +14,7 @@
 #include "codec/encoder/fixed_codebook_search.h"
 #include "codec/tables/fixed_codebook_tables.h"
 #include "codec/common/table_set.h"
+#include "codec/common/vector_path.h"
 #include "tests/support/plain_sums.h"
 #include "tests/support/vector_paths.h"
 
@@ -40,7 +41,7 @@ class MpmlqSearchTest : public ::testing::Test {
     double response[subframe_length];
     for (int n = 0; n < subframe_length; ++n) response[n] = h[n];
     int budget = acelp_budget_per_frame;  // not spent at this rate
-    fixed_codebook_search(compiled_table_set(), target, response, params, s, rate_63, budget);
+    fixed_codebook_search(fastest_vector_path(), compiled_table_set(), target, response, params, s, rate_63, budget);
     return params.sub[s];
   }
 };

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,7 +18,11 @@
 #include "codec/common/bitstream.h"
 #include "codec/common/dimensions.h"
 #include "codec/common/pcm_samples.h"
+#include "cli/frame_loops.h"
+#include "codec/common/rates.h"
+#include "codec/common/vector_path.h"
 #include "codec/decoder/decoder_pipeline.h"
+#include "tests/support/vector_paths.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sha256.h"
 
@@ -56,10 +63,20 @@ std::map<std::string, std::string> input_signals() {
 struct Mode {
   const char* name;
   std::vector<std::string> options;
+  int rate;
+  int16_t vad;
 };
 
-const Mode modes[] = {
-    {"63", {"-rate63"}}, {"63vad", {"-rate63", "-vad"}}, {"53", {"-rate53"}}, {"53vad", {"-rate53", "-vad"}}};
+const Mode modes[] = {{"63", {"-rate63"}, rate_63, 0},
+                      {"63vad", {"-rate63", "-vad"}, rate_63, 1},
+                      {"53", {"-rate53"}, rate_53, 0},
+                      {"53vad", {"-rate53", "-vad"}, rate_53, 1}};
+
+// How the outputs are made: encode(mode, pcm) and decode(stream) return the bytes written.
+struct Coder {
+  std::function<std::string(const Mode&, const std::string&)> encode;
+  std::function<std::string(const std::string&)> decode;
+};
 
 // Runs the program on input bytes and returns what it wrote.
 std::string run_on(const ScratchDir& dir, std::vector<std::string> options, const std::string& input) {
@@ -72,12 +89,58 @@ std::string run_on(const ScratchDir& dir, std::vector<std::string> options, cons
   return read_file(out);
 }
 
+// The g7231 program, as its users run it.
+Coder program_coder(const ScratchDir& dir) {
+  return {[&dir](const Mode& mode, const std::string& pcm) {
+            std::vector<std::string> options = mode.options;
+            options.insert(options.begin(), "-e");
+            return run_on(dir, options, pcm);
+          },
+          [&dir](const std::string& stream) { return run_on(dir, {"-d"}, stream); }};
+}
+
+// Runs loop from a stream holding input into a memory stream; returns what it wrote.
+template <typename Loop>
+std::string run_loop(const std::string& input, Loop loop) {
+  std::FILE* in = fmemopen(const_cast<char*>(input.data()), input.size(), "rb");
+  char* written = nullptr;
+  size_t written_size = 0;
+  std::FILE* out = open_memstream(&written, &written_size);
+  if (in != nullptr && out != nullptr) loop(in, out);
+  if (in != nullptr) std::fclose(in);
+  if (out != nullptr) std::fclose(out);
+  std::string bytes(written != nullptr ? written : "", written_size);
+  std::free(written);
+  return bytes;
+}
+
+// The program's frame loops on channels that run on path.
+Coder channel_coder(VectorPath path) {
+  return {[path](const Mode& mode, const std::string& pcm) {
+            return run_loop(pcm, [&](std::FILE* in, std::FILE* out) {
+              EncoderChannel channel;
+              init_encoder_channel(channel, mode.rate, mode.vad);
+              channel.vector_path = path;
+              encode_loop(channel, in, out, static_cast<int>(pcm.size() / (2 * frame_length)));
+            });
+          },
+          [path](const std::string& stream) {
+            return run_loop(stream, [&](std::FILE* in, std::FILE* out) {
+              DecoderChannel channel;
+              init_decoder_channel(channel);
+              channel.vector_path = path;
+              decode_loop(channel, in, out);
+            });
+          }};
+}
+
 // Decodes a stream frame by frame, declaring lost every frame whose number
 // lost_frame accepts, and returns the 16-bit samples.
 template <typename LostRule>
-std::string decode_with_losses(const std::string& stream, LostRule lost_frame) {
+std::string decode_with_losses(VectorPath path, const std::string& stream, LostRule lost_frame) {
   DecoderChannel channel;
   init_decoder_channel(channel);
+  channel.vector_path = path;
   std::string pcm;
   uint8_t frame[coded_frame_bytes] = {};
   double out[frame_length];
@@ -92,19 +155,17 @@ std::string decode_with_losses(const std::string& stream, LostRule lost_frame) {
   return pcm;
 }
 
-// Every output of the fixed inputs, by name.
-std::map<std::string, std::string> golden_outputs() {
-  ScratchDir dir;
+// Every output of the fixed inputs, by name, made by coder; the lost frames are
+// decoded on channels that run on path.
+std::map<std::string, std::string> golden_outputs(const Coder& coder, VectorPath path) {
   std::map<std::string, std::string> outputs;
   std::map<std::string, std::string> coded;
   for (const auto& [signal, pcm] : input_signals()) {
     for (const Mode& mode : modes) {
-      std::vector<std::string> options = mode.options;
-      options.insert(options.begin(), "-e");
       const std::string name = signal + "." + mode.name;
-      coded[name] = run_on(dir, options, pcm);
+      coded[name] = coder.encode(mode, pcm);
       outputs[name + ".bit"] = coded[name];
-      outputs[name + ".bit.pcm"] = run_on(dir, {"-d"}, coded[name]);
+      outputs[name + ".bit.pcm"] = coder.decode(coded[name]);
     }
   }
   // Every frame kind at both rates, then bytes from the 16-bit generator, many
@@ -112,13 +173,13 @@ std::map<std::string, std::string> golden_outputs() {
   std::string mixed = coded["speech.63vad"] + coded["speech.53vad"];
   int16_t seed = 4321;
   for (int i = 0; i < 6000; ++i) mixed.push_back(static_cast<char>(rand_next(seed) >> 4));
-  outputs["mixed.bit.pcm"] = run_on(dir, {"-d"}, mixed);
+  outputs["mixed.bit.pcm"] = coder.decode(mixed);
 
   // Isolated losses and a run of losses longer than the concealment lasts.
   auto lost = [](int i) { return i % 11 == 5 || (i >= 40 && i < 46); };
-  outputs["speech.63.lost.pcm"] = decode_with_losses(coded["speech.63"], lost);
-  outputs["speech.53vad.lost.pcm"] = decode_with_losses(coded["speech.53vad"], lost);
-  outputs["mixed.lost.pcm"] = decode_with_losses(mixed, lost);
+  outputs["speech.63.lost.pcm"] = decode_with_losses(path, coded["speech.63"], lost);
+  outputs["speech.53vad.lost.pcm"] = decode_with_losses(path, coded["speech.53vad"], lost);
+  outputs["mixed.lost.pcm"] = decode_with_losses(path, mixed, lost);
   return outputs;
 }
 
@@ -161,8 +222,8 @@ const std::map<std::string, std::string> golden_digests = {
     {"tone.63vad.bit.pcm", "c6b8f885841c962a6811d6eda7fb99858b2b2a1b0f31520e6e140a32d79bb3d2"},
 };
 
-TEST(GoldenDigests, EveryOutputMatches) {
-  const std::map<std::string, std::string> outputs = golden_outputs();
+// outputs: in, by name. Expects every digest of the table and no other output.
+void expect_golden(const std::map<std::string, std::string>& outputs) {
   std::string table;
   for (const auto& [name, bytes] : outputs) table += "    {\"" + name + "\", \"" + sha256_hex(bytes) + "\"},\n";
   EXPECT_EQ(outputs.size(), golden_digests.size()) << "digests of this build:\n" << table;
@@ -170,6 +231,20 @@ TEST(GoldenDigests, EveryOutputMatches) {
     const auto expected = golden_digests.find(name);
     ASSERT_NE(expected, golden_digests.end()) << name << "\ndigests of this build:\n" << table;
     EXPECT_EQ(sha256_hex(bytes), expected->second) << name << " (" << bytes.size() << " bytes)";
+  }
+}
+
+// The program as its users run it, on the path it picks for this processor.
+TEST(GoldenDigests, ProgramOutputsMatch) {
+  ScratchDir dir;
+  expect_golden(golden_outputs(program_coder(dir), fastest_vector_path()));
+}
+
+// The same frame loops on channels forced onto each path the processor has.
+TEST(GoldenDigests, EveryVectorPathMatches) {
+  for (VectorPath path : testing::supported_vector_paths()) {
+    SCOPED_TRACE(path == VectorPath::avx2 ? "avx2 path" : "baseline path");
+    expect_golden(golden_outputs(channel_coder(path), path));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "codec/silence/cng_excitation.h"
 #include "codec/tables/lsp_tables.h"
 #include "codec/common/table_set.h"
+#include "codec/common/vector_path.h"
 
 namespace g7231 {
 namespace {
@@ -27,7 +28,7 @@ class CngDecodeTest : public ::testing::Test {
     FrameParams params{};
     params.lsp_index = lsp_index;
     params.sub[0].fcb_gain_index = sid_gain_index;
-    cng_decode(compiled_table_set(), cng, dec, ftype, params, out, lpc, rate_63);
+    cng_decode(fastest_vector_path(), compiled_table_set(), cng, dec, ftype, params, out, lpc, rate_63);
     cng.prev_ftype = ftype;
   }
 

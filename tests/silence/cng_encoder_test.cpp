@@ -13,6 +13,7 @@
 #include "codec/silence/sid_gain.h"
 #include "codec/silence/vad.h"
 #include "codec/common/table_set.h"
+#include "codec/common/vector_path.h"
 
 namespace g7231 {
 namespace {
@@ -28,7 +29,7 @@ class CngEncoder : public ::testing::Test {
 
   void encode(double frame[frame_length], FrameType& type, FrameParams& params,
               double lpc[subframe_count][lpc_order]) {
-    cng_encode(compiled_table_set(), cng, enc, vad, frame, type, params, lpc, rate_63);
+    cng_encode(fastest_vector_path(), compiled_table_set(), cng, enc, vad, frame, type, params, lpc, rate_63);
   }
 
   // Puts the autocorrelation of a first-order process of the given power and pole into

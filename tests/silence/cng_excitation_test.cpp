@@ -10,6 +10,7 @@
 #include "codec/common/basic_ops.h"
 #include "codec/common/rates.h"
 #include "codec/common/table_set.h"
+#include "codec/common/vector_path.h"
 
 namespace g7231 {
 namespace {
@@ -66,7 +67,7 @@ class CngExcitationTest : public ::testing::Test {
     std::copy(history, history + history_length, initial_history);
   }
 
-  void run(double gain, int rate = rate_63) { cng_excitation(compiled_table_set(), gain, history, out, seed, params, rate); }
+  void run(double gain, int rate = rate_63) { cng_excitation(fastest_vector_path(), compiled_table_set(), gain, history, out, seed, params, rate); }
 
   double history[history_length] = {};
   double initial_history[history_length] = {};
