@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <string>
+#include <memory>
 #include <new>
 
 #include "codec/common/bitstream.h"
@@ -86,21 +86,20 @@ g7231_tables* g7231_tables_load(const char* path, char* message, size_t message_
     return nullptr;
   }
   try {
-    g7231_tables* tables = new (std::nothrow) g7231_tables;
+    std::unique_ptr<g7231_tables> tables(new (std::nothrow) g7231_tables);
     if (tables == nullptr) {
       put_message(message, message_size, "out of memory");
       return nullptr;
     }
     std::string reason;
     if (!g7231::load_table_set(path, tables->set, reason)) {
-      delete tables;
       put_message(message, message_size, reason.c_str());
       return nullptr;
     }
     put_message(message, message_size, "");
-    return tables;
-  } catch (const std::exception& e) {
-    put_message(message, message_size, e.what());
+    return tables.release();
+  } catch (...) {  // the only exception possible here is std::bad_alloc
+    put_message(message, message_size, "out of memory");
     return nullptr;
   }
 }
