@@ -4,13 +4,21 @@
 // spectral distortion, and the segmental SNR and mel-cepstral distortion of the
 // decoded speech at both rates, with and without silence compression.
 //
-// Usage: quality_report <cache dir> <sample.pcm>
+// Usage: quality_report [--details DIR] <cache dir> <sample.pcm>
 //
 // Prints the definitions of the figures as lines starting with '#', then one
 // figure per line as "<label><TAB><value>" (bench/quality sets the figures of
 // two builds side by side). Converted audio is kept in the cache dir.
+//
+// --details DIR also writes, for the held-out voice, the held-out files and the
+// sample (tab-separated, one header line starting with '#'):
+//   DIR/lsp_sd_frames.tsv  group, recording, frame, LSP SD (dB): one line per active frame
+//   DIR/recordings.tsv     group, recording, speech (s), active frames, LSP SD mean (dB),
+//                          segSNR segments, segSNR (dB) in each coding mode ('-' without segments)
+// bench/report draws its pictures from them.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -85,14 +93,21 @@ struct ReportGroup {
   CorpusSplit split;
   bool any_sex;
   Sex sex;
+  bool detailed;  // its frames and recordings go into the --details files
 };
 
 const ReportGroup report_groups[] = {
-    {"held-out voice", CorpusSplit::held_out_voice, true, Sex::unknown},
-    {"held-out files", CorpusSplit::held_out_files, true, Sex::unknown},
-    {"held-out files female", CorpusSplit::held_out_files, false, Sex::female},
-    {"held-out files male", CorpusSplit::held_out_files, false, Sex::male},
-    {"held-out files sex unknown", CorpusSplit::held_out_files, false, Sex::unknown},
+    {"held-out voice", CorpusSplit::held_out_voice, true, Sex::unknown, true},
+    {"held-out files", CorpusSplit::held_out_files, true, Sex::unknown, true},
+    {"held-out files female", CorpusSplit::held_out_files, false, Sex::female, false},
+    {"held-out files male", CorpusSplit::held_out_files, false, Sex::male, false},
+    {"held-out files sex unknown", CorpusSplit::held_out_files, false, Sex::unknown, false},
+};
+
+// The --details files, open for writing.
+struct DetailFiles {
+  std::FILE* frames;
+  std::FILE* recordings;
 };
 
 // samples: in, 16-bit values; rate, vad: in, the coding mode. Returns the
@@ -127,8 +142,10 @@ struct SnrStats {
   double sum_db = 0.0;
 };
 
-// stats: in/out; input, decoded: in, a recording and its decoded speech.
-void add_segmental_snr(SnrStats& stats, const std::vector<double>& input, const std::vector<double>& decoded) {
+// input, decoded: in, a recording and its decoded speech. Returns the clamped
+// SNR of each segment in dB, in the order of the segments.
+std::vector<double> segment_snr_db(const std::vector<double>& input, const std::vector<double>& decoded) {
+  std::vector<double> segments;
   const std::vector<bool> active = active_speech_frames(input);
   for (std::size_t f = 0; f < active.size(); ++f) {
     const std::size_t start = f * frame_length;
@@ -141,7 +158,15 @@ void add_segmental_snr(SnrStats& stats, const std::vector<double>& input, const 
       noise += error * error;
     }
     const double snr = noise > 0.0 ? 10.0 * std::log10(signal / noise) : snr_ceiling_db;
-    stats.sum_db += std::clamp(snr, snr_floor_db, snr_ceiling_db);
+    segments.push_back(std::clamp(snr, snr_floor_db, snr_ceiling_db));
+  }
+  return segments;
+}
+
+// stats: in/out; segments_db: in, segment SNRs in dB, added in their order.
+void add_segments(SnrStats& stats, const std::vector<double>& segments_db) {
+  for (const double snr : segments_db) {
+    stats.sum_db += snr;
     ++stats.segments;
   }
 }
@@ -150,9 +175,16 @@ double mean_snr_db(const SnrStats& stats) {
   return stats.segments > 0 ? stats.sum_db / static_cast<double>(stats.segments) : 0.0;
 }
 
-// stats: in/out; recording: in. Quantises the LSP vectors of the recording's
-// frames with the compiled codebooks, as the encoder without -vad does.
-void add_lsp_distortion(DistortionStats& stats, const Recording& recording) {
+struct FrameDistortion {
+  std::size_t frame;  // 240-sample frame of the recording, from 0
+  double db;
+};
+
+// recording: in. Quantises the LSP vectors of the recording's frames with the
+// compiled codebooks, as the encoder without -vad does, and returns the
+// distortion of each active frame, in frame order.
+std::vector<FrameDistortion> lsp_distortions(const Recording& recording) {
+  std::vector<FrameDistortion> distortions;
   const LspTrack track = analyse_lsp_track(recording);
   double prev_lsp[lpc_order];
   std::copy(lsp_dc, lsp_dc + lpc_order, prev_lsp);
@@ -164,9 +196,10 @@ void add_lsp_distortion(DistortionStats& stats, const Recording& recording) {
     const int index = lsp_quantize(fastest_vector_path(), compiled_table_set(), work, prev_lsp);
     double decoded[lpc_order];
     lsp_dequantize(compiled_table_set(), decoded, prev_lsp, index, 0);
-    if (track.active[f]) add_distortion(stats, envelope_distortion(entering, decoded));
+    if (track.active[f]) distortions.push_back({f, envelope_distortion(entering, decoded)});
     std::copy(decoded, decoded + lpc_order, prev_lsp);
   }
+  return distortions;
 }
 
 struct Mode {
@@ -181,6 +214,7 @@ const Mode modes[] = {
     {"5.3 kbit/s", rate_53, false},
     {"5.3 kbit/s -vad", rate_53, true},
 };
+constexpr std::size_t mode_count = std::size(modes);
 
 void print_figure(const std::string& label, double value, int decimals) {
   std::printf("%s\t%.*f\n", label.c_str(), decimals, value);
@@ -199,13 +233,40 @@ std::vector<double> read_pcm(const std::string& path) {
   return samples;
 }
 
-// label: in, the group's name; recordings: in. Prints the group's figures.
-void print_group_figures(const std::string& label, const std::vector<const Recording*>& recordings) {
+// details: in/out, the open --details files; the remaining parameters: in, the
+// figures of one recording of the group labelled label.
+void write_recording_details(const DetailFiles& details, const std::string& label, const Recording& recording,
+                             const DistortionStats& distortion, long long segments,
+                             const std::array<double, mode_count>& snr_db) {
+  std::fprintf(details.recordings, "%s\t%s\t%.2f\t%lld\t%.3f\t%lld", label.c_str(), recording.name.c_str(),
+               static_cast<double>(recording.samples.size()) / sample_rate, distortion.frames,
+               mean_distortion_db(distortion), segments);
+  for (const double snr : snr_db) {
+    if (segments > 0) {
+      std::fprintf(details.recordings, "\t%.2f", snr);
+    } else {
+      std::fprintf(details.recordings, "\t-");
+    }
+  }
+  std::fprintf(details.recordings, "\n");
+}
+
+// label: in, the group's name; recordings: in; details: in/out, the open
+// --details files, or null to write none. Prints the group's figures.
+void print_group_figures(const std::string& label, const std::vector<const Recording*>& recordings,
+                         const DetailFiles* details) {
   long long samples = 0;
   DistortionStats distortion;
-  for (const Recording* recording : recordings) {
-    samples += static_cast<long long>(recording->samples.size());
-    add_lsp_distortion(distortion, *recording);
+  std::vector<DistortionStats> recording_distortion(recordings.size());
+  for (std::size_t r = 0; r < recordings.size(); ++r) {
+    samples += static_cast<long long>(recordings[r]->samples.size());
+    for (const FrameDistortion& frame : lsp_distortions(*recordings[r])) {
+      add_distortion(distortion, frame.db);
+      add_distortion(recording_distortion[r], frame.db);
+      if (details != nullptr)
+        std::fprintf(details->frames, "%s\t%s\t%zu\t%.4f\n", label.c_str(), recordings[r]->name.c_str(), frame.frame,
+                     frame.db);
+    }
   }
   print_figure(label + ": recordings", static_cast<double>(recordings.size()), 0);
   print_figure(label + ": speech (s)", static_cast<double>(samples) / sample_rate, 1);
@@ -213,41 +274,94 @@ void print_group_figures(const std::string& label, const std::vector<const Recor
   print_figure(label + ": LSP SD mean (dB)", mean_distortion_db(distortion), 3);
   print_figure(label + ": LSP SD 2-4 dB (% frames)", outlier_percent(distortion), 2);
   print_figure(label + ": LSP SD > 4 dB (% frames)", severe_percent(distortion), 3);
-  for (const Mode& mode : modes) {
+  std::vector<long long> recording_segments(recordings.size());
+  std::vector<std::array<double, mode_count>> recording_snr(recordings.size());
+  for (std::size_t m = 0; m < mode_count; ++m) {
     SnrStats snr;
     MelDistortionStats mcd;
-    for (const Recording* recording : recordings) {
-      const std::vector<double> decoded = encode_and_decode(recording->samples, mode.rate, mode.vad);
-      add_segmental_snr(snr, recording->samples, decoded);
-      add_mel_cepstral_distortion(mcd, recording->samples, decoded, codec_delay);
+    for (std::size_t r = 0; r < recordings.size(); ++r) {
+      const Recording& recording = *recordings[r];
+      const std::vector<double> decoded = encode_and_decode(recording.samples, modes[m].rate, modes[m].vad);
+      const std::vector<double> segments = segment_snr_db(recording.samples, decoded);
+      add_segments(snr, segments);
+      SnrStats own;
+      add_segments(own, segments);
+      recording_segments[r] = own.segments;
+      recording_snr[r][m] = mean_snr_db(own);
+      add_mel_cepstral_distortion(mcd, recording.samples, decoded, codec_delay);
     }
-    print_figure(label + ": segSNR " + mode.label + " (dB)", mean_snr_db(snr), 2);
-    print_figure(label + ": MCD " + mode.label + " (dB)", mean_mcd_db(mcd), 3);
+    print_figure(label + ": segSNR " + modes[m].label + " (dB)", mean_snr_db(snr), 2);
+    print_figure(label + ": MCD " + modes[m].label + " (dB)", mean_mcd_db(mcd), 3);
   }
+  if (details == nullptr) return;
+  for (std::size_t r = 0; r < recordings.size(); ++r)
+    write_recording_details(*details, label, *recordings[r], recording_distortion[r], recording_segments[r],
+                            recording_snr[r]);
+}
+
+// dir: in, an existing folder; name: in. Opens dir/name for writing with the
+// header line; null (and a message) when it cannot be created.
+std::FILE* open_detail_file(const std::string& dir, const char* name, const char* header) {
+  const std::string path = dir + "/" + name;
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) {
+    std::fprintf(stderr, "quality_report: can't create %s\n", path.c_str());
+    return nullptr;
+  }
+  std::fprintf(file, "# %s\n", header);
+  return file;
+}
+
+// file: in, an open --details file. Closes it; false if anything failed to be written.
+bool close_detail_file(std::FILE* file) {
+  const bool written = std::ferror(file) == 0;
+  return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: quality_report <cache dir> <sample.pcm>\n");
+  const bool with_details = argc == 5 && std::strcmp(argv[1], "--details") == 0;
+  if (argc != 3 && !with_details) {
+    std::fprintf(stderr, "usage: quality_report [--details DIR] <cache dir> <sample.pcm>\n");
     return 1;
   }
-  const std::vector<Recording> recordings = load_corpus(argv[1], CorpusPart::validation);
+  const char* const details_dir = with_details ? argv[2] : nullptr;
+  const char* const cache_dir = argv[argc - 2];
+  const char* const sample_path = argv[argc - 1];
+  DetailFiles details{};
+  if (with_details) {
+    std::string header = "group\trecording\tspeech (s)\tactive frames\tLSP SD mean (dB)\tsegSNR segments";
+    for (const Mode& mode : modes) header += std::string("\tsegSNR ") + mode.label + " (dB)";
+    details.frames = open_detail_file(details_dir, "lsp_sd_frames.tsv", "group\trecording\tframe\tLSP SD (dB)");
+    details.recordings = open_detail_file(details_dir, "recordings.tsv", header.c_str());
+    if (details.frames == nullptr || details.recordings == nullptr) return 1;
+  }
+  const std::vector<Recording> recordings = load_corpus(cache_dir, CorpusPart::validation);
   Recording sample;
-  sample.samples = read_pcm(argv[2]);
+  sample.name = sample_path;
+  sample.samples = read_pcm(sample_path);
   if (recordings.empty() || sample.samples.empty()) {
     std::fprintf(stderr, "quality_report: no held-out recordings or no sample\n");
     return 1;
   }
   for (const char* line : definitions) std::printf("# %s\n", line);
 
+  const DetailFiles* const group_details = with_details ? &details : nullptr;
   for (const ReportGroup& group : report_groups) {
     std::vector<const Recording*> members;
     for (const Recording& recording : recordings)
       if (recording.split == group.split && (group.any_sex || recording.sex == group.sex)) members.push_back(&recording);
-    print_group_figures(group.label, members);
+    print_group_figures(group.label, members, group.detailed ? group_details : nullptr);
   }
-  print_group_figures("sample", {&sample});
+  print_group_figures("sample", {&sample}, group_details);
+  if (with_details) {
+    const bool frames_written = close_detail_file(details.frames);
+    const bool recordings_written = close_detail_file(details.recordings);
+    if (!frames_written || !recordings_written) {
+      std::fprintf(stderr, "quality_report: can't write the details in %s\n", details_dir);
+      return 1;
+    }
+  }
   return 0;
 }
