@@ -3,8 +3,14 @@
 //
 // Usage: train_tables <cache dir> <provisional data dir> <output data dir>
 //
-// The provisional data dir holds the files written by gen_tables: the LSP
-// training starts from their codebooks, and the trained tables replace the
+// The provisional data dir holds the files written by gen_tables. Their nine
+// partly known tables make the table set the training starts from and the
+// encoder first codes with; the tables built into this program play no part.
+// The recordings are weighted so that no voice dominates (voice_balance.h).
+// The LSP codebooks are trained first, in closed-loop passes over the
+// encoder's quantiser; the pitch tables then in closed-loop passes over the
+// encoder itself, each pass coding the corpus with the tables of the one
+// before, until a pass gains little. The trained tables replace the
 // provisional ones in lsp_tables.tbl, pitch_gain_tables.tbl and
 // fixed_codebook_tables.tbl, which are written to the output dir with every
 // computed table unchanged. Converted audio is kept in the cache dir.
@@ -18,18 +24,28 @@
 #include <vector>
 
 #include "codec/common/table_rules.h"
+#include "codec/common/table_set.h"
+#include "codec/common/table_text.h"
 #include "tools/training/lsp_training.h"
 #include "tools/training/pitch_training.h"
 #include "tools/training/speech_corpus.h"
 #include "tools/training/table_text.h"
+#include "tools/training/voice_balance.h"
 
 namespace {
 
 using namespace g7231;
 using namespace g7231::training;
 
-// Closed-loop passes and centroid iterations per pass of the LSP training.
-constexpr LspTrainingPlan lsp_plan{10, 12};
+// LSP training: at most 30 passes of 12 iterations, ending with the first
+// that lowers the objective by less than 0.05 % in closed loop; the distortion
+// power 0.5 lowers the share of frames above 2 dB at a small cost in the mean;
+// 3 trial passes for each initialisation.
+constexpr LspTrainingPlan lsp_plan{30, 0.0005, 12, 0.5, 3};
+
+// Pitch passes: at most this many, ending with the first that gains less than min_pitch_pass_gain.
+constexpr int max_pitch_passes = 8;
+constexpr double min_pitch_pass_gain = 0.001;
 
 constexpr long long sharpening_gain_scale = 1000000;  // sharpening gains have six decimals
 
@@ -105,8 +121,8 @@ DataFile trained_lsp_file(const DataFile& provisional, const LspCodebooks& train
   return file;
 }
 
-DataFile trained_pitch_gain_file(const std::string& provisional_dir, const PitchTables& pitch) {
-  DataFile file = read_data_file(provisional_dir + "/pitch_gain_tables.tbl");
+DataFile trained_pitch_gain_file(const DataFile& provisional, const PitchTables& pitch) {
+  DataFile file = provisional;
   file.preamble = trained_preamble;
   replace_values(file, "pitch_gain_cb85", pitch_book_text(pitch.cb85, pitch_cb85_rows, "pitch_gain_cb85"));
   replace_values(file, "pitch_gain_cb170", pitch_book_text(pitch.cb170, pitch_cb170_rows, "pitch_gain_cb170"));
@@ -115,8 +131,8 @@ DataFile trained_pitch_gain_file(const std::string& provisional_dir, const Pitch
   return file;
 }
 
-DataFile trained_fixed_codebook_file(const std::string& provisional_dir, const PitchTables& pitch) {
-  DataFile file = read_data_file(provisional_dir + "/fixed_codebook_tables.tbl");
+DataFile trained_fixed_codebook_file(const DataFile& provisional, const PitchTables& pitch) {
+  DataFile file = provisional;
   file.preamble = trained_preamble;
   std::vector<std::string> offsets;
   for (int offset : pitch.sharpening_lag_offset) offsets.push_back(std::to_string(offset));
@@ -137,6 +153,29 @@ void print_distortion(const char* label, const DistortionStats& stats) {
               mean_distortion_db(stats), outlier_percent(stats), severe_percent(stats), stats.frames);
 }
 
+template <typename Array>
+void take_values(const DataFile& file, const char* name, Array& values) {
+  std::string error;
+  if (!table_values(find_table(file, name), values, error)) table_failure(error);
+}
+
+// The table set of the nine tables in the given files (lsp_tables.tbl,
+// pitch_gain_tables.tbl, fixed_codebook_tables.tbl), layouts derived.
+TableSet table_set_of(const DataFile& lsp, const DataFile& pitch, const DataFile& fixed) {
+  TableSet set = compiled_table_set();
+  take_values(lsp, "lsp_cb_band0", set.lsp_cb_band0);
+  take_values(lsp, "lsp_cb_band1", set.lsp_cb_band1);
+  take_values(lsp, "lsp_cb_band2", set.lsp_cb_band2);
+  take_values(pitch, "pitch_gain_cb85", set.pitch_gain_cb85);
+  take_values(pitch, "pitch_gain_cb170", set.pitch_gain_cb170);
+  take_values(pitch, "taming_gain85", set.taming_gain85);
+  take_values(pitch, "taming_gain170", set.taming_gain170);
+  take_values(fixed, "sharpening_lag_offset", set.sharpening_lag_offset);
+  take_values(fixed, "sharpening_gain", set.sharpening_gain);
+  derive_table_layouts(set);
+  return set;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,44 +189,52 @@ int main(int argc, char** argv) {
   const Clock::time_point start = Clock::now();
 
   Clock::time_point stage = Clock::now();
-  const std::vector<Recording> training = load_corpus(cache_dir, CorpusPart::training);
+  std::vector<Recording> training = load_corpus(cache_dir, CorpusPart::training);
   const std::vector<Recording> validation = load_corpus(cache_dir, CorpusPart::validation);
   if (training.empty() || validation.empty()) {
     std::fprintf(stderr, "train_tables: no training or validation recordings\n");
     return 1;
   }
+  balance_voices(training, voice_frame_cap);
   std::printf("corpus: %zu training and %zu validation recordings (%.1f s)\n", training.size(), validation.size(),
               seconds_since(stage));
   std::fflush(stdout);
 
-  stage = Clock::now();
   const DataFile lsp_file = read_data_file(provisional_dir + "/lsp_tables.tbl");
-  const LspCodebooks provisional = read_lsp_codebooks(lsp_file);
+  const DataFile pitch_file = read_data_file(provisional_dir + "/pitch_gain_tables.tbl");
+  const DataFile fixed_file = read_data_file(provisional_dir + "/fixed_codebook_tables.tbl");
+  const TableSet provisional = table_set_of(lsp_file, pitch_file, fixed_file);
+  TableSet coding = provisional;
+
+  stage = Clock::now();
   const std::vector<LspTrack> training_tracks = lsp_tracks(training);
   const std::vector<LspTrack> validation_tracks = lsp_tracks(validation);
   std::printf("lsp analysis (%.1f s)\n", seconds_since(stage));
   std::fflush(stdout);
 
   stage = Clock::now();
-  const LspCodebooks trained = train_lsp_codebooks(training_tracks, provisional, lsp_plan);
-  std::printf("lsp training: %d passes of %d iterations (%.1f s)\n", lsp_plan.passes, lsp_plan.iterations,
-              seconds_since(stage));
-  std::fflush(stdout);
-
+  const LspCodebooks trained = train_lsp_codebooks(training_tracks, read_lsp_codebooks(lsp_file), lsp_plan);
+  set_lsp_books(coding, trained);
+  std::printf("lsp training (%.1f s)\n", seconds_since(stage));
   std::printf("lsp spectral distortion on the validation recordings (active speech frames):\n");
-  print_distortion("provisional", lsp_distortion(validation_tracks, book_values(provisional)));
-  print_distortion("trained", lsp_distortion(validation_tracks, book_values(trained)));
+  print_distortion("provisional", lsp_distortion(validation_tracks, provisional));
+  print_distortion("trained", lsp_distortion(validation_tracks, coding));
   std::fflush(stdout);
 
-  stage = Clock::now();
   PitchTables pitch;
-  train_pitch_tables(training, pitch);
-  std::printf("pitch training (%.1f s)\n", seconds_since(stage));
+  for (int pass = 1; pass <= max_pitch_passes; ++pass) {
+    stage = Clock::now();
+    const double gain = train_pitch_tables(training, coding, pitch);
+    set_pitch_tables(coding, pitch);
+    std::printf("pitch pass %d: gain %.3f %% (%.1f s)\n", pass, 100.0 * gain, seconds_since(stage));
+    std::fflush(stdout);
+    if (gain < min_pitch_pass_gain) break;
+  }
 
   // Every file is checked before any is written, so a failure leaves the tables as they were.
   const std::vector<DataFile> files = {trained_lsp_file(lsp_file, trained),
-                                       trained_pitch_gain_file(provisional_dir, pitch),
-                                       trained_fixed_codebook_file(provisional_dir, pitch)};
+                                       trained_pitch_gain_file(pitch_file, pitch),
+                                       trained_fixed_codebook_file(fixed_file, pitch)};
   bool clean = true;
   for (const DataFile& file : files) clean = partial_tables_conform(file, "train_tables") && clean;
   if (!clean) return 1;

@@ -1,6 +1,7 @@
 #include "tools/training/lsp_training.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,151 +11,220 @@
 #include "codec/common/basic_ops.h"
 #include "codec/common/codec_state.h"
 #include "codec/common/lpc_to_lsp.h"
+#include "codec/common/lsp_decoder.h"
 #include "codec/common/lsp_quantizer.h"
 #include "codec/encoder/encoder_pipeline.h"
 #include "codec/encoder/lpc_analysis.h"
 #include "codec/tables/lsp_tables.h"
+#include "tools/training/parallel_parts.h"
 #include "tools/training/speech_activity.h"
+#include "tools/training/symmetric_solve.h"
 
 namespace g7231::training {
 namespace {
 
 constexpr int significant_digits = 6;
-
-// Quantiser constants: prediction from the previous decoded vector, and the
-// decoder's stability correction of a frame that was not erased.
-constexpr double prediction_factor = 0.375;
-constexpr double min_gap = 2.0;
-constexpr double gap_tolerance = 0.03125;
-constexpr double lowest_lsp = 3.0;
-constexpr double highest_lsp = 252.0;
-constexpr int stability_passes = 10;
 constexpr int band_index_bits = 8;
+constexpr int band_index_mask = (1 << band_index_bits) - 1;
 
 // A split cell's new row lies this many weighted standard deviations of the
-// cell away from its centroid, in every coordinate.
+// cell away from its point, in every coordinate.
 constexpr double split_offset = 0.5;
+// Frames whose estimated distortion is below this (dB) weigh as if they had
+// it, so that the power of the objective leaves no frame without weight.
+constexpr double distortion_floor_db = 0.1;
+// Iterations after each splitting step of the grown initialisation.
+constexpr int growth_iterations = 3;
+// A cell's system is solved only while every pivot exceeds this fraction of its trace.
+constexpr double pivot_tolerance = 1e-12;
 
 double grid_double(long long grid) {
   return std::strtod(significant_text(grid, lsp_book_grid, significant_digits).c_str(), nullptr);
 }
 
-double band_value(const LspBookValues& values, int band, int row, int j) { return values.row[band][row][j]; }
-
-// Row of one band that the quantiser's search picks: the largest
-// 2 e.W.q - q.W.q, the lower row on ties. e, w: the band's residual and weights.
-int search_band(const LspBookValues& values, int band, const double e[], const double w[], int size) {
-  double weighted_residual[max_lsp_band_size];
-  for (int j = 0; j < size; ++j) weighted_residual[j] = e[j] * w[j];
-  double best = -1.0;
-  int best_row = 0;
-  for (int row = 0; row < lsp_book_rows; ++row) {
-    const double* q = values.row[band][row];
-    double weighted_row[max_lsp_band_size];
-    for (int j = 0; j < size; ++j) weighted_row[j] = q[j] * w[j];
-    const double value = 2.0 * dot_product(weighted_residual, q, size) - dot_product(weighted_row, q, size);
-    if (value > best) {
-      best = value;
-      best_row = row;
-    }
-  }
-  return best_row;
-}
-
-// The decoder's stability correction; false when the vector stays unstable.
-bool stabilise(double lsp[lpc_order]) {
-  for (int pass = 0; pass < stability_passes; ++pass) {
-    if (lsp[0] < lowest_lsp) lsp[0] = lowest_lsp;
-    if (lsp[lpc_order - 1] > highest_lsp) lsp[lpc_order - 1] = highest_lsp;
-    for (int j = 1; j < lpc_order; ++j) {
-      const double shortfall = lsp[j - 1] + min_gap - lsp[j];
-      if (shortfall > 0.0) {
-        lsp[j - 1] = lsp[j - 1] - shortfall / 2.0;
-        lsp[j] = lsp[j] + shortfall / 2.0;
-      }
-    }
-    bool stable = true;
-    for (int j = 1; j < lpc_order; ++j) {
-      if (lsp[j] - lsp[j - 1] < min_gap - gap_tolerance) stable = false;
-    }
-    if (stable) return true;
-  }
-  return false;
+double* band_row(TableSet& tables, int band, int row) {
+  return band == 0 ? tables.lsp_cb_band0[row] : band == 1 ? tables.lsp_cb_band1[row] : tables.lsp_cb_band2[row];
 }
 
 // ---------------------------------------------------------------------------
 // Training
 
-// The residuals and weights of one band, vector after vector.
-struct BandSamples {
-  int size = 0;
-  std::vector<double> residual;
-  std::vector<double> weight;
-  std::size_t count() const { return residual.size() / static_cast<std::size_t>(size); }
+// A frame's distortion sensitivity within each band (the cross terms between
+// bands are left out: they move the trained rows too little to pay).
+struct BandSensitivity {
+  double m[lsp_band_count][max_lsp_band_size][max_lsp_band_size];
 };
 
-// Per-row sums over the vectors assigned to the row.
+// One active frame as a pass sees it.
+struct TrainingFrame {
+  double residual[lpc_order];
+  double weights[lpc_order];  // the search's weights
+  double weight;              // the track's weight
+  const BandSensitivity* sensitivity;
+};
+
+// Sums over the vectors assigned to a row, each with its factor f (the
+// track's weight times the distortion weight of the plan's power).
 struct CellSums {
   long long count = 0;
-  double weight[max_lsp_band_size] = {};             // sum of w
-  double weighted[max_lsp_band_size] = {};           // sum of w e
-  double weighted_square[max_lsp_band_size] = {};    // sum of w e^2
+  double mass = 0.0;                                         // sum of f
+  double first[max_lsp_band_size] = {};                      // sum of f e
+  double second[max_lsp_band_size] = {};                     // sum of f e^2
+  double system[max_lsp_band_size][max_lsp_band_size] = {};  // sum of f S
+  double target[max_lsp_band_size] = {};                     // sum of f S e
 };
 
-// Quantises every track with the current books and collects the residuals and
-// weights of the active frames per band. Returns the number of frames collected.
-std::size_t collect_residuals(const std::vector<LspTrack>& tracks, const LspBookValues& values,
-                              BandSamples samples[lsp_band_count]) {
-  for (int b = 0; b < lsp_band_count; ++b) {
-    samples[b].size = lsp_band_layout[b].count;
-    samples[b].residual.clear();
-    samples[b].weight.clear();
-  }
-  std::size_t frames = 0;
-  for (const LspTrack& track : tracks) {
-    double prev[lpc_order];
-    std::copy(lsp_dc, lsp_dc + lpc_order, prev);
-    for (std::size_t f = 0; f < track.lsp.size(); ++f) {
-      const double* x = track.converted[f] ? track.lsp[f].data() : prev;
-      double e[lpc_order];
-      double w[lpc_order];
-      double decoded[lpc_order];
-      quantize_with_books(values, x, prev, e, w, decoded);
-      if (track.active[f]) {
-        ++frames;
-        for (int b = 0; b < lsp_band_count; ++b) {
-          const int first = lsp_band_layout[b].first;
-          samples[b].residual.insert(samples[b].residual.end(), e + first, e + first + samples[b].size);
-          samples[b].weight.insert(samples[b].weight.end(), w + first, w + first + samples[b].size);
+struct BandCells {
+  std::vector<CellSums> cell[lsp_band_count];
+};
+
+// The rows of one band in table order: those that never move, and those in
+// use (all of them, except while the grown initialisation adds rows).
+struct BandBook {
+  std::vector<LspGridRow> rows;
+  std::vector<bool> fixed;
+  std::vector<bool> in_use;
+};
+
+struct Books {
+  BandBook band[lsp_band_count];
+};
+
+LspCodebooks codebooks(const Books& books) {
+  LspCodebooks out;
+  for (int b = 0; b < lsp_band_count; ++b) out.band[b] = books.band[b].rows;
+  return out;
+}
+
+// The books as a table set for the encoder's search. A row not in use holds
+// row 0's zeros: on ties the search keeps the lower row, so it is never picked.
+TableSet search_tables(const Books& books) {
+  TableSet tables = compiled_table_set();
+  LspCodebooks rows = codebooks(books);
+  for (int b = 0; b < lsp_band_count; ++b)
+    for (std::size_t r = 0; r < rows.band[b].size(); ++r)
+      if (!books.band[b].in_use[r]) rows.band[b][r] = rows.band[b][0];
+  set_lsp_books(tables, rows);
+  return tables;
+}
+
+// Quantises every track with the current books and collects its active frames.
+std::vector<TrainingFrame> collect_frames(const std::vector<LspTrack>& tracks, const TableSet& tables,
+                                          const std::vector<std::vector<BandSensitivity>>& sensitivities) {
+  std::vector<std::vector<TrainingFrame>> parts(training_parts);
+  run_in_parts(tracks.size(), [&](int p, std::size_t begin, std::size_t end) {
+    for (std::size_t t = begin; t < end; ++t) {
+      const LspTrack& track = tracks[t];
+      double prev[lpc_order];
+      std::copy(lsp_dc, lsp_dc + lpc_order, prev);
+      std::size_t active = 0;
+      for (std::size_t f = 0; f < track.lsp.size(); ++f) {
+        const double* x = track.converted[f] ? track.lsp[f].data() : prev;
+        TrainingFrame frame;
+        double decoded[lpc_order];
+        quantize_lsp(tables, x, prev, frame.residual, frame.weights, decoded);
+        if (track.active[f]) {
+          frame.weight = track.weight;
+          frame.sensitivity = &sensitivities[t][active++];
+          parts[static_cast<std::size_t>(p)].push_back(frame);
         }
+        std::copy(decoded, decoded + lpc_order, prev);
       }
-      std::copy(decoded, decoded + lpc_order, prev);
     }
-  }
+  });
+  std::vector<TrainingFrame> frames;
+  for (const std::vector<TrainingFrame>& part : parts) frames.insert(frames.end(), part.begin(), part.end());
   return frames;
 }
 
-// Assigns every vector of the band to its row and sums the cells. Returns the
-// mean weighted squared error.
-double assign(const LspBookValues& values, int band, const BandSamples& samples, std::vector<CellSums>& cells) {
-  cells.assign(lsp_book_rows, CellSums{});
-  const int n = samples.size;
-  double error = 0.0;
-  for (std::size_t v = 0; v < samples.count(); ++v) {
-    const double* e = samples.residual.data() + v * static_cast<std::size_t>(n);
-    const double* w = samples.weight.data() + v * static_cast<std::size_t>(n);
-    const int row = search_band(values, band, e, w, n);
-    CellSums& cell = cells[static_cast<std::size_t>(row)];
-    ++cell.count;
-    for (int j = 0; j < n; ++j) {
-      const double d = e[j] - band_value(values, band, row, j);
-      error += w[j] * d * d;
-      cell.weight[j] += w[j];
-      cell.weighted[j] += w[j] * e[j];
-      cell.weighted_square[j] += w[j] * e[j] * e[j];
+// The sensitivities of each track's active frames at the vector lpc_to_lsp
+// delivered. (Where the conversion failed the quantiser is given prev_lsp,
+// which depends on the books; the sensitivity of lsp_dc stands in for it.)
+std::vector<std::vector<BandSensitivity>> band_sensitivities(const std::vector<LspTrack>& tracks) {
+  std::vector<std::vector<BandSensitivity>> sensitivities(tracks.size());
+  run_in_parts(tracks.size(), [&](int, std::size_t begin, std::size_t end) {
+    for (std::size_t t = begin; t < end; ++t) {
+      const LspTrack& track = tracks[t];
+      for (std::size_t f = 0; f < track.lsp.size(); ++f) {
+        if (!track.active[f]) continue;
+        const DistortionSensitivity full = distortion_sensitivity(track.converted[f] ? track.lsp[f].data() : lsp_dc);
+        BandSensitivity s{};
+        for (int b = 0; b < lsp_band_count; ++b) {
+          const int first = lsp_band_layout[b].first;
+          for (int i = 0; i < lsp_band_layout[b].count; ++i)
+            for (int j = 0; j < lsp_band_layout[b].count; ++j) s.m[b][i][j] = full.m[first + i][first + j];
+        }
+        sensitivities[t].push_back(s);
+      }
     }
+  });
+  return sensitivities;
+}
+
+void add_cell(CellSums& to, const CellSums& from) {
+  to.count += from.count;
+  to.mass += from.mass;
+  for (int i = 0; i < max_lsp_band_size; ++i) {
+    to.first[i] += from.first[i];
+    to.second[i] += from.second[i];
+    to.target[i] += from.target[i];
+    for (int j = 0; j < max_lsp_band_size; ++j) to.system[i][j] += from.system[i][j];
   }
-  return samples.count() > 0 ? error / static_cast<double>(samples.count()) : 0.0;
+}
+
+// Assigns every frame to the rows the encoder's search picks with tables and
+// sums the cells. Returns the objective: the weighted mean of the estimated
+// SD^(2 + power).
+double assign(const std::vector<TrainingFrame>& frames, const TableSet& tables, double power, BandCells& cells) {
+  std::vector<BandCells> part_cells(training_parts);
+  std::vector<double> part_objective(training_parts, 0.0);
+  std::vector<double> part_weight(training_parts, 0.0);
+  run_in_parts(frames.size(), [&](int p, std::size_t begin, std::size_t end) {
+    BandCells& own = part_cells[static_cast<std::size_t>(p)];
+    for (std::vector<CellSums>& band : own.cell) band.assign(lsp_book_rows, CellSums{});
+    for (std::size_t v = begin; v < end; ++v) {
+      const TrainingFrame& frame = frames[v];
+      const int index = lsp_vq_search(fastest_vector_path(), tables, frame.residual, frame.weights);
+      int chosen[lsp_band_count];
+      double error[lsp_band_count][max_lsp_band_size];
+      double squared = 0.0;
+      for (int b = 0; b < lsp_band_count; ++b) {
+        const int first = lsp_band_layout[b].first;
+        const int size = lsp_band_layout[b].count;
+        chosen[b] = (index >> (band_index_bits * (lsp_band_count - 1 - b))) & band_index_mask;
+        const double* q = lsp_band_row(tables, b, chosen[b]);
+        for (int j = 0; j < size; ++j) error[b][j] = frame.residual[first + j] - q[j];
+        for (int i = 0; i < size; ++i) squared += error[b][i] * dot_product(frame.sensitivity->m[b][i], error[b], size);
+      }
+      squared = std::max(squared, 0.0);
+      const double factor = frame.weight * std::pow(std::max(std::sqrt(squared), distortion_floor_db), power);
+      part_objective[static_cast<std::size_t>(p)] += factor * squared;
+      part_weight[static_cast<std::size_t>(p)] += frame.weight;
+      for (int b = 0; b < lsp_band_count; ++b) {
+        const int size = lsp_band_layout[b].count;
+        const double* e = frame.residual + lsp_band_layout[b].first;
+        CellSums& cell = own.cell[b][static_cast<std::size_t>(chosen[b])];
+        ++cell.count;
+        cell.mass += factor;
+        for (int i = 0; i < size; ++i) {
+          cell.first[i] += factor * e[i];
+          cell.second[i] += factor * e[i] * e[i];
+          cell.target[i] += factor * dot_product(frame.sensitivity->m[b][i], e, size);
+          for (int j = 0; j < size; ++j) cell.system[i][j] += factor * frame.sensitivity->m[b][i][j];
+        }
+      }
+    }
+  });
+  for (std::vector<CellSums>& band : cells.cell) band.assign(lsp_book_rows, CellSums{});
+  double objective = 0.0;
+  double weight = 0.0;
+  for (std::size_t p = 0; p < part_cells.size(); ++p) {
+    for (int b = 0; b < lsp_band_count; ++b)
+      for (std::size_t r = 0; r < cells.cell[b].size(); ++r) add_cell(cells.cell[b][r], part_cells[p].cell[b][r]);
+    objective += part_objective[p];
+    weight += part_weight[p];
+  }
+  return weight > 0.0 ? objective / weight : 0.0;
 }
 
 long long clamp_to_range(double value, const LspBookRules& rules) {
@@ -162,12 +232,30 @@ long long clamp_to_range(double value, const LspBookRules& rules) {
   return static_cast<long long>(std::clamp(scaled, static_cast<double>(rules.low), static_cast<double>(rules.high)));
 }
 
-LspGridRow centroid(const CellSums& cell, const LspBookRules& rules, double offset) {
+// The point minimising the cell's weighted distortion, sum f (e - q)' S (e - q),
+// that is the solution of (sum f S) q = sum f S e; the cell's weighted mean
+// where that system is singular.
+void cell_point(const CellSums& cell, int size, double point[max_lsp_band_size]) {
+  for (int j = 0; j < size; ++j) point[j] = cell.first[j] / cell.mass;
+  double system[max_system_size][max_system_size];
+  double trace = 0.0;
+  for (int i = 0; i < size; ++i) {
+    for (int j = 0; j < size; ++j) system[i][j] = cell.system[i][j];
+    trace += cell.system[i][i];
+  }
+  solve_symmetric(system, cell.target, size, 0.0, pivot_tolerance * trace, point);
+}
+
+// The cell's point on the grid, moved by offset weighted standard deviations
+// of the cell in every coordinate.
+LspGridRow cell_row(const CellSums& cell, const LspBookRules& rules, double offset) {
+  double point[max_lsp_band_size];
+  cell_point(cell, rules.dimension, point);
   LspGridRow row(static_cast<std::size_t>(rules.dimension));
   for (int j = 0; j < rules.dimension; ++j) {
-    const double mean = cell.weighted[j] / cell.weight[j];
-    const double variance = std::max(0.0, cell.weighted_square[j] / cell.weight[j] - mean * mean);
-    row[static_cast<std::size_t>(j)] = clamp_to_range(mean + offset * std::sqrt(variance), rules);
+    const double mean = cell.first[j] / cell.mass;
+    const double variance = std::max(0.0, cell.second[j] / cell.mass - mean * mean);
+    row[static_cast<std::size_t>(j)] = clamp_to_range(point[j] + offset * std::sqrt(variance), rules);
   }
   return row;
 }
@@ -186,40 +274,52 @@ LspGridRow distinct_row(const LspGridRow& row, const std::set<LspGridRow>& taken
   return candidate;
 }
 
-// One centroid update of a band. fixed: rows that never move. Returns the
-// number of re-seeded cells.
-int update_band(std::vector<LspGridRow>& rows, const std::vector<bool>& fixed, const std::vector<CellSums>& cells,
-                const LspBookRules& rules) {
+// A new row split off the cell, different from every row in taken (which gains it).
+LspGridRow split_row(const CellSums& cell, const LspBookRules& rules, std::set<LspGridRow>& taken) {
+  const LspGridRow row = distinct_row(cell_row(cell, rules, split_offset), taken, rules);
+  taken.insert(row);
+  return row;
+}
+
+// The rows of book that are in use and never move.
+std::set<LspGridRow> fixed_set(const BandBook& book) {
   std::set<LspGridRow> taken;
-  for (int r = 0; r < lsp_book_rows; ++r)
-    if (fixed[static_cast<std::size_t>(r)]) taken.insert(rows[static_cast<std::size_t>(r)]);
-  std::vector<int> reseed;
-  for (int r = 0; r < lsp_book_rows; ++r) {
-    const CellSums& cell = cells[static_cast<std::size_t>(r)];
-    if (fixed[static_cast<std::size_t>(r)]) continue;
-    if (cell.count == 0) {
+  for (std::size_t r = 0; r < book.rows.size(); ++r)
+    if (book.fixed[r]) taken.insert(book.rows[r]);
+  return taken;
+}
+
+// Index of the largest value (ties: the lower index).
+std::size_t largest_of(const std::vector<double>& values) {
+  return static_cast<std::size_t>(std::max_element(values.begin(), values.end()) - values.begin());
+}
+
+// One update of the rows in use of a band. Returns the number of re-seeded cells.
+int update_band(BandBook& book, const std::vector<CellSums>& cells, const LspBookRules& rules) {
+  std::set<LspGridRow> taken = fixed_set(book);
+  std::vector<std::size_t> reseed;
+  for (std::size_t r = 0; r < book.rows.size(); ++r) {
+    if (book.fixed[r] || !book.in_use[r]) continue;
+    if (!(cells[r].mass > 0.0)) {
       reseed.push_back(r);
       continue;
     }
-    const LspGridRow moved = centroid(cell, rules, 0.0);
+    const LspGridRow moved = cell_row(cells[r], rules, 0.0);
     if (taken.count(moved) != 0) {
       reseed.push_back(r);
       continue;
     }
-    rows[static_cast<std::size_t>(r)] = moved;
+    book.rows[r] = moved;
     taken.insert(moved);
   }
   // Each split halves the population credited to the split cell, so that
   // several empty cells share out the largest cells.
-  std::vector<double> population(lsp_book_rows);
-  for (int r = 0; r < lsp_book_rows; ++r) population[static_cast<std::size_t>(r)] = static_cast<double>(cells[static_cast<std::size_t>(r)].count);
-  for (int r : reseed) {
-    const auto largest = std::max_element(population.begin(), population.end());
-    const CellSums& source = cells[static_cast<std::size_t>(largest - population.begin())];
-    *largest /= 2.0;
-    const LspGridRow seed = distinct_row(centroid(source, rules, split_offset), taken, rules);
-    rows[static_cast<std::size_t>(r)] = seed;
-    taken.insert(seed);
+  std::vector<double> population(book.rows.size());
+  for (std::size_t r = 0; r < book.rows.size(); ++r) population[r] = cells[r].mass;
+  for (std::size_t r : reseed) {
+    const std::size_t largest = largest_of(population);
+    population[largest] /= 2.0;
+    book.rows[r] = split_row(cells[largest], rules, taken);
   }
   return static_cast<int>(reseed.size());
 }
@@ -244,6 +344,121 @@ std::vector<bool> fixed_rows(const std::vector<LspGridRow>& rows, const LspBookR
     fixed[static_cast<std::size_t>(owner)] = true;
   }
   return fixed;
+}
+
+// Iterations of updates of every band, the first from cells (the assignment of
+// the frames to the current books), the others from assignments of their own;
+// last: out, the objective at the last assignment. Returns the number of
+// re-seeded cells.
+int iterate(Books& books, const std::vector<TrainingFrame>& frames, int iterations, double power, BandCells cells,
+            double& last) {
+  int reseeded = 0;
+  for (int it = 0; it < iterations; ++it) {
+    if (it > 0) last = assign(frames, search_tables(books), power, cells);
+    for (int b = 0; b < lsp_band_count; ++b) reseeded += update_band(books.band[b], cells.cell[b], lsp_book_rules(b));
+  }
+  return reseeded;
+}
+
+// Grows books from one free row per band, at the weighted mean of the frames'
+// residuals, by splitting: after growth_iterations iterations the most
+// populated free cells of each band are split, as many as the band has rows in
+// use or as it still lacks, until every row is in use. The fixed rows stay
+// where they are and take part throughout.
+void grow_books(Books& books, const std::vector<TrainingFrame>& frames, double power) {
+  for (int b = 0; b < lsp_band_count; ++b) {
+    BandBook& book = books.band[b];
+    const LspBookRules& rules = lsp_book_rules(b);
+    book.in_use = book.fixed;
+    CellSums all;
+    for (const TrainingFrame& frame : frames) {
+      all.mass += frame.weight;
+      for (int j = 0; j < rules.dimension; ++j) all.first[j] += frame.weight * frame.residual[lsp_band_layout[b].first + j];
+    }
+    const std::size_t slot = static_cast<std::size_t>(std::find(book.fixed.begin(), book.fixed.end(), false) - book.fixed.begin());
+    book.rows[slot] = distinct_row(cell_row(all, rules, 0.0), fixed_set(book), rules);
+    book.in_use[slot] = true;
+  }
+  BandCells cells;
+  while (true) {
+    double objective = assign(frames, search_tables(books), power, cells);
+    iterate(books, frames, growth_iterations, power, cells, objective);
+    assign(frames, search_tables(books), power, cells);
+    bool complete = true;
+    for (int b = 0; b < lsp_band_count; ++b) {
+      BandBook& book = books.band[b];
+      std::vector<std::size_t> free_slots;
+      std::vector<double> population;
+      for (std::size_t r = 0; r < book.rows.size(); ++r) {
+        if (!book.in_use[r]) free_slots.push_back(r);
+        population.push_back(book.in_use[r] && !book.fixed[r] ? cells.cell[b][r].mass : -1.0);
+      }
+      const auto grown =
+          static_cast<std::size_t>(std::count_if(population.begin(), population.end(), [](double m) { return m >= 0.0; }));
+      const std::size_t splits = std::min(grown, free_slots.size());
+      std::set<LspGridRow> taken;
+      for (std::size_t r = 0; r < book.rows.size(); ++r)
+        if (book.in_use[r]) taken.insert(book.rows[r]);
+      for (std::size_t s = 0; s < splits; ++s) {
+        const std::size_t largest = largest_of(population);
+        population[largest] = -1.0;
+        book.rows[free_slots[s]] = split_row(cells.cell[b][largest], lsp_book_rules(b), taken);
+        book.in_use[free_slots[s]] = true;
+      }
+      complete = complete && splits == free_slots.size();
+    }
+    if (complete) break;
+  }
+}
+
+// Books with the closed-loop material they were last measured on.
+struct Trial {
+  Books books;
+  std::vector<TrainingFrame> frames;  // the tracks quantised with the books
+  BandCells cells;                    // the frames assigned to the books
+  double objective = 0.0;             // at that assignment
+};
+
+void measure(Trial& trial, const std::vector<LspTrack>& tracks,
+             const std::vector<std::vector<BandSensitivity>>& sensitivities, double power) {
+  const TableSet tables = search_tables(trial.books);
+  trial.frames = collect_frames(tracks, tables, sensitivities);
+  trial.objective = assign(trial.frames, tables, power, trial.cells);
+}
+
+// Closed-loop passes on trial, at most max_passes: each runs the iterations on
+// the material of the books, then quantises the tracks with the new books and
+// measures them; the passes end with the first whose new books lower the
+// objective by less than min_gain. The trial keeps the best books measured.
+// label: in, the initialisation's name for the report; pass: in/out, the
+// number of the last pass run.
+void run_passes(Trial& trial, const std::vector<LspTrack>& tracks,
+                const std::vector<std::vector<BandSensitivity>>& sensitivities, const LspTrainingPlan& plan,
+                int max_passes, double min_gain, const char* label, int& pass) {
+  if (trial.frames.empty()) measure(trial, tracks, sensitivities, plan.distortion_power);
+  Books best = trial.books;
+  double best_objective = trial.objective;
+  for (int run = 0; run < max_passes; ++run) {
+    const double before = trial.objective;
+    double fitted = before;
+    const int reseeded = iterate(trial.books, trial.frames, plan.iterations, plan.distortion_power, trial.cells, fitted);
+    measure(trial, tracks, sensitivities, plan.distortion_power);
+    const double gain = (before - trial.objective) / before;
+    std::printf("lsp pass %d (%s): objective %.5f, %.5f after its iterations (%d re-seeded), %.5f in closed loop "
+                "(gain %.3f %%)\n",
+                ++pass, label, before, fitted, reseeded, trial.objective, 100.0 * gain);
+    std::fflush(stdout);
+    if (trial.objective < best_objective) {
+      best = trial.books;
+      best_objective = trial.objective;
+    }
+    if (gain < min_gain) break;
+  }
+  if (trial.objective > best_objective) {
+    trial.books = best;
+    measure(trial, tracks, sensitivities, plan.distortion_power);
+    std::printf("lsp: back to the best books of %s, objective %.5f\n", label, trial.objective);
+  }
 }
 
 }  // namespace
@@ -277,39 +492,21 @@ void write_lsp_codebooks(DataFile& file, const LspCodebooks& books) {
   }
 }
 
-LspBookValues book_values(const LspCodebooks& books) {
-  LspBookValues values{};
+void set_lsp_books(TableSet& tables, const LspCodebooks& books) {
   for (int b = 0; b < lsp_band_count; ++b)
     for (int r = 0; r < lsp_book_rows; ++r)
       for (std::size_t j = 0; j < books.band[b][static_cast<std::size_t>(r)].size(); ++j)
-        values.row[b][r][j] = grid_double(books.band[b][static_cast<std::size_t>(r)][j]);
-  return values;
+        band_row(tables, b, r)[j] = grid_double(books.band[b][static_cast<std::size_t>(r)][j]);
 }
 
-int quantize_with_books(const LspBookValues& values, const double x[lpc_order], const double prev_lsp[lpc_order],
-                        double residual[lpc_order], double weights[lpc_order], double decoded[lpc_order]) {
-  double w[lpc_order];
-  lsp_weights(x, w);
+int quantize_lsp(const TableSet& tables, const double x[lpc_order], const double prev_lsp[lpc_order],
+                 double residual[lpc_order], double weights[lpc_order], double decoded[lpc_order]) {
   double e[lpc_order];
-  for (int i = 0; i < lpc_order; ++i) e[i] = (x[i] - lsp_dc[i]) - prediction_factor * (prev_lsp[i] - lsp_dc[i]);
-
-  int index = 0;
-  double lsp[lpc_order];
-  for (int b = 0; b < lsp_band_count; ++b) {
-    const int first = lsp_band_layout[b].first;
-    const int size = lsp_band_layout[b].count;
-    const int row = search_band(values, b, e + first, w + first, size);
-    index = (index << band_index_bits) | row;
-    for (int j = 0; j < size; ++j) lsp[first + j] = values.row[b][row][j];
-  }
-  for (int i = 0; i < lpc_order; ++i) {
-    lsp[i] = (prediction_factor * (prev_lsp[i] - lsp_dc[i]) + lsp_dc[i]) + lsp[i];
-  }
-  if (!stabilise(lsp)) std::copy(prev_lsp, prev_lsp + lpc_order, lsp);
-
+  std::copy(x, x + lpc_order, e);
+  const int index = lsp_quantize(fastest_vector_path(), tables, e, prev_lsp);
   if (residual != nullptr) std::copy(e, e + lpc_order, residual);
-  if (weights != nullptr) std::copy(w, w + lpc_order, weights);
-  std::copy(lsp, lsp + lpc_order, decoded);
+  if (weights != nullptr) lsp_weights(x, weights);
+  lsp_dequantize(tables, decoded, prev_lsp, index, 0);
   return index;
 }
 
@@ -318,6 +515,7 @@ LspTrack analyse_lsp_track(const Recording& recording) {
   init_encoder(st);
   LspTrack track;
   track.active = active_speech_frames(recording.samples);
+  track.weight = recording.weight;
   // A failed conversion copies prev_lsp; NaN marks it, since real LSPs are finite.
   double failure_mark[lpc_order];
   std::fill(failure_mark, failure_mark + lpc_order, std::numeric_limits<double>::quiet_NaN());
@@ -338,7 +536,7 @@ LspTrack analyse_lsp_track(const Recording& recording) {
   return track;
 }
 
-DistortionStats lsp_distortion(const std::vector<LspTrack>& tracks, const LspBookValues& values) {
+DistortionStats lsp_distortion(const std::vector<LspTrack>& tracks, const TableSet& tables) {
   DistortionStats stats;
   for (const LspTrack& track : tracks) {
     double prev[lpc_order];
@@ -346,7 +544,7 @@ DistortionStats lsp_distortion(const std::vector<LspTrack>& tracks, const LspBoo
     for (std::size_t f = 0; f < track.lsp.size(); ++f) {
       const double* x = track.converted[f] ? track.lsp[f].data() : prev;
       double decoded[lpc_order];
-      quantize_with_books(values, x, prev, nullptr, nullptr, decoded);
+      quantize_lsp(tables, x, prev, nullptr, nullptr, decoded);
       if (track.active[f]) add_distortion(stats, envelope_distortion(x, decoded));
       std::copy(decoded, decoded + lpc_order, prev);
     }
@@ -356,32 +554,29 @@ DistortionStats lsp_distortion(const std::vector<LspTrack>& tracks, const LspBoo
 
 LspCodebooks train_lsp_codebooks(const std::vector<LspTrack>& tracks, const LspCodebooks& initial,
                                  const LspTrainingPlan& plan) {
-  LspCodebooks books = initial;
-  std::vector<bool> fixed[lsp_band_count];
-  for (int b = 0; b < lsp_band_count; ++b) fixed[b] = fixed_rows(books.band[b], lsp_book_rules(b));
-  BandSamples samples[lsp_band_count];
-  std::vector<CellSums> cells;
-  for (int pass = 0; pass < plan.passes; ++pass) {
-    LspBookValues values = book_values(books);
-    const std::size_t frames = collect_residuals(tracks, values, samples);
-    std::printf("lsp pass %d: %zu frames; weighted error per band, first -> last iteration:", pass + 1, frames);
-    for (int b = 0; b < lsp_band_count; ++b) {
-      const LspBookRules& rules = lsp_book_rules(b);
-      double first_error = 0.0;
-      double error = 0.0;
-      int reseeded = 0;
-      for (int it = 0; it < plan.iterations; ++it) {
-        error = assign(values, b, samples[b], cells);
-        if (it == 0) first_error = error;
-        reseeded += update_band(books.band[b], fixed[b], cells, rules);
-        values = book_values(books);
-      }
-      std::printf(" %.4f -> %.4f (%d re-seeded)", first_error, error, reseeded);
-    }
-    std::printf("\n");
-    std::fflush(stdout);
+  const std::vector<std::vector<BandSensitivity>> sensitivities = band_sensitivities(tracks);
+  constexpr int initialisations = 2;  // the given books, then books grown by splitting
+  const char* const names[initialisations] = {"given", "grown"};
+  Trial trials[initialisations];
+  for (int b = 0; b < lsp_band_count; ++b) {
+    const std::vector<bool> fixed = fixed_rows(initial.band[b], lsp_book_rules(b));
+    trials[0].books.band[b] = BandBook{initial.band[b], fixed, std::vector<bool>(lsp_book_rows, true)};
+    trials[1].books.band[b] = trials[0].books.band[b];
   }
-  return books;
+  measure(trials[0], tracks, sensitivities, plan.distortion_power);
+  std::printf("lsp: %zu frames\n", trials[0].frames.size());
+  grow_books(trials[1].books, trials[0].frames, plan.distortion_power);
+
+  int pass = 0;
+  std::size_t best = 0;
+  for (std::size_t t = 0; t < initialisations; ++t) {
+    run_passes(trials[t], tracks, sensitivities, plan, plan.trial_passes, -std::numeric_limits<double>::infinity(),
+               names[t], pass);
+    if (trials[t].objective < trials[best].objective) best = t;
+  }
+  run_passes(trials[best], tracks, sensitivities, plan, plan.max_passes - initialisations * plan.trial_passes,
+             plan.min_pass_gain, names[best], pass);
+  return codebooks(trials[best].books);
 }
 
 }  // namespace g7231::training

@@ -1,5 +1,6 @@
-// Training of the three LSP band codebooks on the quantiser's own prediction
-// residual, and the quantiser run with any set of codebooks.
+// Training of the three LSP band codebooks on the encoder's own quantiser: its
+// prediction residual, its weighted search, and the spectral distortion of
+// what it decodes.
 #pragma once
 
 #include <array>
@@ -7,8 +8,9 @@
 #include <vector>
 
 #include "codec/common/dimensions.h"
-#include "tools/training/lsp_codebook_rules.h"
+#include "codec/common/table_set.h"
 #include "tools/training/envelope_distortion.h"
+#include "tools/training/lsp_codebook_rules.h"
 #include "tools/training/speech_corpus.h"
 #include "tools/training/table_text.h"
 
@@ -21,12 +23,6 @@ struct LspCodebooks {
   std::vector<LspGridRow> band[lsp_band_count];
 };
 
-// The codebooks as the quantiser reads them: each value is the double of its
-// 6-significant-digit text, exactly as in the compiled tables.
-struct LspBookValues {
-  double row[lsp_band_count][lsp_book_rows][max_lsp_band_size];
-};
-
 // file: in, a table data file holding lsp_cb_band0..2. Returns their rows.
 LspCodebooks read_lsp_codebooks(const DataFile& file);
 
@@ -34,20 +30,24 @@ LspCodebooks read_lsp_codebooks(const DataFile& file);
 // against their fixed rows and properties first).
 void write_lsp_codebooks(DataFile& file, const LspCodebooks& books);
 
-LspBookValues book_values(const LspCodebooks& books);
+// tables: in/out, its three LSP band codebooks become books, each value the
+// double of its 6-significant-digit text, as a compiled table holds it.
+void set_lsp_books(TableSet& tables, const LspCodebooks& books);
 
-// The quantiser with the given books, computed as lsp_quantize and lsp_dequantize
-// compute it. x: in, the vector entering the quantiser; prev_lsp: in, previous
-// decoded vector; residual, weights: out, 10 values each (may be null);
-// decoded: out, 10 values. Returns the 24-bit index.
-int quantize_with_books(const LspBookValues& values, const double x[lpc_order], const double prev_lsp[lpc_order],
-                        double residual[lpc_order], double weights[lpc_order], double decoded[lpc_order]);
+// The encoder's quantiser with the LSP books of tables: lsp_quantize, then
+// lsp_dequantize of its index. x: in, the vector entering the quantiser;
+// prev_lsp: in, previous decoded vector; residual, weights: out, the search's
+// residual and weights, 10 values each (may be null); decoded: out, 10 values.
+// Returns the 24-bit index.
+int quantize_lsp(const TableSet& tables, const double x[lpc_order], const double prev_lsp[lpc_order],
+                 double residual[lpc_order], double weights[lpc_order], double decoded[lpc_order]);
 
 // The LSP vectors the encoder's analysis forms for each frame of a recording.
 struct LspTrack {
   std::vector<std::array<double, lpc_order>> lsp;  // lpc_to_lsp output
   std::vector<bool> converted;  // false where lpc_to_lsp found too few roots (it then copies prev_lsp)
   std::vector<bool> active;     // active speech, see speech_activity.h
+  double weight = 1.0;          // training weight of each of its frames, the recording's
 };
 
 // recording: in. Runs the encoder's high-pass filter, LPC analysis and LPC-to-LSP
@@ -55,19 +55,41 @@ struct LspTrack {
 LspTrack analyse_lsp_track(const Recording& recording);
 
 // Distortion of the active frames of tracks, each quantised from a fresh
-// predictor state (prev_lsp = lsp_dc) with the given books.
-DistortionStats lsp_distortion(const std::vector<LspTrack>& tracks, const LspBookValues& values);
+// predictor state (prev_lsp = lsp_dc) with the LSP books of tables.
+DistortionStats lsp_distortion(const std::vector<LspTrack>& tracks, const TableSet& tables);
 
+// The training weighs each frame's spectral distortion SD (estimated from
+// distortion_sensitivity) with its track's weight and with SD^power, so that
+// it minimises the weighted mean of SD^(2 + power): power 0 is the mean
+// squared distortion, a larger power works harder on the frames that the
+// quantiser serves worst.
 struct LspTrainingPlan {
-  int passes;      // closed-loop passes: quantise the tracks with the current books, then retrain
-  int iterations;  // assignment and centroid updates per pass
+  int max_passes;           // closed-loop passes at most, the trial passes of both initialisations included
+  double min_pass_gain;     // the passes end with the first whose iterations lower the objective by less than this fraction
+  int iterations;           // assignment and centroid updates per pass
+  double distortion_power;
+  int trial_passes;         // passes each initialisation gets before the better one is kept
 };
 
-// tracks: in, training material (residuals are collected from active frames only);
-// initial: in, starting codebooks; plan: in. Returns the trained codebooks: row 0,
-// the listed rows and one row per range end (taken from initial) never move; the
-// other rows move to the weighted centroid of their cells; empty or duplicate
-// cells are re-seeded by splitting the most populated cell. Prints one line per pass.
+// tracks: in, training material (residuals are collected from active frames
+// only, weighted by the track's weight); initial: in, the first of the
+// starting codebooks and the source of the rows that never move; plan: in.
+//
+// Each pass quantises the tracks with the current books, the encoder's
+// prediction from the previous decoded vector included, and runs the
+// iterations on the residuals: every vector goes to the rows the encoder's
+// weighted search picks, and every row that may move goes to the point that
+// minimises the weighted distortion of its vectors (on the 1/128 grid, within
+// the band's range); row 0, the listed rows and one row per range end (taken
+// from initial) never move. An empty cell, or one whose point another row
+// holds, is re-seeded by splitting the most populated cell.
+//
+// Two initialisations are tried for plan.trial_passes passes each: initial,
+// and books grown by splitting on the residuals of initial (LBG: from one free
+// row per band, the most populated cells split until every row is in use);
+// the passes go on from the one with the lower objective. The result is the
+// books of the lowest objective measured in closed loop. Prints one line per
+// pass.
 LspCodebooks train_lsp_codebooks(const std::vector<LspTrack>& tracks, const LspCodebooks& initial,
                                  const LspTrainingPlan& plan);
 

@@ -8,6 +8,8 @@
 #include "codec/encoder/adaptive_codebook_search.h"
 #include "codec/encoder/encoder_channel.h"
 #include "codec/encoder/encoder_pipeline.h"
+#include "tools/training/parallel_parts.h"
+#include "tools/training/symmetric_solve.h"
 
 namespace g7231::training {
 namespace {
@@ -22,8 +24,8 @@ constexpr double first_load = 1e-12;
 constexpr double load_growth = 10.0;
 constexpr int load_attempts = 12;
 
-// Appends the traced subframes of one frame to data.
-void keep_frame(const AdaptiveSearchTrace& trace, double min_optimum, PitchSearchData& data) {
+// Appends the traced subframes of one frame of a recording of the given weight to data.
+void keep_frame(const AdaptiveSearchTrace& trace, double min_optimum, float weight, PitchSearchData& data) {
   for (int s = 0; s < subframe_count; ++s) {
     if (trace.candidates[s] == 0) continue;
     ++data.subframes_seen;
@@ -41,42 +43,77 @@ void keep_frame(const AdaptiveSearchTrace& trace, double min_optimum, PitchSearc
       data.candidates.push_back(c);
     }
     data.subframe_start.push_back(static_cast<int>(data.candidates.size()));
+    data.weight.push_back(weight);
+  }
+}
+
+// Encodes recording at rate from a freshly initialised encoder coding with
+// tables, appending the kept subframes to data.
+void collect_recording(const Recording& recording, int rate, const TableSet& tables, double min_optimum,
+                       PitchSearchData& data) {
+  AdaptiveSearchTrace trace;
+  EncoderChannel channel;
+  init_encoder_channel(channel, rate, 0);
+  channel.tables = &tables;
+  channel.adaptive_search_trace = &trace;
+  const std::size_t frames = recording.samples.size() / frame_length;
+  for (std::size_t f = 0; f < frames; ++f) {
+    double frame[frame_length];
+    std::copy_n(recording.samples.begin() + static_cast<std::ptrdiff_t>(f * frame_length), frame_length, frame);
+    uint8_t coded[coded_frame_bytes];
+    std::fill(trace.candidates, trace.candidates + subframe_count, 0);
+    encode_frame(channel, frame, coded);
+    keep_frame(trace, min_optimum, static_cast<float>(recording.weight), data);
   }
 }
 
 }  // namespace
 
-PitchSearchData collect_pitch_search_data(const std::vector<Recording>& recordings, double min_optimum) {
+PitchSearchData collect_pitch_search_data(const std::vector<Recording>& recordings, const TableSet& tables,
+                                          double min_optimum) {
+  // The jobs: every recording at 6.3, then every recording at 5.3 kbit/s.
+  const std::size_t jobs = rate_count * recordings.size();
+  auto job_rate = [&](std::size_t job) { return job < recordings.size() ? rate_63 : rate_53; };
+  auto job_recording = [&](std::size_t job) -> const Recording& { return recordings[job % recordings.size()]; };
+  std::vector<PitchSearchData> parts(training_parts);
+  run_in_parts(jobs, [&](int p, std::size_t begin, std::size_t end) {
+    PitchSearchData& part = parts[static_cast<std::size_t>(p)];
+    std::size_t frames = 0;
+    for (std::size_t job = begin; job < end; ++job) frames += job_recording(job).samples.size() / frame_length;
+    // At most every subframe, each with all its candidates.
+    part.subframe_start.reserve(subframe_count * frames + 1);
+    part.weight.reserve(subframe_count * frames);
+    part.candidates.reserve(subframe_count * max_pitch_candidates * frames);
+    part.subframe_start.push_back(0);
+    part.subframes_seen = 0;
+    for (std::size_t job = begin; job < end; ++job)
+      collect_recording(job_recording(job), job_rate(job), tables, min_optimum, part);
+  });
   PitchSearchData data;
-  std::size_t total_frames = 0;
-  for (const Recording& recording : recordings) total_frames += recording.samples.size() / frame_length;
-  // At most every subframe of both rates, each with all its candidates.
-  data.subframe_start.reserve(rate_count * subframe_count * total_frames + 1);
-  data.candidates.reserve(rate_count * subframe_count * max_pitch_candidates * total_frames);
+  std::size_t subframes = 0;
+  std::size_t candidates = 0;
+  for (const PitchSearchData& part : parts) {
+    subframes += part.weight.size();
+    candidates += part.candidates.size();
+  }
+  data.subframe_start.reserve(subframes + 1);
+  data.weight.reserve(subframes);
+  data.candidates.reserve(candidates);
   data.subframe_start.push_back(0);
   data.subframes_seen = 0;
-  AdaptiveSearchTrace trace;
-  for (int rate : {rate_63, rate_53}) {
-    for (const Recording& recording : recordings) {
-      EncoderChannel channel;
-      init_encoder_channel(channel, rate, 0);
-      channel.adaptive_search_trace = &trace;
-      const std::size_t frames = recording.samples.size() / frame_length;
-      for (std::size_t f = 0; f < frames; ++f) {
-        double frame[frame_length];
-        std::copy_n(recording.samples.begin() + static_cast<std::ptrdiff_t>(f * frame_length), frame_length, frame);
-        uint8_t coded[coded_frame_bytes];
-        std::fill(trace.candidates, trace.candidates + subframe_count, 0);
-        encode_frame(channel, frame, coded);
-        keep_frame(trace, min_optimum, data);
-      }
-    }
+  for (PitchSearchData& part : parts) {
+    const int offset = static_cast<int>(data.candidates.size());
+    for (std::size_t s = 1; s < part.subframe_start.size(); ++s) data.subframe_start.push_back(offset + part.subframe_start[s]);
+    data.candidates.insert(data.candidates.end(), part.candidates.begin(), part.candidates.end());
+    data.weight.insert(data.weight.end(), part.weight.begin(), part.weight.end());
+    data.subframes_seen += part.subframes_seen;
+    part = PitchSearchData{};
   }
   return data;
 }
 
 double optimal_taps(const double sums[pitch_gain_row_length], double taps[pitch_taps]) {
-  double r[pitch_taps][pitch_taps];
+  double r[max_system_size][max_system_size];
   double trace = 0.0;
   for (int i = 0; i < pitch_taps; ++i) {
     r[i][i] = 2.0 * sums[energy_first + i];
@@ -90,36 +127,7 @@ double optimal_taps(const double sums[pitch_gain_row_length], double taps[pitch_
   if (!(trace > 0.0)) return 0.0;
   double load = 0.0;
   for (int attempt = 0; attempt < load_attempts; ++attempt) {
-    // Cholesky factor L of R + load I, then L L' g = d.
-    double l[pitch_taps][pitch_taps] = {};
-    bool definite = true;
-    for (int i = 0; i < pitch_taps && definite; ++i) {
-      for (int j = 0; j <= i; ++j) {
-        double v = r[i][j] + (i == j ? load : 0.0);
-        for (int k = 0; k < j; ++k) v -= l[i][k] * l[j][k];
-        if (i == j) {
-          if (!(v > first_load * trace)) {
-            definite = false;
-            break;
-          }
-          l[i][i] = std::sqrt(v);
-        } else {
-          l[i][j] = v / l[j][j];
-        }
-      }
-    }
-    if (definite) {
-      double y[pitch_taps];
-      for (int i = 0; i < pitch_taps; ++i) {
-        double v = sums[i];
-        for (int k = 0; k < i; ++k) v -= l[i][k] * y[k];
-        y[i] = v / l[i][i];
-      }
-      for (int i = pitch_taps - 1; i >= 0; --i) {
-        double v = y[i];
-        for (int k = i + 1; k < pitch_taps; ++k) v -= l[k][i] * taps[k];
-        taps[i] = v / l[i][i];
-      }
+    if (solve_symmetric(r, sums, pitch_taps, load, first_load * trace, taps)) {
       // With R g = d the maximum g.d - 0.5 g'Rg is 0.5 g.d (approximately, when loaded).
       return 0.5 * dot_product(taps, sums, pitch_taps);
     }
@@ -131,6 +139,7 @@ double optimal_taps(const double sums[pitch_gain_row_length], double taps[pitch_
 PitchSearchScore score_pitch_search(const PitchSearchData& data, const PitchBookView& books) {
   PitchSearchScore score{0.0, 0.0, 0};
   const std::size_t subframes = data.subframe_start.size() - 1;
+  double weight = 0.0;
   for (std::size_t s = 0; s < subframes; ++s) {
     double best = 0.0;
     double optimum = 0.0;
@@ -144,13 +153,14 @@ PitchSearchScore score_pitch_search(const PitchSearchData& data, const PitchBook
       double taps[pitch_taps];
       optimum = std::max(optimum, optimal_taps(corr, taps));
     }
-    score.criterion += best;
-    score.optimum += optimum;
+    score.criterion += data.weight[s] * best;
+    score.optimum += data.weight[s] * optimum;
+    weight += data.weight[s];
   }
   score.subframes = static_cast<long>(subframes);
-  if (subframes > 0) {
-    score.criterion /= static_cast<double>(subframes);
-    score.optimum /= static_cast<double>(subframes);
+  if (weight > 0.0) {
+    score.criterion /= weight;
+    score.optimum /= weight;
   }
   return score;
 }

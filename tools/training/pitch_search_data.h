@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/common/dimensions.h"
+#include "codec/common/table_set.h"
 #include "tools/training/speech_corpus.h"
 #include "tools/training/table_text.h"
 
@@ -24,14 +25,18 @@ struct PitchCandidate {
 struct PitchSearchData {
   std::vector<PitchCandidate> candidates;
   std::vector<int> subframe_start;  // first candidate of each subframe; a last entry ends the final one
+  std::vector<float> weight;        // each subframe's weight, its recording's
   int subframes_seen;               // subframes searched, kept or not
 };
 
-// recordings: in; min_optimum: in. Encodes every recording at 6.3 and at 5.3
-// kbit/s from a freshly initialised codec, recording the search of each
-// subframe, and keeps the subframes in which some candidate's unquantised
-// optimum (see optimal_taps) reaches min_optimum.
-PitchSearchData collect_pitch_search_data(const std::vector<Recording>& recordings, double min_optimum);
+// recordings: in; tables: in, the table set to code with; min_optimum: in.
+// Encodes every recording at 6.3 and at 5.3 kbit/s from a freshly initialised
+// encoder, recording the search of each subframe, and keeps the subframes in
+// which some candidate's unquantised optimum (see optimal_taps) reaches
+// min_optimum: the 6.3 kbit/s subframes first, each rate's in the order of the
+// recordings.
+PitchSearchData collect_pitch_search_data(const std::vector<Recording>& recordings, const TableSet& tables,
+                                          double min_optimum);
 
 // sums: in, 20 values, one correlation vector or a sum of them; taps: out, 5
 // values. The taps g maximising g.d - 0.5 g'Rg (d = entries 0..4, R_ii = 2 *
@@ -46,8 +51,8 @@ struct PitchBookView {
 };
 
 struct PitchSearchScore {
-  double criterion;  // mean over subframes of the search's best value
-  double optimum;    // mean over subframes of the best unquantised optimum of a candidate
+  double criterion;  // weighted mean over subframes of the search's best value
+  double optimum;    // weighted mean over subframes of the best unquantised optimum of a candidate
   long subframes;
 };
 

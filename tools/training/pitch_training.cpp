@@ -5,12 +5,13 @@
 // vector is the search's own criterion, corr . row = g.d - 0.5 g'Rg, so the
 // taps that serve a set of vectors best are g = (sum R)^-1 (sum d).
 //
-// Training alternates, for a fixed number of iterations, an assignment and an
-// update, starting from the codebooks the encoder was built with:
+// Training alternates an assignment and an update, starting from the codebooks
+// the encoder coded with, until an iteration gains little:
 // - assignment: every subframe goes to the (candidate, row) that the search
 //   would choose, among the rows the trace says were searched for it, with
 //   both codebooks at once (a subframe may score candidates in either);
-// - update: every trainable row takes the optimal taps of its vectors; a row
+// - update: every trainable row takes the optimal taps of its vectors, each
+//   vector weighted with its recording's weight (voice_balance.h); a row
 //   that received none is re-seeded from the row that gained most, at a
 //   slightly higher gain;
 // - fitting: the rows are put in the order of the written tables, ascending
@@ -25,9 +26,11 @@
 // Taming restricts some searches to the first rows; since those are the
 // lowest-gain rows after fitting, the restricted subframes train them.
 //
-// The material comes from the encoder as built, with its excitation history
-// shaped by the compiled codebooks; a run after the trained tables have been
-// compiled in is therefore a further closed-loop pass.
+// One call is one closed-loop pass: the material comes from the encoder
+// coding with a given table set, its excitation history and targets shaped by
+// those tables, and the training starts from that set's codebooks; the next
+// pass codes with the trained tables (tools/train_tables runs passes until
+// one gains little).
 
 #include "tools/training/pitch_training.h"
 
@@ -41,7 +44,7 @@
 #include <string>
 
 #include "codec/common/table_rules.h"
-#include "codec/tables/pitch_gain_tables.h"
+#include "tools/training/parallel_parts.h"
 #include "tools/training/pitch_search_data.h"
 #include "tools/training/pitch_sharpening.h"
 #include "tools/training/pitch_taming_rule.h"
@@ -49,8 +52,10 @@
 namespace g7231::training {
 namespace {
 
-constexpr int iterations = 40;
-constexpr int report_interval = 10;  // iterations between progress lines
+// Iterations end when one raises the weighted criterion by less than this fraction, or after the largest number.
+constexpr double min_iteration_gain = 2e-5;
+constexpr int max_iterations = 40;
+constexpr int report_interval = 5;  // iterations between progress lines
 // Subframes whose best unquantised criterion stays below this (about 0.01 of
 // squared error on the 16-bit scale per sample) carry no weight and are not kept.
 constexpr double min_optimum = 100.0;
@@ -161,11 +166,11 @@ void refresh_values(Book& book) {
     for (const std::string& text : pitch_gain_row_text(row.data())) book.values.push_back(std::strtod(text.c_str(), nullptr));
 }
 
-// The book the encoder was built with, its fixed rows as listed.
-Book compiled_book(int index) {
+// Book index (0: 85 rows, 1: 170 rows) of tables, its fixed rows as listed.
+Book coding_book(const TableSet& tables, int index) {
   Book book;
   book.layout = book_layout(index);
-  const double (*table)[pitch_gain_row_length] = index == 0 ? pitch_gain_cb85 : pitch_gain_cb170;
+  const double (*table)[pitch_gain_row_length] = index == 0 ? tables.pitch_gain_cb85 : tables.pitch_gain_cb170;
   for (int r = 0; r < book.layout.rules->rows; ++r) {
     PitchTaps q = book.layout.listed[static_cast<std::size_t>(r)];
     if (!book.layout.fixed[static_cast<std::size_t>(r)])
@@ -182,8 +187,17 @@ constexpr int row_block = 8;
 constexpr int padded_rows(int rows) { return (rows + row_block - 1) / row_block * row_block; }
 constexpr int padded_cb170_rows = padded_rows(pitch_cb170_rows);
 
-// Assigns every subframe to the search's choice and sums the vectors per row.
-// Returns the summed criterion of the choices.
+void clear_stats(const Book books[pitch_book_count], RowStats stats[pitch_book_count]) {
+  for (int b = 0; b < pitch_book_count; ++b) {
+    const auto rows = static_cast<std::size_t>(books[b].layout.rules->rows);
+    stats[b].sums.assign(rows, {});
+    stats[b].count.assign(rows, 0);
+    stats[b].gained.assign(rows, 0.0);
+  }
+}
+
+// Assigns every subframe to the search's choice and sums the weighted vectors
+// per row. Returns the weighted sum of the criterion of the choices.
 double assign(const PitchSearchData& data, const Book books[pitch_book_count], RowStats stats[pitch_book_count]) {
   // Entry-major copies of the rows, padded with zero rows to whole blocks.
   std::vector<float> entry_major[pitch_book_count];
@@ -195,44 +209,60 @@ double assign(const PitchSearchData& data, const Book books[pitch_book_count], R
       for (int e = 0; e < pitch_gain_row_length; ++e)
         entry_major[b][static_cast<std::size_t>(e * padded + j)] =
             static_cast<float>(books[b].values[static_cast<std::size_t>(j * pitch_gain_row_length + e)]);
-    stats[b].sums.assign(static_cast<std::size_t>(rows), {});
-    stats[b].count.assign(static_cast<std::size_t>(rows), 0);
-    stats[b].gained.assign(static_cast<std::size_t>(rows), 0.0);
   }
-  double total = 0.0;
-  const std::size_t subframes = data.subframe_start.size() - 1;
-  for (std::size_t s = 0; s < subframes; ++s) {
-    float best = 0.0f;
-    int best_candidate = -1;
-    int best_row = 0;
-    for (int c = data.subframe_start[s]; c < data.subframe_start[s + 1]; ++c) {
-      const PitchCandidate& candidate = data.candidates[static_cast<std::size_t>(c)];
-      const int padded = padded_rows(books[candidate.book].layout.rules->rows);
-      const int searched = candidate.rows;
-      const float* weights = entry_major[candidate.book].data();
-      // Scores of whole blocks of rows, so that the loop over rows vectorises.
-      const int span = padded_rows(searched);
-      float v[padded_cb170_rows] = {};
-      for (int e = 0; e < pitch_gain_row_length; ++e) {
-        const float x = candidate.corr[e];
-        const float* w = weights + e * padded;
-        for (int j = 0; j < span; ++j) v[j] += x * w[j];
-      }
-      for (int j = 0; j < searched; ++j) {
-        if (v[j] > best) {
-          best = v[j];
-          best_candidate = c;
-          best_row = j;
+  RowStats part_stats[training_parts][pitch_book_count];
+  double part_total[training_parts] = {};
+  run_in_parts(data.subframe_start.size() - 1, [&](int p, std::size_t begin, std::size_t end) {
+    RowStats* own = part_stats[p];
+    clear_stats(books, own);
+    for (std::size_t s = begin; s < end; ++s) {
+      float best = 0.0f;
+      int best_candidate = -1;
+      int best_row = 0;
+      for (int c = data.subframe_start[s]; c < data.subframe_start[s + 1]; ++c) {
+        const PitchCandidate& candidate = data.candidates[static_cast<std::size_t>(c)];
+        const int padded = padded_rows(books[candidate.book].layout.rules->rows);
+        const int searched = candidate.rows;
+        const float* weights = entry_major[candidate.book].data();
+        // Scores of whole blocks of rows, so that the loop over rows vectorises.
+        const int span = padded_rows(searched);
+        float v[padded_cb170_rows] = {};
+        for (int e = 0; e < pitch_gain_row_length; ++e) {
+          const float x = candidate.corr[e];
+          const float* w = weights + e * padded;
+          for (int j = 0; j < span; ++j) v[j] += x * w[j];
+        }
+        for (int j = 0; j < searched; ++j) {
+          if (v[j] > best) {
+            best = v[j];
+            best_candidate = c;
+            best_row = j;
+          }
         }
       }
+      if (best_candidate < 0) continue;
+      const PitchCandidate& chosen = data.candidates[static_cast<std::size_t>(best_candidate)];
+      const double weight = data.weight[s];
+      RowStats& st = own[chosen.book];
+      const auto row = static_cast<std::size_t>(best_row);
+      for (int e = 0; e < pitch_gain_row_length; ++e) st.sums[row][static_cast<std::size_t>(e)] += weight * chosen.corr[e];
+      ++st.count[row];
+      st.gained[row] += weight * best;
+      part_total[p] += weight * best;
     }
-    if (best_candidate < 0) continue;
-    const PitchCandidate& chosen = data.candidates[static_cast<std::size_t>(best_candidate)];
-    RowStats& st = stats[chosen.book];
-    for (int e = 0; e < pitch_gain_row_length; ++e) st.sums[static_cast<std::size_t>(best_row)][static_cast<std::size_t>(e)] += chosen.corr[e];
-    ++st.count[static_cast<std::size_t>(best_row)];
-    st.gained[static_cast<std::size_t>(best_row)] += best;
-    total += best;
+  });
+  clear_stats(books, stats);
+  double total = 0.0;
+  for (int p = 0; p < training_parts; ++p) {
+    for (int b = 0; b < pitch_book_count; ++b) {
+      for (std::size_t r = 0; r < stats[b].sums.size(); ++r) {
+        for (int e = 0; e < pitch_gain_row_length; ++e)
+          stats[b].sums[r][static_cast<std::size_t>(e)] += part_stats[p][b].sums[r][static_cast<std::size_t>(e)];
+        stats[b].count[r] += part_stats[p][b].count[r];
+        stats[b].gained[r] += part_stats[p][b].gained[r];
+      }
+    }
+    total += part_total[p];
   }
   return total;
 }
@@ -431,25 +461,34 @@ void written_book(const Book& book, double (*values)[pitch_gain_row_length], dou
   }
 }
 
+double criterion_of(const PitchSearchData& data, const Book books[pitch_book_count]) {
+  return score_pitch_search(data, {books[0].values.data(), books[1].values.data()}).criterion;
+}
+
 void print_score(const char* label, const PitchSearchData& data, const Book books[pitch_book_count]) {
   const PitchSearchScore score = score_pitch_search(data, {books[0].values.data(), books[1].values.data()});
-  std::fprintf(stderr, "pitch: %s: mean criterion %.6g per subframe, %.4f of the unquantised optimum\n", label,
-               score.criterion, score.criterion / score.optimum);
+  std::printf("pitch: %s: mean criterion %.6g per subframe, %.4f of the unquantised optimum\n", label,
+              score.criterion, score.criterion / score.optimum);
 }
 
 }  // namespace
 
-void train_pitch_tables(const std::vector<Recording>& recordings, PitchTables& tables) {
-  const PitchSearchData data = collect_pitch_search_data(recordings, min_optimum);
-  const double subframes = static_cast<double>(data.subframe_start.size() - 1);
-  std::fprintf(stderr, "pitch: %zu of %d subframes kept, %zu candidates\n", data.subframe_start.size() - 1,
-               data.subframes_seen, data.candidates.size());
-  Book books[pitch_book_count] = {compiled_book(0), compiled_book(1)};
-  print_score("compiled books", data, books);
-  for (int it = 0; it < iterations; ++it) {
+double train_pitch_tables(const std::vector<Recording>& recordings, const TableSet& coding, PitchTables& tables) {
+  const PitchSearchData data = collect_pitch_search_data(recordings, coding, min_optimum);
+  std::printf("pitch: %zu of %d subframes kept, %zu candidates\n", data.subframe_start.size() - 1,
+              data.subframes_seen, data.candidates.size());
+  Book books[pitch_book_count] = {coding_book(coding, 0), coding_book(coding, 1)};
+  print_score("books coded with", data, books);
+  const double coded_with = criterion_of(data, books);
+  const double weight = std::accumulate(data.weight.begin(), data.weight.end(), 0.0);
+  double previous = 0.0;
+  for (int it = 0; it < max_iterations; ++it) {
     RowStats stats[pitch_book_count];
     const double total = assign(data, books, stats);
-    if (it % report_interval == 0) std::fprintf(stderr, "pitch: iteration %d: mean criterion %.6g\n", it, total / subframes);
+    if (it % report_interval == 0) std::printf("pitch: iteration %d: mean criterion %.6g\n", it, total / weight);
+    std::fflush(stdout);
+    if (it > 0 && total - previous < min_iteration_gain * previous) break;
+    previous = total;
     for (int b = 0; b < pitch_book_count; ++b) fit_book(books[b], updated_taps(books[b], stats[b]));
   }
   for (Book& book : books) attain_largest_tap(book);
@@ -462,6 +501,18 @@ void train_pitch_tables(const std::vector<Recording>& recordings, PitchTables& t
     tables.sharpening_lag_offset[r] = sharpening.offset[static_cast<std::size_t>(r)];
     tables.sharpening_gain[r] = std::strtod(sharpening.gain_text[static_cast<std::size_t>(r)].c_str(), nullptr);
   }
+  return coded_with > 0.0 ? (criterion_of(data, books) - coded_with) / coded_with : 0.0;
+}
+
+void set_pitch_tables(TableSet& tables, const PitchTables& pitch) {
+  std::copy(&pitch.cb85[0][0], &pitch.cb85[0][0] + pitch_cb85_rows * pitch_gain_row_length, &tables.pitch_gain_cb85[0][0]);
+  std::copy(&pitch.cb170[0][0], &pitch.cb170[0][0] + pitch_cb170_rows * pitch_gain_row_length,
+            &tables.pitch_gain_cb170[0][0]);
+  std::copy(pitch.taming85, pitch.taming85 + pitch_cb85_rows, tables.taming_gain85);
+  std::copy(pitch.taming170, pitch.taming170 + pitch_cb170_rows, tables.taming_gain170);
+  std::copy(pitch.sharpening_lag_offset, pitch.sharpening_lag_offset + pitch_cb170_rows, tables.sharpening_lag_offset);
+  std::copy(pitch.sharpening_gain, pitch.sharpening_gain + pitch_cb170_rows, tables.sharpening_gain);
+  derive_table_layouts(tables);
 }
 
 }  // namespace g7231::training

@@ -35,6 +35,7 @@ struct Recording {
   std::string language{};  // folder code: en_US, fr_CA, de, sr@latin, ...
   Sex sex = Sex::unknown;
   CorpusSplit split = CorpusSplit::training;
+  double weight = 1.0;     // training weight of each of its frames (see voice_balance.h)
 };
 
 // Every tenth file of a collection (positions 0, 10, 20, ... in its sorted

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "codec/tables/lsp_tables.h"
 
 namespace g7231::training {
@@ -28,6 +30,32 @@ TEST(EnvelopeDistortion, GrowsWithTheEnvelopeDifference) {
   }
   EXPECT_GT(envelope_distortion(flat, lsp_dc), envelope_distortion(closer, lsp_dc));
   EXPECT_GT(envelope_distortion(flat, lsp_dc), 4.0);
+}
+
+// For small changes the quadratic form matches the distortion itself; it is
+// symmetric and never negative.
+TEST(EnvelopeDistortion, SensitivityPredictsTheDistortionOfSmallChanges) {
+  double resonant[lpc_order];
+  for (int i = 0; i < lpc_order; ++i) resonant[i] = lsp_dc[i];
+  resonant[3] = resonant[2] + 4.0;  // a sharp formant between lines 2 and 3
+  for (const double* reference : {static_cast<const double*>(lsp_dc), static_cast<const double*>(resonant)}) {
+    const DistortionSensitivity s = distortion_sensitivity(reference);
+    for (int i = 0; i < lpc_order; ++i)
+      for (int j = 0; j < lpc_order; ++j) EXPECT_EQ(s.m[i][j], s.m[j][i]);
+    const double changes[][lpc_order] = {{0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                         {0, 0, -0.4, 0.3, 0, 0, 0, 0, 0, 0},
+                                         {0.2, -0.3, 0.1, 0.4, -0.2, 0.3, -0.1, 0.2, 0.4, -0.3}};
+    for (const auto& d : changes) {
+      double moved[lpc_order];
+      for (int i = 0; i < lpc_order; ++i) moved[i] = reference[i] + d[i];
+      const double actual = envelope_distortion(reference, moved);
+      const double estimated = std::sqrt(estimated_squared_distortion(s, d));
+      EXPECT_NEAR(estimated, actual, 0.05 * actual);
+      double opposite[lpc_order];
+      for (int i = 0; i < lpc_order; ++i) opposite[i] = -d[i];
+      EXPECT_DOUBLE_EQ(estimated_squared_distortion(s, opposite), estimated * estimated);
+    }
+  }
 }
 
 TEST(EnvelopeDistortion, StatsCountOutliersAboveTwoAndSevereAboveFourDb) {

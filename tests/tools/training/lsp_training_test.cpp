@@ -5,11 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <set>
 
-#include "codec/common/lsp_decoder.h"
-#include "codec/common/lsp_quantizer.h"
 #include "codec/common/rates.h"
 #include "codec/encoder/encoder_pipeline.h"
 #include "codec/tables/lsp_tables.h"
@@ -35,45 +32,13 @@ LspCodebooks compiled_books() {
   return books;
 }
 
-TEST(LspTraining, BookValuesEqualTheCompiledTables) {
-  const LspBookValues values = book_values(compiled_books());
+TEST(LspTraining, SetBooksHoldTheCompiledValues) {
+  TableSet tables{};
+  set_lsp_books(tables, compiled_books());
   for (int b = 0; b < lsp_band_count; ++b)
     for (int r = 0; r < lsp_book_rows; ++r)
       for (int j = 0; j < lsp_band_layout[b].count; ++j)
-        ASSERT_EQ(values.row[b][r][j], compiled_row(b, r)[j]) << "band " << b << " row " << r;
-}
-
-// With the compiled books the quantiser must be the codec's own, bit for bit,
-// including the fallback to prev_lsp of a vector that cannot be made stable.
-TEST(LspTraining, QuantiserMatchesTheCodecOnWildInputs) {
-  const LspBookValues values = book_values(compiled_books());
-  std::mt19937 random(7);
-  std::uniform_real_distribution<double> position(1.0, 255.0);
-  int fallbacks = 0;
-  for (int trial = 0; trial < 4000; ++trial) {
-    double x[lpc_order];
-    double prev[lpc_order];
-    for (double& v : x) v = position(random);
-    std::sort(x, x + lpc_order);
-    for (double& v : prev) v = position(random);
-
-    double residual[lpc_order];
-    double weights[lpc_order];
-    double decoded[lpc_order];
-    const int index = quantize_with_books(values, x, prev, residual, weights, decoded);
-
-    double codec_lsp[lpc_order];
-    std::copy(x, x + lpc_order, codec_lsp);
-    ASSERT_EQ(index, lsp_quantize(fastest_vector_path(), compiled_table_set(), codec_lsp, prev)) << "trial " << trial;
-    double codec_decoded[lpc_order];
-    lsp_dequantize(compiled_table_set(), codec_decoded, prev, index, 0);
-    for (int i = 0; i < lpc_order; ++i) {
-      ASSERT_EQ(residual[i], codec_lsp[i]) << "trial " << trial;
-      ASSERT_EQ(decoded[i], codec_decoded[i]) << "trial " << trial;
-    }
-    if (std::equal(decoded, decoded + lpc_order, prev)) ++fallbacks;
-  }
-  EXPECT_GT(fallbacks, 0) << "no input reached the unstable-vector fallback";
+        ASSERT_EQ(lsp_band_row(tables, b, r)[j], compiled_row(b, r)[j]) << "band " << b << " row " << r;
 }
 
 // The analysis and quantiser together follow encode_frame: the decoded vector
@@ -81,7 +46,6 @@ TEST(LspTraining, QuantiserMatchesTheCodecOnWildInputs) {
 TEST(LspTraining, TrackAndQuantiserFollowTheEncoder) {
   const Recording sample{"speech sample", testing::speech_sample()};
   const LspTrack track = analyse_lsp_track(sample);
-  const LspBookValues values = book_values(compiled_books());
   ASSERT_EQ(track.lsp.size(), sample.samples.size() / frame_length);
 
   EncoderChannel encoder;
@@ -91,7 +55,7 @@ TEST(LspTraining, TrackAndQuantiserFollowTheEncoder) {
   for (std::size_t f = 0; f < track.lsp.size(); ++f) {
     const double* x = track.converted[f] ? track.lsp[f].data() : prev;
     double decoded[lpc_order];
-    quantize_with_books(values, x, prev, nullptr, nullptr, decoded);
+    quantize_lsp(compiled_table_set(), x, prev, nullptr, nullptr, decoded);
     std::copy(decoded, decoded + lpc_order, prev);
 
     double frame[frame_length];
@@ -103,17 +67,29 @@ TEST(LspTraining, TrackAndQuantiserFollowTheEncoder) {
   }
 }
 
-// Training on a short recording leaves most cells empty, so it exercises the
-// re-seeding; every stated property must survive, and the fit must improve.
-TEST(LspTraining, TrainedBooksKeepTheirFixedRowsAndFitBetter) {
-  const LspCodebooks initial = compiled_books();
-  const std::vector<LspTrack> tracks = {analyse_lsp_track(Recording{"speech sample", testing::speech_sample()})};
-  const LspCodebooks trained = train_lsp_codebooks(tracks, initial, LspTrainingPlan{2, 3});
+// A plan small enough for a short recording: both initialisations, and
+// passes that end on their gain.
+constexpr LspTrainingPlan test_plan{8, 0.001, 3, 0.5, 2};
 
+std::vector<LspTrack> sample_tracks() {
+  return {analyse_lsp_track(Recording{"speech sample", testing::speech_sample()})};
+}
+
+TableSet tables_with(const LspCodebooks& books) {
+  TableSet tables = compiled_table_set();
+  set_lsp_books(tables, books);
+  return tables;
+}
+
+double mean_distortion(const std::vector<LspTrack>& tracks, const LspCodebooks& books) {
+  return mean_distortion_db(lsp_distortion(tracks, tables_with(books)));
+}
+
+void expect_stated_rows_and_properties(const LspCodebooks& books) {
   for (int b = 0; b < lsp_band_count; ++b) {
     SCOPED_TRACE("band " + std::to_string(b));
     const LspBookRules& rules = lsp_book_rules(b);
-    const std::vector<LspGridRow>& rows = trained.band[b];
+    const std::vector<LspGridRow>& rows = books.band[b];
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(lsp_book_rows));
     EXPECT_EQ(rows[0], LspGridRow(static_cast<std::size_t>(rules.dimension), 0));
     for (std::size_t k = 0; k < rules.listed_rows.size(); ++k)
@@ -128,12 +104,67 @@ TEST(LspTraining, TrainedBooksKeepTheirFixedRowsAndFitBetter) {
     EXPECT_EQ(low, rules.low);
     EXPECT_EQ(high, rules.high);
     EXPECT_EQ(std::set<LspGridRow>(rows.begin(), rows.end()).size(), rows.size()) << "duplicate rows";
-    int moved = 0;
-    for (int r = 0; r < lsp_book_rows; ++r) moved += rows[static_cast<std::size_t>(r)] != initial.band[b][static_cast<std::size_t>(r)];
-    EXPECT_GT(moved, 100);
   }
-  EXPECT_LT(mean_distortion_db(lsp_distortion(tracks, book_values(trained))),
-            mean_distortion_db(lsp_distortion(tracks, book_values(initial))));
+}
+
+// Training on a short recording leaves most cells empty, so it exercises the
+// re-seeding; every stated property must survive, and the fit must improve.
+TEST(LspTraining, TrainedBooksKeepTheirFixedRowsAndFitBetter) {
+  const LspCodebooks initial = compiled_books();
+  const std::vector<LspTrack> tracks = sample_tracks();
+  const LspCodebooks trained = train_lsp_codebooks(tracks, initial, test_plan);
+  expect_stated_rows_and_properties(trained);
+  for (int b = 0; b < lsp_band_count; ++b) {
+    int moved = 0;
+    for (int r = 0; r < lsp_book_rows; ++r) moved += trained.band[b][static_cast<std::size_t>(r)] != initial.band[b][static_cast<std::size_t>(r)];
+    EXPECT_GT(moved, 100) << "band " << b;
+  }
+  EXPECT_LT(mean_distortion(tracks, trained), mean_distortion(tracks, initial));
+}
+
+// Given books whose free rows all lie far out at the range ends serve the
+// speech badly; the books grown by splitting take over, and the result is
+// close to what the compiled books give.
+TEST(LspTraining, APoorGivenInitialisationGivesWayToTheGrownOne) {
+  LspCodebooks poor = compiled_books();
+  for (int b = 0; b < lsp_band_count; ++b) {
+    const LspBookRules& rules = lsp_book_rules(b);
+    const auto width = static_cast<std::size_t>(rules.dimension);
+    poor.band[b][2] = LspGridRow(width, rules.low);
+    for (int r = 3; r < lsp_book_rows - 1; ++r) {
+      LspGridRow row(width, rules.high);
+      row[0] = rules.high - r;
+      poor.band[b][static_cast<std::size_t>(r)] = row;
+    }
+  }
+  const std::vector<LspTrack> tracks = sample_tracks();
+  const LspCodebooks from_poor = train_lsp_codebooks(tracks, poor, test_plan);
+  expect_stated_rows_and_properties(from_poor);
+  const double from_compiled = mean_distortion(tracks, train_lsp_codebooks(tracks, compiled_books(), test_plan));
+  EXPECT_GT(mean_distortion(tracks, poor), 3.0 * from_compiled);
+  EXPECT_LT(mean_distortion(tracks, from_poor), 2.0 * from_compiled);
+}
+
+// A track of weight 0 adds nothing to any sum, so it leaves the books exactly
+// as they are trained without it; with a weight it moves them. Runs repeat
+// exactly.
+TEST(LspTraining, IsDeterministicAndFollowsTheTrackWeights) {
+  const std::vector<double> speech = testing::speech_sample();
+  std::vector<double> brighter(speech.size());
+  for (std::size_t n = 0; n < speech.size(); ++n) brighter[n] = speech[n] - (n > 0 ? 0.9 * speech[n - 1] : 0.0);
+  std::vector<LspTrack> tracks = sample_tracks();
+  const LspCodebooks alone = train_lsp_codebooks(tracks, compiled_books(), test_plan);
+  tracks.push_back(analyse_lsp_track(Recording{"brighter speech", brighter}));
+  tracks.back().weight = 0.0;
+  const LspCodebooks unweighted = train_lsp_codebooks(tracks, compiled_books(), test_plan);
+  tracks.back().weight = 1.0;
+  const LspCodebooks weighted = train_lsp_codebooks(tracks, compiled_books(), test_plan);
+  const LspCodebooks again = train_lsp_codebooks(tracks, compiled_books(), test_plan);
+  for (int b = 0; b < lsp_band_count; ++b) {
+    EXPECT_EQ(unweighted.band[b], alone.band[b]) << "band " << b;
+    EXPECT_NE(weighted.band[b], alone.band[b]) << "band " << b;
+    EXPECT_EQ(again.band[b], weighted.band[b]) << "band " << b;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "codec/common/basic_ops.h"
@@ -85,20 +86,23 @@ TEST(PitchSearchData, ScoresOnlyTheSearchedRows) {
   PitchCandidate negative{{-1.0f}, 1, 170};     // no row above 0.0: row 0
   data.candidates = {restricted85, restricted170, negative};
   data.subframe_start = {0, 2, 3};
+  data.weight = {1.0f, 3.0f};
   data.subframes_seen = 2;
   const PitchSearchScore score = score_pitch_search(data, {cb85.data(), cb170.data()});
   EXPECT_EQ(score.subframes, 2);
-  EXPECT_DOUBLE_EQ(score.criterion, 0.5);
+  EXPECT_DOUBLE_EQ(score.criterion, 0.25);  // (1 * 1.0 + 3 * 0.0) / 4
   EXPECT_EQ(score.optimum, 0.0);  // no energies: nothing to predict
 }
 
 TEST(PitchSearchData, CollectsEverySubframeOfBothRates) {
-  const std::vector<Recording> recordings = {{"speech", testing::speech_sample()}};
+  std::vector<Recording> recordings = {{"speech", testing::speech_sample()}};
+  recordings[0].weight = 0.5;
   const int frames = static_cast<int>(recordings[0].samples.size()) / frame_length;
-  const PitchSearchData data = collect_pitch_search_data(recordings, 0.0);
+  const PitchSearchData data = collect_pitch_search_data(recordings, compiled_table_set(), 0.0);
   const int per_rate = frames * subframe_count;
   ASSERT_EQ(data.subframes_seen, 2 * per_rate);
   ASSERT_EQ(static_cast<int>(data.subframe_start.size()), 2 * per_rate + 1);
+  EXPECT_EQ(data.weight, std::vector<float>(static_cast<std::size_t>(2 * per_rate), 0.5f));
   int cb85_candidates = 0;
   for (int s = 0; s < 2 * per_rate; ++s) {
     const int first = data.subframe_start[static_cast<std::size_t>(s)];
@@ -116,6 +120,48 @@ TEST(PitchSearchData, CollectsEverySubframeOfBothRates) {
     }
   }
   EXPECT_GT(cb85_candidates, 0);
+}
+
+bool same_material(const PitchSearchData& a, const PitchSearchData& b) {
+  if (a.subframe_start != b.subframe_start || a.weight != b.weight || a.candidates.size() != b.candidates.size())
+    return false;
+  for (std::size_t c = 0; c < a.candidates.size(); ++c)
+    if (std::memcmp(&a.candidates[c], &b.candidates[c], sizeof a.candidates[c]) != 0) return false;
+  return true;
+}
+
+// The material comes from the encoder coding with the given tables: other
+// gain books shape another excitation history. The recordings are coded side
+// by side, yet the material is the same on every run and its subframes keep
+// the order of the recordings.
+TEST(PitchSearchData, FollowsTheCodingTablesAndTheOrderOfTheRecordings) {
+  const std::vector<double> speech = testing::speech_sample();
+  const std::vector<Recording> first_half = {{"first half", std::vector<double>(speech.begin(), speech.begin() + 40 * frame_length)}};
+  const std::vector<Recording> second_half = {{"second half", std::vector<double>(speech.begin() + 40 * frame_length, speech.end())}};
+  const std::vector<Recording> both = {first_half[0], second_half[0]};
+  const PitchSearchData data = collect_pitch_search_data(both, compiled_table_set(), 0.0);
+  EXPECT_TRUE(same_material(collect_pitch_search_data(both, compiled_table_set(), 0.0), data));
+
+  const PitchSearchData a = collect_pitch_search_data(first_half, compiled_table_set(), 0.0);
+  const PitchSearchData b = collect_pitch_search_data(second_half, compiled_table_set(), 0.0);
+  // 6.3 kbit/s subframes of both recordings, then 5.3 kbit/s of both.
+  const std::size_t half_a = a.weight.size() / 2;
+  const std::size_t half_b = b.weight.size() / 2;
+  ASSERT_EQ(data.weight.size(), 2 * (half_a + half_b));
+  auto candidates_of = [](const PitchSearchData& d, std::size_t s) {
+    return std::vector<float>(d.candidates[static_cast<std::size_t>(d.subframe_start[s])].corr,
+                              d.candidates[static_cast<std::size_t>(d.subframe_start[s])].corr + pitch_gain_row_length);
+  };
+  EXPECT_EQ(candidates_of(data, half_a), candidates_of(b, 0));
+  EXPECT_EQ(candidates_of(data, half_a + half_b), candidates_of(a, half_a));
+
+  TableSet weak = compiled_table_set();
+  for (auto& row : weak.pitch_gain_cb85)
+    for (double& v : row) v *= 0.5;
+  for (auto& row : weak.pitch_gain_cb170)
+    for (double& v : row) v *= 0.5;
+  derive_table_layouts(weak);
+  EXPECT_FALSE(same_material(collect_pitch_search_data(both, weak, 0.0), data));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class PitchTraining : public ::testing::Test {
   static void SetUpTestSuite() {
     recordings_ = new std::vector<Recording>{{"speech", testing::speech_sample()}};
     tables_ = new PitchTables;
-    train_pitch_tables(*recordings_, *tables_);
+    gain_ = train_pitch_tables(*recordings_, compiled_table_set(), *tables_);
   }
   static void TearDownTestSuite() {
     delete tables_;
@@ -28,10 +28,12 @@ class PitchTraining : public ::testing::Test {
   }
   static std::vector<Recording>* recordings_;
   static PitchTables* tables_;
+  static double gain_;
 };
 
 std::vector<Recording>* PitchTraining::recordings_ = nullptr;
 PitchTables* PitchTraining::tables_ = nullptr;
+double PitchTraining::gain_ = 0.0;
 
 std::string grid_text(double value, long long scale) { return fixed_text(std::llround(value * scale), scale, 6); }
 
@@ -80,17 +82,34 @@ TEST_F(PitchTraining, TablesKeepEveryStatedRowAndProperty) {
 }
 
 TEST_F(PitchTraining, TrainedBooksServeTheirMaterialBetter) {
-  const PitchSearchData data = collect_pitch_search_data(*recordings_, 0.0);
+  const PitchSearchData data = collect_pitch_search_data(*recordings_, compiled_table_set(), 0.0);
   const PitchSearchScore compiled = score_pitch_search(data, {&pitch_gain_cb85[0][0], &pitch_gain_cb170[0][0]});
   const PitchSearchScore trained = score_pitch_search(data, {&tables_->cb85[0][0], &tables_->cb170[0][0]});
   EXPECT_GT(trained.criterion, compiled.criterion);
   EXPECT_LE(trained.criterion, trained.optimum);
+  EXPECT_GT(gain_, 0.0);
 }
 
 TEST_F(PitchTraining, IsDeterministic) {
   PitchTables again;
-  train_pitch_tables(*recordings_, again);
+  EXPECT_EQ(train_pitch_tables(*recordings_, compiled_table_set(), again), gain_);
   EXPECT_EQ(std::memcmp(&again, tables_, sizeof again), 0);
+}
+
+// The next pass codes with the trained tables: set_pitch_tables puts them into
+// a set, gain layouts included, and leaves the LSP books alone.
+TEST_F(PitchTraining, TablesGoIntoASetForTheNextPass) {
+  TableSet set = compiled_table_set();
+  set_pitch_tables(set, *tables_);
+  EXPECT_EQ(std::memcmp(set.pitch_gain_cb170, tables_->cb170, sizeof set.pitch_gain_cb170), 0);
+  EXPECT_EQ(std::memcmp(set.taming_gain85, tables_->taming85, sizeof set.taming_gain85), 0);
+  EXPECT_EQ(std::memcmp(set.sharpening_lag_offset, tables_->sharpening_lag_offset, sizeof set.sharpening_lag_offset), 0);
+  EXPECT_EQ(std::memcmp(set.sharpening_gain, tables_->sharpening_gain, sizeof set.sharpening_gain), 0);
+  EXPECT_EQ(std::memcmp(set.lsp_cb_band2, compiled_table_set().lsp_cb_band2, sizeof set.lsp_cb_band2), 0);
+  TableSet derived = set;
+  derive_table_layouts(derived);
+  EXPECT_EQ(std::memcmp(&derived, &set, sizeof set), 0);
+  EXPECT_EQ(set.pitch_gain_cb85_blocks[1][3][2], tables_->cb85[18][3]);
 }
 
 }  // namespace
