@@ -50,6 +50,21 @@ run_example() {  # where, commands
   fi
 }
 
+run_blocks() {  # where, text: examples separated by lines "@@"
+  block=""
+  while IFS= read -r line; do
+    if [ "$line" = "@@" ]; then
+      [ -n "$block" ] && run_example "$1" "$block"
+      block=""
+    else
+      block="$block$line
+"
+    fi
+  done <<TEXT
+$2
+TEXT
+}
+
 # Manual page examples, one per paragraph of indented lines.
 examples=$(awk '
   /^# / { in_examples = ($0 == "# EXAMPLES"); next }
@@ -60,36 +75,14 @@ examples=$(awk '
     print line
     if (!continued) print "@@"
   }' "$source_dir/docs/g7231.1.scd")
-block=""
-while IFS= read -r line; do
-  if [ "$line" = "@@" ]; then
-    [ -n "$block" ] && run_example "g7231(1)" "$block"
-    block=""
-  else
-    block="$block$line
-"
-  fi
-done <<EXAMPLES
-$examples
-EXAMPLES
+run_blocks "g7231(1)" "$examples"
 
 # README blocks fenced as sh.
 readme_blocks=$(awk '
   /^```sh$/ { inside = 1; next }
   /^```/ && inside { inside = 0; printf "%s\n", "@@"; next }
   inside { print }' "$source_dir/README.md")
-block=""
-while IFS= read -r line; do
-  if [ "$line" = "@@" ]; then
-    [ -n "$block" ] && run_example "README.md" "$block"
-    block=""
-  else
-    block="$block$line
-"
-  fi
-done <<BLOCKS
-$readme_blocks
-BLOCKS
+run_blocks "README.md" "$readme_blocks"
 
 echo "$((count - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]
