@@ -118,15 +118,7 @@ struct FilterTail {
 template <int blocks>
 [[gnu::always_inline]] inline void accumulate_blocks(Lanes sum[], const double h[subframe_length],
                                                      const double t[subframe_length], int lag, int from, int to) {
-  for (int n = from; n < to; ++n) {
-    Lanes hn;
-    broadcast_lanes(hn, h[n]);
-    for (int k = 0; k < blocks; ++k) {
-      Lanes tn;
-      load_lanes(tn, t + lag + lane_count * k + n);
-      sum[k] += tn * hn;
-    }
-  }
+  for (int n = from; n < to; ++n) add_products<blocks>(sum, h[n], t + lag + n, lane_count);
 }
 
 // The shared terms of the first blocks of a group from n = from on: all of them up to the
