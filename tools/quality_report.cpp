@@ -1,14 +1,17 @@
-// Measures the coding quality of the codec as built, that is with the tables it
-// was compiled with, on the held-out recordings of the speech corpus (split by
+// Measures the coding quality of the codec with its compiled-in tables, or with
+// a table set loaded from a file, on the held-out recordings of the speech corpus (split by
 // held-out voice, held-out files and sex) and on the shipped speech sample: LSP
 // spectral distortion, and the segmental SNR and mel-cepstral distortion of the
 // decoded speech at both rates, with and without silence compression.
 //
-// Usage: quality_report [--details DIR] <cache dir> <sample.pcm>
+// Usage: quality_report [--tables FILE] [--details DIR] <cache dir> <sample.pcm>
 //
 // Prints the definitions of the figures as lines starting with '#', then one
 // figure per line as "<label><TAB><value>" (bench/quality sets the figures of
 // two builds side by side). Converted audio is kept in the cache dir.
+//
+// --tables FILE codes with the designed tables of a table text file (any of the
+// nine; the others compiled in), as g7231_tables_load reads it.
 //
 // --details DIR also writes, for the held-out voice, the held-out files and the
 // sample (tab-separated, one header line starting with '#'):
@@ -33,6 +36,7 @@
 #include "codec/common/lsp_quantizer.h"
 #include "codec/common/pcm_samples.h"
 #include "codec/common/rates.h"
+#include "codec/common/table_set_file.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"
 #include "codec/tables/lsp_tables.h"
@@ -110,11 +114,13 @@ struct DetailFiles {
   std::FILE* recordings;
 };
 
-// samples: in, 16-bit values; rate, vad: in, the coding mode. Returns the
-// decoded speech, rounded to 16 bits, one frame per whole input frame.
-std::vector<double> encode_and_decode(const std::vector<double>& samples, int rate, bool vad) {
+// tables: in, the table set coded with; samples: in, 16-bit values; rate, vad:
+// in, the coding mode. Returns the decoded speech, rounded to 16 bits, one frame
+// per whole input frame.
+std::vector<double> encode_and_decode(const TableSet& tables, const std::vector<double>& samples, int rate, bool vad) {
   EncoderChannel encoder;
   init_encoder_channel(encoder, rate, vad ? 1 : 0);
+  encoder.tables = &tables;
   const std::size_t frames = samples.size() / frame_length;
   std::vector<uint8_t> stream(frames * coded_frame_bytes);
   for (std::size_t f = 0; f < frames; ++f) {
@@ -125,6 +131,7 @@ std::vector<double> encode_and_decode(const std::vector<double>& samples, int ra
 
   DecoderChannel decoder;
   init_decoder_channel(decoder);
+  decoder.tables = &tables;
   std::vector<double> decoded(frames * frame_length);
   uint8_t coded[coded_frame_bytes] = {};  // bytes past a short frame keep older values, as when reading a file
   for (std::size_t f = 0; f < frames; ++f) {
@@ -180,10 +187,10 @@ struct FrameDistortion {
   double db;
 };
 
-// recording: in. Quantises the LSP vectors of the recording's frames with the
-// compiled codebooks, as the encoder without -vad does, and returns the
-// distortion of each active frame, in frame order.
-std::vector<FrameDistortion> lsp_distortions(const Recording& recording) {
+// tables: in; recording: in. Quantises the LSP vectors of the recording's frames
+// with the codebooks of tables, as the encoder without -vad does, and returns
+// the distortion of each active frame, in frame order.
+std::vector<FrameDistortion> lsp_distortions(const TableSet& tables, const Recording& recording) {
   std::vector<FrameDistortion> distortions;
   const LspTrack track = analyse_lsp_track(recording);
   double prev_lsp[lpc_order];
@@ -193,9 +200,9 @@ std::vector<FrameDistortion> lsp_distortions(const Recording& recording) {
     std::copy_n(track.converted[f] ? track.lsp[f].data() : prev_lsp, lpc_order, entering);
     double work[lpc_order];
     std::copy(entering, entering + lpc_order, work);
-    const int index = lsp_quantize(fastest_vector_path(), compiled_table_set(), work, prev_lsp);
+    const int index = lsp_quantize(fastest_vector_path(), tables, work, prev_lsp);
     double decoded[lpc_order];
-    lsp_dequantize(compiled_table_set(), decoded, prev_lsp, index, 0);
+    lsp_dequantize(tables, decoded, prev_lsp, index, 0);
     if (track.active[f]) distortions.push_back({f, envelope_distortion(entering, decoded)});
     std::copy(decoded, decoded + lpc_order, prev_lsp);
   }
@@ -251,16 +258,17 @@ void write_recording_details(const DetailFiles& details, const std::string& labe
   std::fprintf(details.recordings, "\n");
 }
 
-// label: in, the group's name; recordings: in; details: in/out, the open
-// --details files, or null to write none. Prints the group's figures.
-void print_group_figures(const std::string& label, const std::vector<const Recording*>& recordings,
-                         const DetailFiles* details) {
+// tables: in, the set coded with; label: in, the group's name; recordings: in;
+// details: in/out, the open --details files, or null to write none. Prints the
+// group's figures.
+void print_group_figures(const TableSet& tables, const std::string& label,
+                         const std::vector<const Recording*>& recordings, const DetailFiles* details) {
   long long samples = 0;
   DistortionStats distortion;
   std::vector<DistortionStats> recording_distortion(recordings.size());
   for (std::size_t r = 0; r < recordings.size(); ++r) {
     samples += static_cast<long long>(recordings[r]->samples.size());
-    for (const FrameDistortion& frame : lsp_distortions(*recordings[r])) {
+    for (const FrameDistortion& frame : lsp_distortions(tables, *recordings[r])) {
       add_distortion(distortion, frame.db);
       add_distortion(recording_distortion[r], frame.db);
       if (details != nullptr)
@@ -281,7 +289,7 @@ void print_group_figures(const std::string& label, const std::vector<const Recor
     MelDistortionStats mcd;
     for (std::size_t r = 0; r < recordings.size(); ++r) {
       const Recording& recording = *recordings[r];
-      const std::vector<double> decoded = encode_and_decode(recording.samples, modes[m].rate, modes[m].vad);
+      const std::vector<double> decoded = encode_and_decode(tables, recording.samples, modes[m].rate, modes[m].vad);
       const std::vector<double> segments = segment_snr_db(recording.samples, decoded);
       add_segments(snr, segments);
       SnrStats own;
@@ -321,14 +329,33 @@ bool close_detail_file(std::FILE* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool with_details = argc == 5 && std::strcmp(argv[1], "--details") == 0;
-  if (argc != 3 && !with_details) {
-    std::fprintf(stderr, "usage: quality_report [--details DIR] <cache dir> <sample.pcm>\n");
+  const char* tables_path = nullptr;
+  const char* details_dir = nullptr;
+  int first = 1;
+  for (; first + 1 < argc; first += 2) {
+    if (std::strcmp(argv[first], "--tables") == 0) {
+      tables_path = argv[first + 1];
+    } else if (std::strcmp(argv[first], "--details") == 0) {
+      details_dir = argv[first + 1];
+    } else {
+      break;
+    }
+  }
+  if (argc - first != 2) {
+    std::fprintf(stderr, "usage: quality_report [--tables FILE] [--details DIR] <cache dir> <sample.pcm>\n");
     return 1;
   }
-  const char* const details_dir = with_details ? argv[2] : nullptr;
-  const char* const cache_dir = argv[argc - 2];
-  const char* const sample_path = argv[argc - 1];
+  const bool with_details = details_dir != nullptr;
+  const char* const cache_dir = argv[first];
+  const char* const sample_path = argv[first + 1];
+  TableSet tables = compiled_table_set();
+  if (tables_path != nullptr) {
+    std::string message;
+    if (!load_table_set(tables_path, tables, message)) {
+      std::fprintf(stderr, "quality_report: %s\n", message.c_str());
+      return 1;
+    }
+  }
   DetailFiles details{};
   if (with_details) {
     std::string header = "group\trecording\tspeech (s)\tactive frames\tLSP SD mean (dB)\tsegSNR segments";
@@ -352,9 +379,9 @@ int main(int argc, char** argv) {
     std::vector<const Recording*> members;
     for (const Recording& recording : recordings)
       if (recording.split == group.split && (group.any_sex || recording.sex == group.sex)) members.push_back(&recording);
-    print_group_figures(group.label, members, group.detailed ? group_details : nullptr);
+    print_group_figures(tables, group.label, members, group.detailed ? group_details : nullptr);
   }
-  print_group_figures("sample", {&sample}, group_details);
+  print_group_figures(tables, "sample", {&sample}, group_details);
   if (with_details) {
     const bool frames_written = close_detail_file(details.frames);
     const bool recordings_written = close_detail_file(details.recordings);

@@ -37,11 +37,11 @@ namespace {
 using namespace g7231;
 using namespace g7231::training;
 
-// LSP training: at most 30 passes of 12 iterations, ending with the first
-// that lowers the objective by less than 0.05 % in closed loop; the distortion
+// LSP training: at most 40 passes of 30 iterations, ending with the first
+// that lowers the objective by less than 0.01 % in closed loop; the distortion
 // power 0.5 lowers the share of frames above 2 dB at a small cost in the mean;
 // 3 trial passes for each initialisation.
-constexpr LspTrainingPlan lsp_plan{30, 0.0005, 12, 0.5, 3};
+constexpr LspTrainingPlan lsp_plan{40, 0.0001, 30, 0.5, 3};
 
 // Pitch passes: at most this many, ending with the first that gains less than min_pitch_pass_gain.
 constexpr int max_pitch_passes = 8;

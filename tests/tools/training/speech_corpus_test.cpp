@@ -40,7 +40,7 @@ TEST(SpeechCorpus, ListsSourcesInOrderWithVoiceSexAndSplit) {
       {"prompts-it", base + "it_IT_m_Bob", true, 2, true, "silence"},
       {"prompts-odd", base + "odd_name", true, 3, false, ""},
       {"game1", base + "game1", false, 0, false, ""},
-      {"game2", base + "game2", false, 0, false, ""},
+      {"game2", base + "game2", false, 0, false, "", 2.0},
       {"missing", base + "missing", false, 4, false, ""},
   };
   const std::vector<Recording> corpus = list_corpus(sources);
@@ -83,6 +83,9 @@ TEST(SpeechCorpus, ListsSourcesInOrderWithVoiceSexAndSplit) {
   }
   EXPECT_EQ(corpus[25].name, base + "game2/de/w6.ogg");
   EXPECT_EQ(corpus[25].package, "game2");
+  // Each recording takes its source's weight.
+  EXPECT_EQ(corpus[25].weight, 2.0);
+  EXPECT_EQ(corpus[15].weight, 1.0);
   fs::remove_all(root);
 }
 
