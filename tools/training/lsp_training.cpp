@@ -515,7 +515,7 @@ LspTrack analyse_lsp_track(const Recording& recording) {
   init_encoder(st);
   LspTrack track;
   track.active = active_speech_frames(recording.samples);
-  track.weight = recording.weight;
+  track.weight = recording.weight * recording.lsp_weight;
   // A failed conversion copies prev_lsp; NaN marks it, since real LSPs are finite.
   double failure_mark[lpc_order];
   std::fill(failure_mark, failure_mark + lpc_order, std::numeric_limits<double>::quiet_NaN());

@@ -47,7 +47,7 @@ struct LspTrack {
   std::vector<std::array<double, lpc_order>> lsp;  // lpc_to_lsp output
   std::vector<bool> converted;  // false where lpc_to_lsp found too few roots (it then copies prev_lsp)
   std::vector<bool> active;     // active speech, see speech_activity.h
-  double weight = 1.0;          // training weight of each of its frames, the recording's
+  double weight = 1.0;          // training weight of each of its frames: the recording's weight times its lsp_weight
 };
 
 // recording: in. Runs the encoder's high-pass filter, LPC analysis and LPC-to-LSP

@@ -194,15 +194,15 @@ bool load_converted(const std::string& cache_dir, const std::string& source,
 }  // namespace
 
 const std::vector<CorpusSource>& corpus_sources() {
-  constexpr double word_weight = 2.0;
+  constexpr double word_lsp_weight = 2.0;
   static const std::vector<CorpusSource> sources = {
       {"asterisk-core-sounds-en-wav", "/usr/share/asterisk/sounds/en_US_f_Allison", true, 1, false, "silence"},
       {"asterisk-core-sounds-es-wav", "/usr/share/asterisk/sounds/es_MX_f_Allison", true, 2, false, "silence"},
       {"asterisk-core-sounds-fr-wav", "/usr/share/asterisk/sounds/fr_CA_f_June", true, 3, true, "silence"},
       {"asterisk-core-sounds-it-wav", "/usr/share/asterisk/sounds/it_IT_m_Carlo", true, 4, false, "silence"},
       {"asterisk-core-sounds-ru-wav", "/usr/share/asterisk/sounds/ru_RU_f_IvrvoiceRU", true, 5, false, "silence"},
-      {"klettres-data", "/usr/share/klettres", false, 0, false, "", word_weight},
-      {"ktuberling-data", "/usr/share/ktuberling/sounds", false, 0, false, "", word_weight},
+      {"klettres-data", "/usr/share/klettres", false, 0, false, "", word_lsp_weight},
+      {"ktuberling-data", "/usr/share/ktuberling/sounds", false, 0, false, "", word_lsp_weight},
   };
   return sources;
 }
@@ -215,7 +215,7 @@ std::vector<Recording> list_corpus(const std::vector<CorpusSource>& sources) {
       Recording recording;
       recording.name = path;
       recording.package = source.package;
-      recording.weight = source.weight;
+      recording.lsp_weight = source.lsp_weight;
       if (source.voice_folder) {
         describe_voice_folder(fs::path(source.root).filename().string(), recording);
       } else {

@@ -24,7 +24,7 @@ struct CorpusSource {
   int collection;          // sources counted together by the every-tenth-file rule
   bool held_out_voice;     // every recording is held out
   std::string skipped_folder;  // a folder below the root that holds no speech (empty: none)
-  double weight = 1.0;     // training weight of each frame of its recordings, before voice balance
+  double lsp_weight = 1.0;  // weight of each frame of its recordings in the LSP training, beside voice balance
 };
 
 struct Recording {
@@ -36,7 +36,8 @@ struct Recording {
   std::string language{};  // folder code: en_US, fr_CA, de, sr@latin, ...
   Sex sex = Sex::unknown;
   CorpusSplit split = CorpusSplit::training;
-  double weight = 1.0;     // training weight of each of its frames: the source's, then voice_balance.h
+  double weight = 1.0;     // training weight of each of its frames (see voice_balance.h)
+  double lsp_weight = 1.0; // its source's factor on weight in the LSP training
 };
 
 // Every tenth file of a collection (positions 0, 10, 20, ... in its sorted
@@ -47,15 +48,16 @@ inline constexpr int validation_stride = 10;
 // in English, Spanish, French, Italian and Russian (the French voice held
 // out; each package a collection of its own, its silence/ folder skipped)
 // and the words of klettres-data and ktuberling-data (one collection, as the
-// codebooks were first trained on), sorted by root. The words weigh twice:
-// they come from some sixty voices, one per language, and at that weight the
-// books keep their fit to the words' held-out files while the prompts still
-// lower the distortion on the held-out voice.
+// codebooks were first trained on), sorted by root. In the LSP training the
+// words weigh twice: they come from some sixty voices, one per language, and at
+// that weight the LSP books keep their fit to the words' held-out files while
+// the prompts still lower the distortion on the held-out voice. (The pitch
+// tables code better on every held-out part without it.)
 const std::vector<CorpusSource>& corpus_sources();
 
 // sources: in. Lists, without samples, the audio files (.ogg, .opus, .wav) below each source's
 // root, sorted bytewise by path within each source, sources in the given
-// order, gives each file its source's weight, and assigns each file its split: held_out_voice for a held-out
+// order, gives each file its source's lsp_weight, and assigns each file its split: held_out_voice for a held-out
 // voice's source; otherwise held_out_files when the file's position among the
 // files of its collection (sources in the given order) is a multiple of
 // validation_stride, and training else. Unreadable roots are named on the

@@ -16,7 +16,7 @@ void balance_voices(std::vector<Recording>& recordings, double frame_cap) {
   }
   for (Recording& recording : recordings) {
     const long long frames = voice_frames[recording.voice];
-    if (frames > 0) recording.weight *= std::min(1.0, frame_cap / static_cast<double>(frames));
+    recording.weight = frames > 0 ? std::min(1.0, frame_cap / static_cast<double>(frames)) : 1.0;
   }
 }
 

@@ -1,8 +1,6 @@
 // Weights of the training recordings that keep any one voice from dominating
 // the training: a voice with more active speech than a cap weighs as if it had
 // just the cap, shared evenly by its frames; smaller voices weigh as they are.
-// The cap counts frames, and the result scales the weight a recording has
-// from its source.
 #pragma once
 
 #include <vector>
@@ -15,8 +13,8 @@ namespace g7231::training {
 // 10 minutes of active speech, about a quarter of the largest voice of the corpus.
 inline constexpr double voice_frame_cap = 20000.0;
 
-// recordings: in/out. Multiplies each recording's weight by min(1, frame_cap /
-// the number of active frames of all recordings of its voice).
+// recordings: in/out. Sets each recording's weight to min(1, frame_cap / the
+// number of active frames of all recordings of its voice).
 void balance_voices(std::vector<Recording>& recordings, double frame_cap);
 
 }  // namespace g7231::training

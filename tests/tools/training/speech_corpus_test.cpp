@@ -83,9 +83,9 @@ TEST(SpeechCorpus, ListsSourcesInOrderWithVoiceSexAndSplit) {
   }
   EXPECT_EQ(corpus[25].name, base + "game2/de/w6.ogg");
   EXPECT_EQ(corpus[25].package, "game2");
-  // Each recording takes its source's weight.
-  EXPECT_EQ(corpus[25].weight, 2.0);
-  EXPECT_EQ(corpus[15].weight, 1.0);
+  // Each recording takes its source's LSP weight.
+  EXPECT_EQ(corpus[25].lsp_weight, 2.0);
+  EXPECT_EQ(corpus[15].lsp_weight, 1.0);
   fs::remove_all(root);
 }
 

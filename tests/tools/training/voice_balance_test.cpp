@@ -19,14 +19,12 @@ TEST(VoiceBalance, CapsTheActiveFramesOfEachVoice) {
   std::vector<Recording> recordings = {loud("large", 10), loud("small", 5), loud("large", 30), loud("capped", 8)};
   recordings.push_back(Recording{"silent", std::vector<double>(3 * frame_length, 0.0)});
   recordings.back().voice = "silent";
-  recordings[2].weight = 2.0;  // from its source
-  recordings[4].weight = 2.0;
   balance_voices(recordings, 8.0);
   EXPECT_DOUBLE_EQ(recordings[0].weight, 0.2);  // 8 of the voice's 40 frames
   EXPECT_DOUBLE_EQ(recordings[1].weight, 1.0);  // below the cap: as it is
-  EXPECT_DOUBLE_EQ(recordings[2].weight, 0.4);  // the cap counts frames, not weight
+  EXPECT_DOUBLE_EQ(recordings[2].weight, 0.2);
   EXPECT_DOUBLE_EQ(recordings[3].weight, 1.0);  // exactly at the cap
-  EXPECT_DOUBLE_EQ(recordings[4].weight, 2.0);  // no active frames
+  EXPECT_DOUBLE_EQ(recordings[4].weight, 1.0);  // no active frames
 }
 
 }  // namespace
