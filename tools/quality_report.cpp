@@ -87,7 +87,7 @@ const char* const definitions[] = {
   "  every tenth file of each collection of the other voices (each asterisk-core-sounds package",
   "  on its own; klettres-data and ktuberling-data together), then by the sex the folder names",
   "  give: female (en_US and es_MX Allison, ru_RU IvrvoiceRU), male (it_IT Carlo), unknown (the",
-  "  game packages: the validation files the committed tables were first measured on).",
+  "  game packages: the validation files of the tables of version 1.0.0, trained on those alone).",
   "  'sample': samples/speech.pcm.",
 };
 
