@@ -52,7 +52,7 @@ const PartialTable* partial_table(const std::string& name) {
 bool read_tables(const std::string& path, std::vector<Imported>& imported) {
   DataFile file;
   std::string error;
-  if (!read_table_file(path, file, error)) {
+  if (!read_table_file(path, file, error, partial_declaration_fault)) {
     report(error);
     return false;
   }

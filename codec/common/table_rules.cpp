@@ -316,19 +316,26 @@ bool expected_shape(const std::string& name, std::string& type, int& rows, int& 
   return name == sharpening.offset_name || name == sharpening.gain_name;
 }
 
-std::vector<Fault> table_faults(const TextTable& table) {
-  Problems p{table, {}};
+// The fault of a declaration, without the table's name; empty when it fits.
+std::string declaration_fault(const TextTable& table) {
   std::string type;
   int rows = 0;
   int cols = 0;
-  if (!expected_shape(table.name, type, rows, cols)) {
-    p.add("not one of the nine partly known tables");
+  if (!expected_shape(table.name, type, rows, cols)) return "not one of the nine partly known tables";
+  if (table.type != type || table.rows != rows || table.cols != cols)
+    return "declared " + shape_text(table.type, table.rows, table.cols) + ", expected " + shape_text(type, rows, cols);
+  return "";
+}
+
+std::vector<Fault> table_faults(const TextTable& table) {
+  Problems p{table, {}};
+  const std::string declared = declaration_fault(table);
+  if (!declared.empty()) {
+    p.add(declared);
     return p.faults;
   }
-  if (table.type != type || table.rows != rows || table.cols != cols) {
-    p.add("declared " + shape_text(table.type, table.rows, table.cols) + ", expected " + shape_text(type, rows, cols));
-    return p.faults;
-  }
+  const int rows = table.rows;
+  const int cols = table.cols;
   const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols > 0 ? cols : 1);
   if (table.values.size() != count) {
     p.add(std::to_string(table.values.size()) + " values, expected " + std::to_string(count));
@@ -441,6 +448,11 @@ std::vector<std::string> partial_table_problems(const TextTable& table) {
   std::vector<std::string> messages;
   for (const Fault& fault : table_faults(table)) messages.push_back(fault.message);
   return messages;
+}
+
+std::string partial_declaration_fault(const TextTable& declared) {
+  const std::string fault = declaration_fault(declared);
+  return fault.empty() ? fault : declared.name + ": " + fault;
 }
 
 std::vector<std::string> partial_table_file_problems(const TableFile& file) {

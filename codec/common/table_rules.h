@@ -132,6 +132,12 @@ std::span<const PartialTable> partial_tables();
 // wrong shape or an unknown name is reported alone.
 std::vector<std::string> partial_table_problems(const TextTable& table);
 
+// declared: in, a table as declared. The fault of a declaration outside the
+// nine tables or with another type or shape than its table's; empty otherwise.
+// The loader and the importer read with this check, so that no more values are
+// kept than the nine tables hold.
+std::string partial_declaration_fault(const TextTable& declared);
+
 // file: in, a parsed table file. The faults of a file that is to hold only
 // some of the nine tables: every record and every other table, and the
 // partial_table_problems of each table, as "path:line: message" with the line

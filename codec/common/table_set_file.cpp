@@ -22,6 +22,10 @@ bool take_table(const TableFile& file, const char* name, Array& values, std::str
 
 // file: in, parsed; set, message: out, as load_table_set.
 bool fill_table_set(const TableFile& file, TableSet& set, std::string& message) {
+  if (file.tables.empty()) {
+    message = located_message(file.path, 0, "holds no table");
+    return false;
+  }
   const std::vector<std::string> problems = partial_table_file_problems(file);
   if (!problems.empty()) {
     message = problems.front();
@@ -46,12 +50,12 @@ bool fill_table_set(const TableFile& file, TableSet& set, std::string& message) 
 
 bool load_table_set(const std::string& path, TableSet& set, std::string& message) {
   TableFile file;
-  return read_table_file(path, file, message) && fill_table_set(file, set, message);
+  return read_table_file(path, file, message, partial_declaration_fault) && fill_table_set(file, set, message);
 }
 
-bool parse_table_set(const std::string& text, const std::string& path, TableSet& set, std::string& message) {
+bool parse_table_set(std::string_view text, const std::string& path, TableSet& set, std::string& message) {
   TableFile file;
-  return parse_table_text(text, path, file, message) && fill_table_set(file, set, message);
+  return parse_table_text(text, path, file, message, partial_declaration_fault) && fill_table_set(file, set, message);
 }
 
 }  // namespace g7231

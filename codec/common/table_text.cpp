@@ -1,10 +1,11 @@
 #include "codec/common/table_text.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <cstdio>
 #include <limits>
-#include <sstream>
+#include <memory>
 #include <system_error>
 
 namespace g7231 {
@@ -22,7 +23,10 @@ struct ParseState {
   TextTable* open_table = nullptr;   // the table whose values are being read
   std::size_t expected = 0;          // its number of values
   int row_width = 0;                 // its values per row in positions (0: one per row)
+  DeclarationCheck check = nullptr;  // judges each table as declared; may be null
 };
+
+std::string over_limit() { return "longer than the limit of " + std::to_string(table_text_limit) + " bytes"; }
 
 bool fail(ParseState& s, const std::string& message) {
   s.error = located_message(s.path, s.line, message);
@@ -82,7 +86,12 @@ bool read_table_line(ParseState& s, const std::vector<std::string>& words) {
       return fail(s, "bad size '" + words[i] + "'");
     sizes[i - 3] = static_cast<int>(size);
   }
-  s.file.tables.push_back(TextTable{words[1], words[2], sizes[0], sizes[1], {}, s.comment, s.line});
+  TextTable declared{words[1], words[2], sizes[0], sizes[1], {}, s.comment, s.line};
+  if (s.check != nullptr) {
+    const std::string fault = s.check(declared);
+    if (!fault.empty()) return fail(s, fault);
+  }
+  s.file.tables.push_back(std::move(declared));
   s.open_table = &s.file.tables.back();
   s.row_width = record != nullptr ? static_cast<int>(record->fields.size()) : sizes[1];
   s.expected = static_cast<std::size_t>(sizes[0]) * static_cast<std::size_t>(s.row_width > 0 ? s.row_width : 1);
@@ -128,7 +137,7 @@ bool read_values(ParseState& s, const std::vector<std::string>& words) {
 }
 
 // One line of the file, without its line break.
-bool read_line(ParseState& s, const std::string& line) {
+bool read_line(ParseState& s, std::string_view line) {
   const std::size_t hash = line.find('#');
   const std::vector<std::string> words = words_of(line.substr(0, hash));
   if (words.empty()) {
@@ -137,7 +146,7 @@ bool read_line(ParseState& s, const std::string& line) {
       s.at_top = false;
       s.comment.clear();
     } else if (s.open_table == nullptr) {
-      std::string note = line.substr(hash + 1);
+      std::string note(line.substr(hash + 1));
       if (!note.empty() && note[0] == ' ') note.erase(0, 1);
       s.comment.push_back(note);
     }
@@ -191,10 +200,16 @@ std::string located_message(const std::string& path, int line, const std::string
   return line > 0 ? path + ":" + std::to_string(line) + ": " + message : path + ": " + message;
 }
 
-std::vector<std::string> words_of(const std::string& text) {
-  std::istringstream in(text);
+std::vector<std::string> words_of(std::string_view text) {
   std::vector<std::string> words;
-  for (std::string word; in >> word;) words.push_back(word);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+    std::size_t end = pos;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    if (end > pos) words.emplace_back(text.substr(pos, end - pos));
+    pos = end;
+  }
   return words;
 }
 
@@ -255,15 +270,24 @@ std::string shape_text(const std::string& type, int rows, int cols) {
   return text;
 }
 
-bool parse_table_text(const std::string& text, const std::string& path, TableFile& file, std::string& error) {
+bool parse_table_text(std::string_view text, const std::string& path, TableFile& file, std::string& error,
+                      DeclarationCheck check) {
   file = TableFile{path, {}, {}, {}};
   ParseState s{path, file, error};
+  s.check = check;
+  if (text.size() > table_text_limit) return fail(s, over_limit());
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) {
+    s.line = 1;
+    for (std::size_t i = 0; i < nul; ++i) s.line += text[i] == '\n' ? 1 : 0;
+    return fail(s, "a NUL byte; a table file is text");
+  }
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t stop = text.find('\n', start);
-    if (stop == std::string::npos) stop = text.size();
-    std::string line = text.substr(start, stop - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (stop == std::string_view::npos) stop = text.size();
+    std::string_view line = text.substr(start, stop - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     start = stop + 1;
     ++s.line;
     if (!read_line(s, line)) return false;
@@ -278,19 +302,38 @@ bool parse_table_text(const std::string& text, const std::string& path, TableFil
   return true;
 }
 
-bool read_table_file(const std::string& path, TableFile& file, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = located_message(path, 0, "cannot open");
+bool read_table_text(const std::string& path, std::string& text, std::string& error) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (in == nullptr) {
+    error = located_message(path, 0, errno == EISDIR ? "is a directory" : "cannot open");
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = located_message(path, 0, "cannot read");
+  // Read in steps up to one byte past the limit: a file's stated size is not
+  // trusted, since pipes, devices and pseudo-files have none.
+  constexpr std::size_t step = std::size_t{1} << 16;
+  text.clear();
+  while (text.size() <= table_text_limit) {
+    const std::size_t have = text.size();
+    text.resize(have + step);
+    errno = 0;
+    const std::size_t got = std::fread(text.data() + have, 1, step, in.get());
+    text.resize(have + got);
+    if (got < step) break;
+  }
+  if (std::ferror(in.get())) {
+    error = located_message(path, 0, errno == EISDIR ? "is a directory" : "cannot read");
     return false;
   }
-  return parse_table_text(text.str(), path, file, error);
+  if (text.size() > table_text_limit) {
+    error = located_message(path, 0, over_limit());
+    return false;
+  }
+  return true;
+}
+
+bool read_table_file(const std::string& path, TableFile& file, std::string& error, DeclarationCheck check) {
+  std::string text;
+  return read_table_text(path, text, error) && parse_table_text(text, path, file, error, check);
 }
 
 const TextRecord* record_named(const TableFile& file, const std::string& name) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace g7231 {
@@ -42,7 +43,7 @@ struct TableFile {
 std::string located_message(const std::string& path, int line, const std::string& message);
 
 // The blank-separated words of text.
-std::vector<std::string> words_of(const std::string& text);
+std::vector<std::string> words_of(std::string_view text);
 
 // [-]digits
 bool is_int_token(const std::string& token);
@@ -62,15 +63,35 @@ std::string value_position(std::size_t index, int cols);
 // The declared type and shape as a table line writes them ("double 85 20").
 std::string shape_text(const std::string& type, int rows, int cols);
 
-// text: in, the contents of a table text file; path: in, its name in messages;
-// file: out; error: out. Parses text into file and returns true, or returns
-// false with error "path:line: message" at the first fault: a malformed
-// declaration, a bad value token (naming the table, row and entry), a wrong
-// number of values or a missing end.
-bool parse_table_text(const std::string& text, const std::string& path, TableFile& file, std::string& error);
+// The largest table text the reader takes, in bytes. A file of every table is
+// about 74 KB; the limit bounds the time and memory a hostile file can take.
+inline constexpr std::size_t table_text_limit = std::size_t{1} << 20;
 
-// Reads the file at path and parses it as parse_table_text does.
-bool read_table_file(const std::string& path, TableFile& file, std::string& error);
+// declared: in, a table as its declaration line states it, before any value is
+// read. Returns the fault to report ("name: ..."), or an empty string to read
+// the table's values.
+using DeclarationCheck = std::string (*)(const TextTable& declared);
+
+// text: in, the contents of a table text file, at most table_text_limit bytes;
+// path: in, its name in messages; file: out; error: out; check: in, optional.
+// Parses text into file and returns true, or returns false with error
+// "path:line: message" at the first fault: a NUL byte, a malformed declaration,
+// a declaration that check refuses, a bad value token (naming the table, row
+// and entry), a wrong number of values or a missing end. With a check, memory
+// stays proportional to the tables that check accepts.
+bool parse_table_text(std::string_view text, const std::string& path, TableFile& file, std::string& error,
+                      DeclarationCheck check = nullptr);
+
+// path: in; text: out; error: out. Reads the file at path, at most
+// table_text_limit bytes, and returns true, or returns false with error
+// "path: message" for a file that cannot be opened or read, a directory or
+// another file that is not a regular file, pipe or device, and a file longer
+// than the limit. Reading a pipe or a device may block.
+bool read_table_text(const std::string& path, std::string& text, std::string& error);
+
+// Reads the file at path as read_table_text does and parses it as
+// parse_table_text does.
+bool read_table_file(const std::string& path, TableFile& file, std::string& error, DeclarationCheck check = nullptr);
 
 // The record or table called name in file; nullptr when there is none.
 const TextRecord* record_named(const TableFile& file, const std::string& name);

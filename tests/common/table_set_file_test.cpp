@@ -67,24 +67,48 @@ TEST(TableSetFile, SubsetReplacesOnlyItsTables) {
 TEST(TableSetFile, FaultsAreRefusedWithTheirPlace) {
   ScratchDir dir;
   const std::string good = read_file(std::string(G7231_SOURCE_DIR) + "/tests/tables/import/taming_and_sharpening.tbl");
+  const std::string values_past_the_limit = "table taming_gain85 double 85\n" + std::string(table_text_limit, ' ');
   const struct {
     const char* name;
-    std::string text;  // empty: no file at all
-    const char* expected;
+    std::string path;  // a file of text when text is given
+    std::string text;
+    std::string expected;
   } cases[] = {
-      {"missing file", "", "missing.tbl"},
-      {"truncated", good.substr(0, good.find("end")), "missing end"},
-      {"value off its grid", "table taming_gain85 double 85\n" + std::string("0.1251 ") + "end\n", "taming_gain85"},
-      {"other table", "table cos_table double 1\n1.0 end\n", "cos_table"},
+      {"missing file", dir.path("missing.tbl"), "", dir.path("missing.tbl") + ": cannot open"},
+      {"directory", dir.path(""), "", ": is a directory"},
+      {"unreadable file", "/proc/self/mem", "", "/proc/self/mem: cannot read"},
+      {"empty file", dir.path("empty.tbl"), "\n", dir.path("empty.tbl") + ": holds no table"},
+      {"longer than the limit", dir.path("long.tbl"), values_past_the_limit, "longer than the limit of 1048576 bytes"},
+      {"truncated", dir.path("bad.tbl"), good.substr(0, good.find("end")), "missing end"},
+      {"value off its grid", dir.path("bad.tbl"), "table taming_gain85 double 85\n0.1251 end\n", "taming_gain85"},
+      {"other table", dir.path("bad.tbl"), "table cos_table double 1\n1.0 end\n",
+       "bad.tbl:1: cos_table: not one of the nine partly known tables"},
+      {"huge declaration", dir.path("bad.tbl"), "table taming_gain85 double 2147483647\n0.125\n",
+       "bad.tbl:1: taming_gain85: declared double 2147483647, expected double 85"},
   };
   for (const auto& c : cases) {
-    const std::string path = dir.path(c.text.empty() ? "missing.tbl" : "bad.tbl");
-    if (!c.text.empty()) write_file(path, c.text);
+    if (!c.text.empty()) write_file(c.path, c.text);
     auto set = std::make_unique<TableSet>();
     std::string message;
-    EXPECT_FALSE(load_table_set(path, *set, message)) << c.name;
+    EXPECT_FALSE(load_table_set(c.path, *set, message)) << c.name;
     EXPECT_NE(message.find(c.expected), std::string::npos) << c.name << ": " << message;
   }
+}
+
+// Text in memory is refused or accepted as the same text in a file.
+TEST(TableSetFile, TextInMemoryLoadsAsItsFile) {
+  const std::string path = std::string(G7231_SOURCE_DIR) + "/tests/tables/import/taming_and_sharpening.tbl";
+  const std::string text = read_file(path);
+  auto from_file = std::make_unique<TableSet>();
+  auto from_text = std::make_unique<TableSet>();
+  std::string message;
+  ASSERT_TRUE(load_table_set(path, *from_file, message)) << message;
+  ASSERT_TRUE(parse_table_set(text, path, *from_text, message)) << message;
+  EXPECT_EQ(std::memcmp(from_file.get(), from_text.get(), sizeof(TableSet)), 0);
+  EXPECT_FALSE(parse_table_set(std::string_view(text).substr(0, text.size() / 2), "half.tbl", *from_text, message));
+  EXPECT_EQ(message.rfind("half.tbl:", 0), 0u) << message;
+  EXPECT_FALSE(parse_table_set("", "empty.tbl", *from_text, message));
+  EXPECT_EQ(message, "empty.tbl: holds no table");
 }
 
 }  // namespace

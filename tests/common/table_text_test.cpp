@@ -78,7 +78,7 @@ TEST(TableTextReader, KeepsDeclarationsTokensCommentsAndLines) {
 TEST(TableTextReader, NamesTheLineTableRowAndEntryOfTheFirstFault) {
   struct Case {
     const char* fault;
-    const char* text;
+    std::string text;
     const char* message;
   };
   const Case cases[] = {
@@ -104,6 +104,7 @@ TEST(TableTextReader, NamesTheLineTableRowAndEntryOfTheFirstFault) {
       {"record table of two dimensions", "record R x\ntable a R 2 2\n", "t.tbl:2: record tables have one dimension"},
       {"record without fields", "record R\n", "t.tbl:1: record needs a name and at least one field"},
       {"unknown statement", "# c\ntabel a int 1\n", "t.tbl:2: expected 'record' or 'table', found 'tabel'"},
+      {"NUL byte", std::string("table a int 1\n1\n\0end\n", 20), "t.tbl:3: a NUL byte; a table file is text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);

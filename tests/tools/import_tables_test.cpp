@@ -136,8 +136,8 @@ TEST_F(ImportTables, RefusesFilesThatBreakAStatedShapeGridRowOrProperty) {
   const BadFile cases[] = {
       {"wrong shape", hand_written_with("sharpening_gain double 170", "sharpening_gain double 17 10"),
        "sharpening_gain: declared double 17 10, expected double 170"},
-      {"too few values", hand_written_with("taming_gain85 double 85", "taming_gain85 double 86"),
-       "taming_gain85: 85 values, expected 86"},
+      {"shape refused as declared", hand_written_with("taming_gain85 double 85", "taming_gain85 double 86"),
+       "taming_gain85: declared double 86, expected double 85"},
       {"table outside the nine", "table cos_table double 1\n1.0\nend\n",
        "cos_table: not one of the nine partly known tables"},
       {"taming off its grid", hand_written_with("0.179077", "0.179078"),
