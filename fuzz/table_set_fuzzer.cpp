@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "codec/common/table_set_file.h"
+#include "codec/table_files/table_set_file.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace g7231;

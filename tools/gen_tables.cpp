@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "codec/common/dimensions.h"
-#include "codec/common/table_rules.h"
+#include "codec/table_files/table_rules.h"
 #include "tools/training/lsp_codebook_rules.h"
 #include "tools/training/pitch_taming_rule.h"
 #include "tools/training/table_text.h"

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/common/table_rules.h"
-#include "codec/common/table_text.h"
+#include "codec/table_files/table_rules.h"
+#include "codec/table_files/table_text.h"
 #include "tools/training/table_text.h"
 
 namespace {

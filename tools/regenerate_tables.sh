@@ -26,7 +26,7 @@ build() {
   (cd "$root" && $cxx $flags -I. "$@" -o "$work/$tool")
 }
 # The codec's table reader and rules, and the tools' data file reading and writing.
-table_sources="codec/common/table_text.cpp codec/common/table_rules.cpp tools/training/table_text.cpp"
+table_sources="codec/table_files/table_text.cpp codec/table_files/table_rules.cpp tools/training/table_text.cpp"
 
 headers_only=0
 case "${1:-}" in
@@ -49,7 +49,7 @@ if [ "$headers_only" -eq 0 ]; then
   mkdir -p codec/tables/data
   "$work/gen_tables" codec/tables/data
 fi
-build tables_to_headers tools/tables_to_headers.cpp codec/common/table_text.cpp
+build tables_to_headers tools/tables_to_headers.cpp codec/table_files/table_text.cpp
 for data in codec/tables/data/*.tbl; do
   name=$(basename "$data" .tbl)
   "$work/tables_to_headers" "$data" "codec/tables/$name.h"

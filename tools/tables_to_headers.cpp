@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/common/table_text.h"
+#include "codec/table_files/table_text.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include <utility>
 #include <vector>
 
-#include "codec/common/table_rules.h"
+#include "codec/table_files/table_rules.h"
 #include "codec/common/table_set.h"
-#include "codec/common/table_text.h"
+#include "codec/table_files/table_text.h"
 #include "tools/training/lsp_training.h"
 #include "tools/training/pitch_training.h"
 #include "tools/training/speech_corpus.h"

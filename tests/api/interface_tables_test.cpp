@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/common/table_rules.h"
+#include "codec/table_files/table_rules.h"
 #include "g7231/g7231.h"
 #include "g7231/g7231.hpp"
 #include "tests/api/interface_support.h"

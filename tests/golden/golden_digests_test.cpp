@@ -20,7 +20,7 @@
 #include "codec/common/pcm_samples.h"
 #include "cli/frame_loops.h"
 #include "codec/common/rates.h"
-#include "codec/common/table_set_file.h"
+#include "codec/table_files/table_set_file.h"
 #include "codec/common/vector_path.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "tests/support/vector_paths.h"

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "codec/common/table_text.h"
+#include "codec/table_files/table_text.h"
 #include "codec/tables/analysis_tables.h"
 #include "codec/tables/fixed_codebook_tables.h"
 #include "codec/tables/lsp_tables.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/common/table_text.h"
+#include "codec/table_files/table_text.h"
 #include "tests/support/run_program.h"
 
 namespace g7231 {

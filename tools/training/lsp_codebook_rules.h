@@ -1,12 +1,12 @@
 // Writing the three LSP band codebooks from their rows on the grid, shared by
 // the table generator and the codebook training; their stated size, grid,
-// range and listed rows are in codec/common/table_rules.h.
+// range and listed rows are in codec/table_files/table_rules.h.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "codec/common/table_rules.h"
+#include "codec/table_files/table_rules.h"
 
 namespace g7231::training {
 

@@ -24,7 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "codec/common/table_rules.h"
+#include "codec/table_files/table_rules.h"
 
 namespace g7231::training {
 namespace {

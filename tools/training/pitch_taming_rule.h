@@ -5,7 +5,7 @@
 // and the pitch training.
 #pragma once
 
-#include "codec/common/table_rules.h"
+#include "codec/table_files/table_rules.h"
 
 namespace g7231::training {
 

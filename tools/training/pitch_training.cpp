@@ -43,7 +43,7 @@
 #include <sstream>
 #include <string>
 
-#include "codec/common/table_rules.h"
+#include "codec/table_files/table_rules.h"
 #include "tools/training/parallel_parts.h"
 #include "tools/training/pitch_search_data.h"
 #include "tools/training/pitch_sharpening.h"

@@ -1,14 +1,14 @@
 // Whole table data files (format: codec/tables/README.md) for the table
 // tools: read with the codec's reader, written in the generator's layout; a
 // fault ends the process. The exact decimals and the rules of the partly known
-// tables come from codec/common/table_rules.h.
+// tables come from codec/table_files/table_rules.h.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "codec/common/table_rules.h"
-#include "codec/common/table_text.h"
+#include "codec/table_files/table_rules.h"
+#include "codec/table_files/table_text.h"
 
 namespace g7231::training {
 

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "codec/common/dimensions.h"
-#include "codec/common/table_rules.h"
+#include "codec/table_files/table_rules.h"
 
 namespace g7231::training {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "codec/common/table_rules.h"
+#include "codec/table_files/table_rules.h"
 
 namespace g7231::training {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "codec/common/table_rules.h"
+#include "codec/table_files/table_rules.h"
 #include "codec/tables/pitch_gain_tables.h"
 #include "tests/support/speech_sample.h"
 #include "tools/training/pitch_search_data.h"

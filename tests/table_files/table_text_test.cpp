@@ -1,4 +1,4 @@
-#include "codec/common/table_text.h"
+#include "codec/table_files/table_text.h"
 
 #include <gtest/gtest.h>
 

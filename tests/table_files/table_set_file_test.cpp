@@ -1,6 +1,6 @@
 // Loading a table set from a table text file: the tables it holds replace the
 // compiled-in ones, and a faulty file is refused with the place of the fault.
-#include "codec/common/table_set_file.h"
+#include "codec/table_files/table_set_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "codec/common/table_rules.h"
-#include "codec/common/table_text.h"
+#include "codec/table_files/table_rules.h"
+#include "codec/table_files/table_text.h"
 #include "tests/support/run_program.h"
 #include "tools/training/table_text.h"
 

@@ -1,4 +1,4 @@
-#include "codec/common/table_rules.h"
+#include "codec/table_files/table_rules.h"
 
 #include <gtest/gtest.h>
 

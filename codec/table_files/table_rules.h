@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "codec/common/table_set.h"
-#include "codec/common/table_text.h"
+#include "codec/table_files/table_text.h"
 
 namespace g7231 {
 

@@ -1,9 +1,9 @@
-#include "codec/common/table_set_file.h"
+#include "codec/table_files/table_set_file.h"
 
 #include <vector>
 
-#include "codec/common/table_rules.h"
-#include "codec/common/table_text.h"
+#include "codec/table_files/table_rules.h"
+#include "codec/table_files/table_text.h"
 
 namespace g7231 {
 
