@@ -32,14 +32,11 @@
 namespace {
 
 using namespace g7231;
-using g7231::training::DataFile;
 using g7231::training::listed_grid_row;
 using g7231::training::lsp_codebook_values;
 using g7231::training::LspGridRow;
-using g7231::training::partial_tables_conform;
+using g7231::training::designed_tables_conform;
 using g7231::training::pitch_peak_gain;
-using g7231::training::Record;
-using g7231::training::Table;
 using g7231::training::taming_units;
 using g7231::training::write_data_file;
 
@@ -68,12 +65,12 @@ long long nearest_integer(long double x, const std::string& what)
 // ---------------------------------------------------------------------------
 // Table assembly helpers
 
-Table make_table(const std::string& name, const std::string& type, int rows, int cols,
+TextTable make_table(const std::string& name, const std::string& type, int rows, int cols,
                  std::vector<std::string> values, std::vector<std::string> comment, int fields = 1)
 {
     int count = rows * (cols == 0 ? 1 : cols) * fields;
     check(static_cast<int>(values.size()) == count, name + ": wrong number of values");
-    return Table{name, type, rows, cols, std::move(values), std::move(comment)};
+    return TextTable{name, type, rows, cols, std::move(values), std::move(comment)};
 }
 
 // Integer numerator of a decimal token on a grid of 1/denominator (the token
@@ -127,7 +124,7 @@ std::vector<std::string> lpc_window()
 
 // base_num/base_den raised to the powers 1..10, each written by `text`.
 template <typename Text>
-std::vector<std::string> power_table(i128 base_num, i128 base_den, Text text)
+std::vector<std::string> power_table(ExactInteger base_num, ExactInteger base_den, Text text)
 {
     std::vector<std::string> values;
     for (int i = 1; i <= 10; ++i) values.push_back(text(power(base_num, i), power(base_den, i)));
@@ -198,7 +195,7 @@ std::vector<std::vector<int>> lattice_points(int dimension, int limit)
 
 std::vector<std::string> lsp_codebook(const LspBookRules& band)
 {
-    const int lattice_rows = lsp_book_rows - static_cast<int>(band.listed_rows.size());
+    const int lattice_rows = lsp_band_rows - static_cast<int>(band.listed_rows.size());
     std::vector<std::vector<int>> points = lattice_points(band.dimension, 8);
     points.resize(static_cast<std::size_t>(lattice_rows));
     check(points.front() == std::vector<int>(static_cast<std::size_t>(band.dimension), 0),
@@ -218,15 +215,15 @@ std::vector<std::string> lsp_codebook(const LspBookRules& band)
         grid.push_back(row);
     }
     // Listed rows go to their row numbers; lattice points fill the rest in order.
-    std::vector<LspGridRow> rows(static_cast<std::size_t>(lsp_book_rows));
-    std::vector<bool> taken(static_cast<std::size_t>(lsp_book_rows), false);
+    std::vector<LspGridRow> rows(static_cast<std::size_t>(lsp_band_rows));
+    std::vector<bool> taken(static_cast<std::size_t>(lsp_band_rows), false);
     for (std::size_t k = 0; k < band.listed_rows.size(); ++k) {
-        const std::size_t index = static_cast<std::size_t>(band.listed_rows[k].first);
+        const std::size_t index = static_cast<std::size_t>(band.listed_rows[k].row);
         rows[index] = listed_grid_row(band, static_cast<int>(k));
         taken[index] = true;
     }
     std::size_t next = 0;
-    for (int r = 0; r < lsp_book_rows; ++r)
+    for (int r = 0; r < lsp_band_rows; ++r)
         if (!taken[static_cast<std::size_t>(r)]) rows[static_cast<std::size_t>(r)] = grid[next++];
     return lsp_codebook_values(band, rows);
 }
@@ -412,13 +409,6 @@ PitchBook pitch_book(const PitchBookPlan& plan)
     for (int r = 1; r < plan.rows; ++r)
         check(book.taming[static_cast<std::size_t>(r)] > book.taming[static_cast<std::size_t>(r - 1)],
               std::string(plan.name) + ": taming gains do not ascend");
-    long long largest = 0;
-    for (const Taps& row : book.rows) largest = std::max(largest, largest_tap(row));
-    check(largest == plan.largest_tap, std::string(plan.name) + ": largest tap not attained");
-    std::vector<Taps> sorted = book.rows;
-    std::sort(sorted.begin(), sorted.end());
-    check(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end(),
-          std::string(plan.name) + ": duplicate rows");
     return book;
 }
 
@@ -514,7 +504,7 @@ Sharpening sharpening(const PitchBook& book)
     auto moment = [&](int r, bool weighted) {
         long long m = 0;
         for (int k = 0; k < pitch_taps; ++k) m += (weighted ? k : 1) * std::llabs(book.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)]);
-        return static_cast<i128>(m);
+        return static_cast<ExactInteger>(m);
     };
     std::stable_sort(free_rows.begin(), free_rows.end(), [&](int a, int b) {
         return moment(a, true) * moment(b, false) > moment(b, true) * moment(a, false);
@@ -536,20 +526,13 @@ Sharpening sharpening(const PitchBook& book)
         if (sum <= peak_sum) {
             s.gain[static_cast<std::size_t>(r)] = static_cast<long long>(round_scaled(sharpening_peak_gain * sum, peak_sum, 0));
         } else {
-            i128 drop = static_cast<i128>(sharpening_peak_gain - top_gain) * (sum - peak_sum);
+            ExactInteger drop = static_cast<ExactInteger>(sharpening_peak_gain - top_gain) * (sum - peak_sum);
             s.gain[static_cast<std::size_t>(r)] =
                 sharpening_peak_gain - static_cast<long long>(round_scaled(drop, top_sum - peak_sum, 0));
         }
     }
     for (const SharpeningRow& k : rules.listed) s.gain[static_cast<std::size_t>(k.row)] = grid_value(k.gain, micro_scale);
 
-    for (int r = 0; r < rows; ++r) {
-        long long g = s.gain[static_cast<std::size_t>(r)];
-        check(g >= 0 && g <= sharpening_peak_gain, "sharpening gain out of range");
-        check(g < sharpening_peak_gain || r == sharpening_peak_row, "sharpening peak gain not unique");
-    }
-    check(s.gain[static_cast<std::size_t>(sharpening_peak_row)] == sharpening_peak_gain,
-          "sharpening peak gain not at its row");
     return s;
 }
 
@@ -578,13 +561,13 @@ const std::vector<std::string> provisional_preamble = {
     "table file and run tools/regenerate_tables.sh --import <file>.",
 };
 
-DataFile lsp_file()
+TableFile lsp_file()
 {
     const char* band_comments[] = {"LSP prediction residual codebook of LSPs 0..2 (provisional).",
                                    "LSP prediction residual codebook of LSPs 3..5 (provisional).",
                                    "LSP prediction residual codebook of LSPs 6..9 (provisional)."};
-    DataFile file{"lsp_tables.tbl", provisional_preamble, {}, {}};
-    file.records.push_back(Record{"LspBand", {"first", "count"},
+    TableFile file{"lsp_tables.tbl", provisional_preamble, {}, {}};
+    file.records.push_back(TextRecord{"LspBand", {"first", "count"},
                                   {"One band of the split LSP vector: its first LSP and its number of LSPs."}});
     file.tables.push_back(make_table("cos_table", "double", cos_table_size, 0, cosine_table(),
                                      {"One period of the cosine on the LSP grid:",
@@ -596,13 +579,13 @@ DataFile lsp_file()
     file.tables.push_back(make_table("lsp_band_layout", "LspBand", 3, 0, literal_values("0 3 3 3 6 4"),
                                      {"Split of the LSP vector into the three codebook bands."}, 2));
     for (int b = 0; b < 3; ++b)
-        file.tables.push_back(make_table(lsp_book_rules(b).name, "double", lsp_book_rows, lsp_book_rules(b).dimension,
+        file.tables.push_back(make_table(lsp_book_rules(b).name, "double", lsp_band_rows, lsp_book_rules(b).dimension,
                                          lsp_codebook(lsp_book_rules(b)),
                                          {band_comments[b], "Values on the 1/128 grid to 6 significant digits."}));
     return file;
 }
 
-DataFile pitch_and_fixed_files(DataFile* fixed_file)
+TableFile pitch_and_fixed_files(TableFile* fixed_file)
 {
     PitchBook book85 = pitch_book(pitch_book_plan(0));
     PitchBook book170 = pitch_book(pitch_book_plan(1));
@@ -611,7 +594,7 @@ DataFile pitch_and_fixed_files(DataFile* fixed_file)
     std::vector<std::string> taming85 = taming_values(book85);
     std::vector<std::string> taming170 = taming_values(book170);
 
-    DataFile file{"pitch_gain_tables.tbl", provisional_preamble, {}, {}};
+    TableFile file{"pitch_gain_tables.tbl", provisional_preamble, {}, {}};
     const std::vector<std::string> layout = {
         "Row layout: taps g0..g4 (g0 at the longest delay), -gi^2 for i = 0..4, then -gi*gj",
         "for (0,1) (0,2) (1,2) (0,3) (1,3) (2,3) (0,4) (1,4) (2,4) (3,4)."};
@@ -637,7 +620,7 @@ DataFile pitch_and_fixed_files(DataFile* fixed_file)
     for (int r = 0; r < 6; ++r)
         for (int j = 0; j < 30; ++j) comb.push_back(binomial(29 - j, 5 - r));
 
-    *fixed_file = DataFile{"fixed_codebook_tables.tbl", provisional_preamble, {}, {}};
+    *fixed_file = TableFile{"fixed_codebook_tables.tbl", provisional_preamble, {}, {}};
     fixed_file->tables.push_back(make_table(
         "fcb_gain_table", "double", 24, 0,
         literal_values("2.0 4.0 6.0 8.0 12.0 18.0 26.0 36.0 52.0 76.0 110.0 160.0 230.0 332.0 480.0 696.0 "
@@ -657,9 +640,9 @@ DataFile pitch_and_fixed_files(DataFile* fixed_file)
     return file;
 }
 
-DataFile analysis_file()
+TableFile analysis_file()
 {
-    DataFile file{"analysis_tables.tbl", generated_preamble, {}, {}};
+    TableFile file{"analysis_tables.tbl", generated_preamble, {}, {}};
     file.tables.push_back(make_table("lpc_window", "double", lpc_window_size, 0, lpc_window(),
                                      {"Hamming window 0.54 - 0.46 cos(2 pi n / 179) to six decimals;",
                                       "entries 51, 102, 141 and 156 are one unit of the last place off."}));
@@ -668,25 +651,25 @@ DataFile analysis_file()
         literal_values("0.999443 0.997775 0.995002 0.991132 0.986178 0.980157 0.973088 0.964995 0.955905 0.945847"),
         {"Autocorrelation lag window for lags 1..10."}));
     file.tables.push_back(make_table("bw_expand", "double", 10, 0,
-                                     power_table(994, 1000, [](i128 n, i128 d) { return significant_text(n, d, 7); }),
+                                     power_table(994, 1000, [](ExactInteger n, ExactInteger d) { return significant_text(n, d, 7); }),
                                      {"Bandwidth expansion factors 0.994^1..0.994^10 to 7 significant digits."}));
     file.tables.push_back(make_table("weight_zero_factors", "double", 10, 0,
-                                     power_table(9, 10, [](i128 n, i128 d) { return fixed_text(n, d, 8); }),
+                                     power_table(9, 10, [](ExactInteger n, ExactInteger d) { return fixed_text(n, d, 8); }),
                                      {"Perceptual weighting numerator factors 0.9^1..0.9^10 to eight decimals."}));
     file.tables.push_back(make_table("weight_pole_factors", "double", 10, 0,
-                                     power_table(1, 2, [](i128 n, i128 d) { return fixed_text(n, d, 10); }),
+                                     power_table(1, 2, [](ExactInteger n, ExactInteger d) { return fixed_text(n, d, 10); }),
                                      {"Perceptual weighting denominator factors 0.5^1..0.5^10."}));
     return file;
 }
 
-DataFile postfilter_file()
+TableFile postfilter_file()
 {
-    auto eight_digits = [](i128 n, i128 d) { return significant_text(n, d, 8); };
+    auto eight_digits = [](ExactInteger n, ExactInteger d) { return significant_text(n, d, 8); };
     std::vector<std::string> zero = power_table(13, 20, eight_digits);
     // 0.65^8 is stored two units of the last place above its rounded value.
     check(zero[7] == "0.031864481", "pf_zero_factors exception moved");
     zero[7] = "0.031864483";
-    DataFile file{"postfilter_tables.tbl", generated_preamble, {}, {}};
+    TableFile file{"postfilter_tables.tbl", generated_preamble, {}, {}};
     file.tables.push_back(make_table("pf_zero_factors", "double", 10, 0, zero,
                                      {"Formant postfilter numerator factors 0.65^1..0.65^10 to 8 significant",
                                       "digits; 0.65^8 is stored as 0.031864483."}));
@@ -697,9 +680,9 @@ DataFile postfilter_file()
     return file;
 }
 
-DataFile sid_file()
+TableFile sid_file()
 {
-    DataFile file{"sid_gain_tables.tbl", generated_preamble, {}, {}};
+    TableFile file{"sid_gain_tables.tbl", generated_preamble, {}, {}};
     file.tables.push_back(make_table("sid_gain_norm", "double", 4, 0, literal_values("0.008333 61.6815 30.84075 20.6145"),
                                      {"SID gain normalisation by the number of summed energies."}));
     file.tables.push_back(make_table("sid_gain_thresholds", "double", 3, 0, literal_values("1024.0 9216.0 115617.0"),
@@ -709,9 +692,9 @@ DataFile sid_file()
     return file;
 }
 
-DataFile vad_file()
+TableFile vad_file()
 {
-    DataFile file{"vad_tables.tbl", generated_preamble, {}, {}};
+    TableFile file{"vad_tables.tbl", generated_preamble, {}, {}};
     file.tables.push_back(make_table(
         "vad_thresholds", "double", 11, 0,
         literal_values("9170.0 9170.0 9170.0 9170.0 10289.0 11544.0 12953.0 14533.0 16306.0 18296.0 20529.0"),
@@ -719,11 +702,11 @@ DataFile vad_file()
     return file;
 }
 
-// Ends the process unless each partly known table of file keeps its stated
-// rows and properties; every departure is printed.
-void check_partial_tables(const DataFile& file)
+// Ends the process unless each designed table of file keeps its stated and
+// training rules; every departure is printed.
+void check_partial_tables(const TableFile& file)
 {
-    check(partial_tables_conform(file, "gen_tables"), file.path + ": a provisional table breaks a stated row or property");
+    check(designed_tables_conform(file, "gen_tables"), file.path + ": a provisional table breaks a stated row or property");
 }
 
 }  // namespace
@@ -735,9 +718,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string directory = argv[1];
-    DataFile fixed_file;
-    DataFile pitch_file = pitch_and_fixed_files(&fixed_file);
-    const DataFile lsp = lsp_file();
+    TableFile fixed_file;
+    TableFile pitch_file = pitch_and_fixed_files(&fixed_file);
+    const TableFile lsp = lsp_file();
     check_partial_tables(lsp);
     check_partial_tables(pitch_file);
     check_partial_tables(fixed_file);

@@ -1,4 +1,4 @@
-// Imports values of the partly known tables from table text files written by
+// Imports values of the designed tables from table text files written by
 // hand (format: codec/tables/README.md) into the table data files.
 //
 // Usage: import_tables <data dir> <table file>...
@@ -6,9 +6,10 @@
 //
 // A table file may hold any of lsp_cb_band0..2, pitch_gain_cb85,
 // pitch_gain_cb170, taming_gain85, taming_gain170, sharpening_lag_offset and
-// sharpening_gain. Each table is checked against its stated type and shape,
-// grid, listed rows and properties; every departure is reported with the
-// table, row and entry at fault. Only when every table passes are they written,
+// sharpening_gain. Each table is checked against its stated rules (type and
+// shape, grid, listed rows and properties; table_description.h) and nothing
+// more; every departure is reported with the table, row and entry at fault.
+// A departure from a training rule only (a repeated codebook row) is noted. Only when every table passes are they written,
 // in canonical form, over the same tables in the data files of <data dir>
 // (which keep their other tables); with --check nothing is written. The
 // headers are rebuilt from the data files afterwards
@@ -36,21 +37,15 @@ const std::string imported_mark = "(imported)";
 
 struct Imported {
   std::string source;  // path of the table file
-  Table table;
+  TextTable table;
 };
 
 void report(const std::string& message) { std::fprintf(stderr, "import_tables: %s\n", message.c_str()); }
 
-const PartialTable* partial_table(const std::string& name) {
-  for (const PartialTable& t : partial_tables())
-    if (name == t.name) return &t;
-  return nullptr;
-}
-
 // Reads and checks the tables of one file, appending them to imported.
 // Returns false when a problem was reported.
 bool read_tables(const std::string& path, std::vector<Imported>& imported) {
-  DataFile file;
+  TableFile file;
   std::string error;
   if (!read_table_file(path, file, error, partial_declaration_fault)) {
     report(error);
@@ -58,14 +53,19 @@ bool read_tables(const std::string& path, std::vector<Imported>& imported) {
   }
   std::vector<std::string> problems = partial_table_file_problems(file);
   if (file.tables.empty()) problems.push_back(located_message(path, 0, "holds no table"));
-  for (const Table& table : file.tables) {
+  for (const TextTable& table : file.tables) {
     for (const Imported& earlier : imported)
       if (earlier.table.name == table.name)
         problems.push_back(located_message(path, table.line, table.name + ": also given in " + earlier.source));
     imported.push_back(Imported{path, table});
   }
   for (const std::string& problem : problems) report(problem);
-  return problems.empty();
+  if (!problems.empty()) return false;
+  for (const TextTable& table : file.tables)
+    for (const std::string& note : training_rule_problems(table))
+      std::printf("import_tables: %s: %s (breaks only a training rule of the generator and the training)\n",
+                  path.c_str(), note.c_str());
+  return true;
 }
 
 // comment: in/out. Marks a table comment as imported in place of provisional or trained.
@@ -86,12 +86,12 @@ void mark_imported(std::vector<std::string>& comment) {
 // Writes the imported tables over their namesakes in the data files of directory.
 void merge(const std::string& directory, const std::vector<Imported>& imported) {
   std::set<std::string> files;
-  for (const Imported& i : imported) files.insert(partial_table(i.table.name)->data_file);
+  for (const Imported& i : imported) files.insert(designed_table(i.table.name)->data_file);
   for (const std::string& name : files) {
-    DataFile file = read_data_file(directory + "/" + name);
+    TableFile file = read_data_file(directory + "/" + name);
     for (const Imported& i : imported) {
-      if (name != partial_table(i.table.name)->data_file) continue;
-      Table& target = find_table(file, i.table.name);
+      if (name != designed_table(i.table.name)->data_file) continue;
+      TextTable& target = find_table(file, i.table.name);
       if (target.type != i.table.type || target.rows != i.table.rows || target.cols != i.table.cols)
         table_failure(name + ": " + target.name + " has another shape than the imported table");
       target.values = canonical_partial_table(i.table).values;

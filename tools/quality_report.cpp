@@ -36,6 +36,7 @@
 #include "codec/common/lsp_quantizer.h"
 #include "codec/common/pcm_samples.h"
 #include "codec/common/rates.h"
+#include "codec/table_files/compiled_table_set.h"
 #include "codec/table_files/table_set_file.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"

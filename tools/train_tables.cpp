@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/table_files/compiled_table_set.h"
 #include "codec/table_files/table_rules.h"
 #include "codec/common/table_set.h"
 #include "codec/table_files/table_text.h"
@@ -69,7 +70,7 @@ long long grid_integer(double value, long long scale, const std::string& what) {
   return n;
 }
 
-void mark_trained(Table& table) {
+void mark_trained(TextTable& table) {
   const std::string provisional = "(provisional)";
   for (std::string& line : table.comment) {
     const std::size_t at = line.find(provisional);
@@ -105,24 +106,24 @@ std::vector<std::string> grid_text(const double* values, int count, long long sc
   return text;
 }
 
-void replace_values(DataFile& file, const std::string& name, std::vector<std::string> values) {
-  Table& table = find_table(file, name);
+void replace_values(TableFile& file, const std::string& name, std::vector<std::string> values) {
+  TextTable& table = find_table(file, name);
   const std::size_t expected = static_cast<std::size_t>(table.rows) * static_cast<std::size_t>(table.cols > 0 ? table.cols : 1);
   if (values.size() != expected) table_failure(name + ": wrong number of values");
   table.values = std::move(values);
   mark_trained(table);
 }
 
-DataFile trained_lsp_file(const DataFile& provisional, const LspCodebooks& trained) {
-  DataFile file = provisional;
+TableFile trained_lsp_file(const TableFile& provisional, const LspCodebooks& trained) {
+  TableFile file = provisional;
   file.preamble = trained_preamble;
   write_lsp_codebooks(file, trained);
   for (int b = 0; b < lsp_band_count; ++b) mark_trained(find_table(file, lsp_book_rules(b).name));
   return file;
 }
 
-DataFile trained_pitch_gain_file(const DataFile& provisional, const PitchTables& pitch) {
-  DataFile file = provisional;
+TableFile trained_pitch_gain_file(const TableFile& provisional, const PitchTables& pitch) {
+  TableFile file = provisional;
   file.preamble = trained_preamble;
   replace_values(file, "pitch_gain_cb85", pitch_book_text(pitch.cb85, pitch_cb85_rows, "pitch_gain_cb85"));
   replace_values(file, "pitch_gain_cb170", pitch_book_text(pitch.cb170, pitch_cb170_rows, "pitch_gain_cb170"));
@@ -131,8 +132,8 @@ DataFile trained_pitch_gain_file(const DataFile& provisional, const PitchTables&
   return file;
 }
 
-DataFile trained_fixed_codebook_file(const DataFile& provisional, const PitchTables& pitch) {
-  DataFile file = provisional;
+TableFile trained_fixed_codebook_file(const TableFile& provisional, const PitchTables& pitch) {
+  TableFile file = provisional;
   file.preamble = trained_preamble;
   std::vector<std::string> offsets;
   for (int offset : pitch.sharpening_lag_offset) offsets.push_back(std::to_string(offset));
@@ -154,14 +155,14 @@ void print_distortion(const char* label, const DistortionStats& stats) {
 }
 
 template <typename Array>
-void take_values(const DataFile& file, const char* name, Array& values) {
+void take_values(const TableFile& file, const char* name, Array& values) {
   std::string error;
   if (!table_values(find_table(file, name), values, error)) table_failure(error);
 }
 
 // The table set of the nine tables in the given files (lsp_tables.tbl,
 // pitch_gain_tables.tbl, fixed_codebook_tables.tbl), layouts derived.
-TableSet table_set_of(const DataFile& lsp, const DataFile& pitch, const DataFile& fixed) {
+TableSet table_set_of(const TableFile& lsp, const TableFile& pitch, const TableFile& fixed) {
   TableSet set = compiled_table_set();
   take_values(lsp, "lsp_cb_band0", set.lsp_cb_band0);
   take_values(lsp, "lsp_cb_band1", set.lsp_cb_band1);
@@ -200,9 +201,9 @@ int main(int argc, char** argv) {
               seconds_since(stage));
   std::fflush(stdout);
 
-  const DataFile lsp_file = read_data_file(provisional_dir + "/lsp_tables.tbl");
-  const DataFile pitch_file = read_data_file(provisional_dir + "/pitch_gain_tables.tbl");
-  const DataFile fixed_file = read_data_file(provisional_dir + "/fixed_codebook_tables.tbl");
+  const TableFile lsp_file = read_data_file(provisional_dir + "/lsp_tables.tbl");
+  const TableFile pitch_file = read_data_file(provisional_dir + "/pitch_gain_tables.tbl");
+  const TableFile fixed_file = read_data_file(provisional_dir + "/fixed_codebook_tables.tbl");
   const TableSet provisional = table_set_of(lsp_file, pitch_file, fixed_file);
   TableSet coding = provisional;
 
@@ -232,13 +233,13 @@ int main(int argc, char** argv) {
   }
 
   // Every file is checked before any is written, so a failure leaves the tables as they were.
-  const std::vector<DataFile> files = {trained_lsp_file(lsp_file, trained),
+  const std::vector<TableFile> files = {trained_lsp_file(lsp_file, trained),
                                        trained_pitch_gain_file(pitch_file, pitch),
                                        trained_fixed_codebook_file(fixed_file, pitch)};
   bool clean = true;
-  for (const DataFile& file : files) clean = partial_tables_conform(file, "train_tables") && clean;
+  for (const TableFile& file : files) clean = designed_tables_conform(file, "train_tables") && clean;
   if (!clean) return 1;
-  for (const DataFile& file : files) write_data_file(out_dir, file);
+  for (const TableFile& file : files) write_data_file(out_dir, file);
 
   std::printf("train_tables: %.1f s\n", seconds_since(start));
   return 0;

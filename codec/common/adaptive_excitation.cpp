@@ -6,7 +6,6 @@ namespace g7231 {
 
 namespace {
 
-constexpr int pitch_taps = 5;
 // Residual entries before the subframe's first sample at the lag: delays lag + 2 and lag + 1.
 constexpr int residual_lead = 2;
 

@@ -18,7 +18,15 @@ inline constexpr int max_pitch_lag = 142;       // largest open-loop lag the enc
 inline constexpr int max_lag_code = 123;        // 7-bit lag code carries lags 18..141
 inline constexpr int coded_frame_bytes = 24;    // longest coded frame
 inline constexpr int fcb_gain_levels = 24;
-inline constexpr int pitch_gain_row_length = 20;
+// A pitch gain codebook row: the taps g0..g4 (g0 at the longest delay), then
+// -gi^2 for i = 0..4, then -gi*gj for the tap pairs (i, j) in pitch_tap_pairs.
+inline constexpr int pitch_taps = 5;
+inline constexpr int pitch_row_squares = pitch_taps;       // first -gi^2 entry
+inline constexpr int pitch_row_products = 2 * pitch_taps;  // first -gi*gj entry
+inline constexpr int pitch_tap_pair_count = 10;
+inline constexpr int pitch_tap_pairs[pitch_tap_pair_count][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3},
+                                                                 {2, 3}, {0, 4}, {1, 4}, {2, 4}, {3, 4}};
+inline constexpr int pitch_gain_row_length = pitch_row_products + pitch_tap_pair_count;  // 20
 inline constexpr int pitch_cb85_rows = 85;
 inline constexpr int pitch_cb170_rows = 170;
 inline constexpr int pitch_cb85_lag_limit = 58; // base lags below this use the 85-row book at 6.3 kbit/s

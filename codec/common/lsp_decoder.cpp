@@ -13,10 +13,8 @@ constexpr int band_index_bits = 8;
 constexpr int band_index_mask = 0xff;
 constexpr int band_count = 3;
 
-// Prediction factor and minimum LSP gap: normal frames, and erased frames, which lean
+// Minimum LSP gap: normal frames, and erased frames, which lean
 // harder on the previous vector and keep the lines further apart.
-constexpr double prediction_factor = 0.375;
-constexpr double erased_prediction_factor = 0.71875;
 constexpr double min_gap = 2.0;
 constexpr double erased_min_gap = 4.0;
 constexpr double gap_tolerance = 0.03125;
@@ -65,7 +63,7 @@ void product_polynomial(double c[6], double p0, double p1, double q0, double q1,
 void lsp_dequantize(const TableSet& tables, double lsp[lpc_order], const double prev_lsp[lpc_order],
                     int lsp_index, int erased) {
   const double gap = erased != 0 ? erased_min_gap : min_gap;
-  const double factor = erased != 0 ? erased_prediction_factor : prediction_factor;
+  const double factor = erased != 0 ? lsp_erased_prediction_factor : lsp_prediction_factor;
   const auto index = erased != 0 ? 0u : static_cast<unsigned>(lsp_index);
 
   for (int band = band_count - 1; band >= 0; --band) {

@@ -6,6 +6,12 @@
 
 namespace g7231 {
 
+// Share of the previous decoded vector's deviation from the mean LSP vector
+// (lsp_dc) that predicts the next: in the quantiser, the decoder, and for an
+// erased frame.
+inline constexpr double lsp_prediction_factor = 0.375;
+inline constexpr double lsp_erased_prediction_factor = 0.71875;
+
 // tables: in, the LSP band codebooks; lsp: out, 10 decoded values; prev_lsp: in,
 // previous decoded vector; lsp_index: in, 24-bit index; erased: in, nonzero decodes
 // from the prediction alone.

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "codec/common/lanes.h"
+#include "codec/common/lsp_decoder.h"
 #include "codec/tables/lsp_tables.h"
 
 namespace g7231 {
@@ -15,7 +16,6 @@ namespace {
 // ever picks a row 0..255, so the index stays valid.
 static_assert(std::numeric_limits<double>::is_iec559, "division by zero must yield infinity");
 
-constexpr double prediction_factor = 0.375;
 constexpr int band_count = lsp_band_count;
 constexpr int band_index_bits = 8;
 constexpr int max_band_size = 4;
@@ -117,7 +117,7 @@ int lsp_quantize(VectorPath path, const TableSet& tables, double lsp[lpc_order],
   double weights[lpc_order];
   lsp_weights(lsp, weights);
   for (int i = 0; i < lpc_order; ++i) {
-    lsp[i] = (lsp[i] - lsp_dc[i]) - prediction_factor * (prev_lsp[i] - lsp_dc[i]);
+    lsp[i] = (lsp[i] - lsp_dc[i]) - lsp_prediction_factor * (prev_lsp[i] - lsp_dc[i]);
   }
   return lsp_vq_search(path, tables, lsp, weights);
 }

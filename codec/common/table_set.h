@@ -6,12 +6,14 @@
 #pragma once
 
 #include "codec/common/dimensions.h"
+#include "codec/tables/lsp_tables.h"
 
 namespace g7231 {
 
 inline constexpr int lsp_band_rows = 256;
 inline constexpr int lsp_band_count = 3;
-inline constexpr int lsp_band_width[lsp_band_count] = {3, 3, 4};
+inline constexpr int lsp_band_width[lsp_band_count] = {lsp_band_layout[0].count, lsp_band_layout[1].count,
+                                                       lsp_band_layout[2].count};
 
 // The gain search scores the rows of a pitch gain codebook sixteen at a time: the
 // derived layout holds each codebook in blocks of that many rows.
@@ -20,9 +22,9 @@ inline constexpr int cb85_gain_blocks = (pitch_cb85_rows + gain_block_rows - 1) 
 inline constexpr int cb170_gain_blocks = (pitch_cb170_rows + gain_block_rows - 1) / gain_block_rows;
 
 struct TableSet {
-  double lsp_cb_band0[lsp_band_rows][3];                      // LSPs 0..2
-  double lsp_cb_band1[lsp_band_rows][3];                      // LSPs 3..5
-  double lsp_cb_band2[lsp_band_rows][4];                      // LSPs 6..9
+  double lsp_cb_band0[lsp_band_rows][lsp_band_width[0]];      // LSPs 0..2
+  double lsp_cb_band1[lsp_band_rows][lsp_band_width[1]];      // LSPs 3..5
+  double lsp_cb_band2[lsp_band_rows][lsp_band_width[2]];      // LSPs 6..9
   double pitch_gain_cb85[pitch_cb85_rows][pitch_gain_row_length];
   double pitch_gain_cb170[pitch_cb170_rows][pitch_gain_row_length];
   double taming_gain85[pitch_cb85_rows];
@@ -56,9 +58,6 @@ constexpr void derive_table_layouts(TableSet& set) {
   block_gain_rows(set.pitch_gain_cb85_blocks, set.pitch_gain_cb85);
   block_gain_rows(set.pitch_gain_cb170_blocks, set.pitch_gain_cb170);
 }
-
-// The trained set the library is built with.
-const TableSet& compiled_table_set();
 
 // A pitch gain codebook of a set together with its taming gains.
 struct PitchGainCodebook {

@@ -1,6 +1,7 @@
 #include "codec/decoder/decoder_channel.h"
 
 #include "codec/common/rates.h"
+#include "codec/table_files/compiled_table_set.h"
 
 namespace g7231 {
 

@@ -8,7 +8,6 @@ namespace g7231 {
 
 namespace {
 
-constexpr int pitch_taps = 5;
 constexpr int even_candidates = 3;  // lags b - 1 .. b + 1
 constexpr int odd_candidates = max_pitch_candidates;  // lags b - 1 .. b + 2
 constexpr int max_even_base_lag = 140;
@@ -24,14 +23,12 @@ constexpr int cb85_step = 4;
 constexpr int cb170_floor = 93;
 constexpr int cb170_step = 8;
 
-// Layout of a candidate's correlation vector, matching a codebook row.
-constexpr int target_corr_first = 0;    // <target, Fi>, i = 0..4
-constexpr int energy_first = 5;         // 0.5 <Fi, Fi>, i = 0..4
-constexpr int cross_first = 10;         // <Fj, Fi> in row order
-constexpr int cross_pairs = 10;
-// (j, i) of entries 10..19.
-constexpr int cross_pair[cross_pairs][2] = {{1, 0}, {2, 0}, {2, 1}, {3, 0}, {3, 1},
-                                            {3, 2}, {4, 0}, {4, 1}, {4, 2}, {4, 3}};
+// Layout of a candidate's correlation vector, matching a codebook row
+// (dimensions.h): <target, Fi>, then 0.5 <Fi, Fi>, then <Fj, Fi> for each tap pair (i, j).
+constexpr int target_corr_first = 0;
+constexpr int energy_first = pitch_row_squares;
+constexpr int cross_first = pitch_row_products;
+constexpr int cross_pairs = pitch_tap_pair_count;
 
 // residual: out, 64 entries, lane k the pitch residual of lag first_lag + k;
 // history: in, excitation_history; first_lag: in, 17..140.
@@ -110,7 +107,7 @@ constexpr int conv_block = 6;  // filtered outputs per register block; divides s
   }
   Lanes cross[cross_pairs] = {};
   for (int n = 0; n < subframe_length; ++n) {
-    for (int p = 0; p < cross_pairs; ++p) cross[p] += f[cross_pair[p][0]][n] * f[cross_pair[p][1]][n];
+    for (int p = 0; p < cross_pairs; ++p) cross[p] += f[pitch_tap_pairs[p][1]][n] * f[pitch_tap_pairs[p][0]][n];
   }
   Lanes half;
   broadcast_lanes(half, 0.5);

@@ -1,6 +1,9 @@
 #include "codec/table_files/table_set_file.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "codec/table_files/compiled_table_set.h"
 
 #include "codec/table_files/table_rules.h"
 #include "codec/table_files/table_text.h"
@@ -9,15 +12,21 @@ namespace g7231 {
 
 namespace {
 
-// Copies the table called name, when file holds it, into values.
-template <typename Array>
-bool take_table(const TableFile& file, const char* name, Array& values, std::string& message) {
-  const TextTable* table = table_named(file, name);
-  if (table == nullptr) return true;
+// Copies the table's values from file into their place in set.
+template <typename Number>
+bool take_table(const std::string& path, const TextTable& table, const DesignedTable& designed, Number* (*row_of)(TableSet&, int),
+                TableSet& set, std::string& message) {
+  const std::size_t width = designed.cols > 0 ? static_cast<std::size_t>(designed.cols) : 1;
+  std::vector<Number> values(static_cast<std::size_t>(designed.rows) * width);
   std::string error;
-  if (table_values(*table, values, error)) return true;
-  message = located_message(file.path, table->line, error);
-  return false;
+  if (!table_values(table, designed.rows, designed.cols, values.data(), error)) {
+    message = located_message(path, table.line, error);
+    return false;
+  }
+  for (int r = 0; r < designed.rows; ++r)
+    std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r) * width), width,
+                row_of(set, r));
+  return true;
 }
 
 // file: in, parsed; set, message: out, as load_table_set.
@@ -32,16 +41,12 @@ bool fill_table_set(const TableFile& file, TableSet& set, std::string& message) 
     return false;
   }
   set = compiled_table_set();
-  const bool taken = take_table(file, "lsp_cb_band0", set.lsp_cb_band0, message) &&
-                     take_table(file, "lsp_cb_band1", set.lsp_cb_band1, message) &&
-                     take_table(file, "lsp_cb_band2", set.lsp_cb_band2, message) &&
-                     take_table(file, "pitch_gain_cb85", set.pitch_gain_cb85, message) &&
-                     take_table(file, "pitch_gain_cb170", set.pitch_gain_cb170, message) &&
-                     take_table(file, "taming_gain85", set.taming_gain85, message) &&
-                     take_table(file, "taming_gain170", set.taming_gain170, message) &&
-                     take_table(file, "sharpening_lag_offset", set.sharpening_lag_offset, message) &&
-                     take_table(file, "sharpening_gain", set.sharpening_gain, message);
-  if (!taken) return false;
+  for (const TextTable& table : file.tables) {
+    const DesignedTable& designed = *designed_table(table.name);
+    const bool taken = designed.is_int ? take_table(file.path, table, designed, designed.int_row, set, message)
+                                       : take_table(file.path, table, designed, designed.double_row, set, message);
+    if (!taken) return false;
+  }
   derive_table_layouts(set);
   return true;
 }

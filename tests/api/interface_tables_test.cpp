@@ -29,7 +29,7 @@ const std::string source_dir = G7231_SOURCE_DIR;
 std::string write_committed_tables(const ScratchDir& dir) {
   TableFile nine;
   nine.path = "nine.tbl";
-  for (const PartialTable& t : partial_tables()) {
+  for (const DesignedTable& t : designed_tables) {
     const TableFile file = training::read_data_file(source_dir + "/codec/tables/data/" + t.data_file);
     nine.tables.push_back(training::find_table(file, t.name));
   }

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "codec/common/rates.h"
+#include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/pitch_gain_tables.h"
 #include "codec/common/table_set.h"
 #include "tests/support/vector_paths.h"

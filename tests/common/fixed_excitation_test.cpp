@@ -6,6 +6,7 @@
 
 #include "codec/common/rates.h"
 #include "codec/common/table_set.h"
+#include "codec/table_files/compiled_table_set.h"
 
 namespace g7231 {
 namespace {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/lsp_tables.h"
 #include "codec/common/table_set.h"
 

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "codec/common/lsp_decoder.h"
+#include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/lsp_tables.h"
 #include "codec/common/table_set.h"
 #include "tests/support/vector_paths.h"

@@ -1,5 +1,4 @@
-// The table set: the compiled-in set holds the committed tables, and channels
-// code with whatever set they refer to.
+// The table set: channels code with whatever set they refer to.
 #include "codec/common/table_set.h"
 
 #include <gtest/gtest.h>
@@ -13,27 +12,11 @@
 #include "codec/encoder/encoder_channel.h"
 #include "codec/encoder/encoder_pipeline.h"
 #include "codec/common/rates.h"
-#include "codec/tables/fixed_codebook_tables.h"
-#include "codec/tables/lsp_tables.h"
-#include "codec/tables/pitch_gain_tables.h"
+#include "codec/table_files/compiled_table_set.h"
 #include "tests/support/speech_sample.h"
 
 namespace g7231 {
 namespace {
-
-TEST(TableSet, CompiledSetHoldsTheCommittedTables) {
-  const TableSet& t = compiled_table_set();
-  EXPECT_EQ(std::memcmp(t.lsp_cb_band0, lsp_cb_band0, sizeof lsp_cb_band0), 0);
-  EXPECT_EQ(std::memcmp(t.lsp_cb_band1, lsp_cb_band1, sizeof lsp_cb_band1), 0);
-  EXPECT_EQ(std::memcmp(t.lsp_cb_band2, lsp_cb_band2, sizeof lsp_cb_band2), 0);
-  EXPECT_EQ(std::memcmp(t.pitch_gain_cb85, pitch_gain_cb85, sizeof pitch_gain_cb85), 0);
-  EXPECT_EQ(std::memcmp(t.pitch_gain_cb170, pitch_gain_cb170, sizeof pitch_gain_cb170), 0);
-  EXPECT_EQ(std::memcmp(t.taming_gain85, taming_gain85, sizeof taming_gain85), 0);
-  EXPECT_EQ(std::memcmp(t.taming_gain170, taming_gain170, sizeof taming_gain170), 0);
-  EXPECT_EQ(std::memcmp(t.sharpening_lag_offset, sharpening_lag_offset, sizeof sharpening_lag_offset), 0);
-  EXPECT_EQ(std::memcmp(t.sharpening_gain, sharpening_gain, sizeof sharpening_gain), 0);
-  for (int band = 0; band < lsp_band_count; ++band) EXPECT_EQ(lsp_band_width[band], lsp_band_layout[band].count);
-}
 
 // Codes the speech sample at rate with tables and decodes it with the same set;
 // returns the coded bytes followed by the decoded samples.

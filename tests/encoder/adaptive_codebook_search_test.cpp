@@ -16,6 +16,7 @@
 #include "codec/common/rates.h"
 #include "codec/common/table_set.h"
 #include "codec/encoder/pitch_taming.h"
+#include "codec/table_files/compiled_table_set.h"
 #include "tests/support/vector_paths.h"
 
 namespace g7231 {

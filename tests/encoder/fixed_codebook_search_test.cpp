@@ -12,6 +12,7 @@
 
 #include "codec/common/fixed_excitation.h"
 #include "codec/common/rates.h"
+#include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/fixed_codebook_tables.h"
 #include "codec/common/table_set.h"
 #include "codec/common/vector_path.h"

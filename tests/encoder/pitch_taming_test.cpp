@@ -9,6 +9,7 @@
 
 #include "codec/common/codec_state.h"
 #include "codec/common/rates.h"
+#include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/pitch_gain_tables.h"
 #include "codec/common/table_set.h"
 

@@ -49,12 +49,40 @@ TableFile committed_file(const std::string& name) {
   return file;
 }
 
+// The trained tables keep the stated rules and the training rules.
 TEST(TableRules, CommittedTablesConform) {
-  for (const PartialTable& partial : partial_tables()) {
-    const TableFile file = committed_file(partial.data_file);
-    const TextTable* table = table_named(file, partial.name);
-    ASSERT_NE(table, nullptr) << partial.name;
-    EXPECT_EQ(partial_table_problems(*table), std::vector<std::string>{}) << partial.name;
+  for (const DesignedTable& designed : designed_tables) {
+    const TableFile file = committed_file(designed.data_file);
+    const TextTable* table = table_named(file, designed.name);
+    ASSERT_NE(table, nullptr) << designed.name;
+    EXPECT_EQ(partial_table_problems(*table), std::vector<std::string>{}) << designed.name;
+    EXPECT_EQ(training_rule_problems(*table), std::vector<std::string>{}) << designed.name;
+  }
+}
+
+// Each training rule catches its fault, and only where the description sets it.
+TEST(TableRules, TrainingRulesCatchRepeatsAndTiesWhereTheyApply) {
+  struct Case {
+    const char* file;
+    const char* table;
+    std::size_t from;  // the value copied ...
+    std::size_t to;    // ... over this one, with the values of the row that follow
+    std::size_t count;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"lsp_tables.tbl", "lsp_cb_band2", 4 * 7, 4 * 9, 4, {"lsp_cb_band2 row 9 entry 0: repeats row 7"}},
+      {"pitch_gain_tables.tbl", "pitch_gain_cb85", 20 * 3, 20 * 4, 5,
+       {"pitch_gain_cb85 row 4 entry 0: repeats row 3 in its taps"}},
+      {"fixed_codebook_tables.tbl", "sharpening_gain", 97, 98, 1,
+       {"sharpening_gain row 98: 0.986389 ties the largest value, in row 97"}},
+      {"pitch_gain_tables.tbl", "taming_gain85", 3, 4, 1, {}},  // equal neighbours are allowed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    TextTable table = *table_named(committed_file(c.file), c.table);
+    for (std::size_t k = 0; k < c.count; ++k) table.values[c.to + k] = table.values[c.from + k];
+    EXPECT_EQ(training_rule_problems(table), c.expected);
   }
 }
 
@@ -80,8 +108,8 @@ TEST(TableRules, FileFaultsNameTheLineTableRowAndEntry) {
   std::string error;
   ASSERT_TRUE(parse_table_text(text, "f.tbl", file, error)) << error;
   const std::vector<std::string> expected = {
-      "f.tbl:1: record R: not one of the nine partly known tables",
-      "f.tbl:2: lsp_dc: not one of the nine partly known tables",
+      "f.tbl:1: record R: not one of the nine designed tables",
+      "f.tbl:2: lsp_dc: not one of the nine designed tables",
       "f.tbl:7: taming_gain85 row 50: " + taming[50] + " is not a multiple of 1/8192 written to six decimals",
       "f.tbl:9: taming_gain170: declared double 169, expected double 170",
       "f.tbl:184: lsp_cb_band0 row 3 entry 1: 1e8 is not a multiple of 1/128 written to 6 significant digits",

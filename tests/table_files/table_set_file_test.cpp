@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "codec/table_files/compiled_table_set.h"
 #include "codec/table_files/table_rules.h"
 #include "codec/table_files/table_text.h"
 #include "tests/support/run_program.h"
@@ -26,7 +27,7 @@ const std::string data_dir = std::string(G7231_SOURCE_DIR) + "/codec/tables/data
 TableFile committed_designed_tables() {
   TableFile nine;
   nine.path = "nine.tbl";
-  for (const PartialTable& t : partial_tables()) {
+  for (const DesignedTable& t : designed_tables) {
     const TableFile file = training::read_data_file(data_dir + t.data_file);
     nine.tables.push_back(training::find_table(file, t.name));
   }
@@ -82,7 +83,7 @@ TEST(TableSetFile, FaultsAreRefusedWithTheirPlace) {
       {"truncated", dir.path("bad.tbl"), good.substr(0, good.find("end")), "missing end"},
       {"value off its grid", dir.path("bad.tbl"), "table taming_gain85 double 85\n0.1251 end\n", "taming_gain85"},
       {"other table", dir.path("bad.tbl"), "table cos_table double 1\n1.0 end\n",
-       "bad.tbl:1: cos_table: not one of the nine partly known tables"},
+       "bad.tbl:1: cos_table: not one of the nine designed tables"},
       {"huge declaration", dir.path("bad.tbl"), "table taming_gain85 double 2147483647\n0.125\n",
        "bad.tbl:1: taming_gain85: declared double 2147483647, expected double 85"},
   };

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "codec/table_files/table_set_file.h"
 #include "codec/table_files/table_text.h"
 #include "tests/support/run_program.h"
+#include "tools/training/table_text.h"
 
 namespace g7231 {
 namespace {
@@ -91,6 +94,7 @@ class ImportTables : public ::testing::Test {
     for (const char* file : data_files) std::filesystem::copy_file(tree_data + file, data_dir() + "/" + file);
   }
   std::string data_dir() const { return scratch_.path("data"); }
+  std::string scratch_path(const std::string& name) const { return scratch_.path(name); }
   std::string data(const char* file) const { return read_file(data_dir() + "/" + file); }
   ProgramResult import(const std::string& path) {
     return run_executable(G7231_IMPORT_TABLES, {data_dir(), path});
@@ -139,7 +143,7 @@ TEST_F(ImportTables, RefusesFilesThatBreakAStatedShapeGridRowOrProperty) {
       {"shape refused as declared", hand_written_with("taming_gain85 double 85", "taming_gain85 double 86"),
        "taming_gain85: declared double 86, expected double 85"},
       {"table outside the nine", "table cos_table double 1\n1.0\nend\n",
-       "cos_table: not one of the nine partly known tables"},
+       "cos_table: not one of the nine designed tables"},
       {"taming off its grid", hand_written_with("0.179077", "0.179078"),
        "in.tbl:5: taming_gain85 row 2: 0.179078 is not a multiple of 1/8192 written to six decimals"},
       {"truncated file", hand_written_until("0.339595"),
@@ -178,6 +182,34 @@ TEST_F(ImportTables, RefusesFilesThatBreakAStatedShapeGridRowOrProperty) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     for (const char* file : data_files) EXPECT_EQ(data(file), read_file(tree_data + file)) << file;
   }
+}
+
+// A codebook with a repeated row keeps every stated rule and breaks only a
+// training rule: the loader and the importer take it (the importer says which
+// rule), the check of what the generator and the training write refuses it.
+TEST_F(ImportTables, RepeatedRowPassesTheStatedRulesAndFailsTheTrainingRules) {
+  std::string text = tree_table_with("lsp_tables.tbl", "lsp_cb_band1", 9, 0, "0.0");
+  const std::vector<std::string> rows = lines_of(text);
+  text.replace(text.find(rows.at(10)), rows.at(10).size(), rows.at(9));
+  write_file(scratch_path("repeated.tbl"), text);
+
+  auto set = std::make_unique<TableSet>();
+  std::string message;
+  EXPECT_TRUE(load_table_set(scratch_path("repeated.tbl"), *set, message)) << message;
+
+  const ProgramResult check = run_executable(G7231_IMPORT_TABLES, {"--check", scratch_path("repeated.tbl")});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.out.find("lsp_cb_band1 row 9 entry 0: repeats row 8"), std::string::npos) << check.out;
+  const ProgramResult merged = import(scratch_path("repeated.tbl"));
+  EXPECT_EQ(merged.status, 0) << merged.err;
+
+  TableFile file;
+  ASSERT_TRUE(parse_table_text(text, "repeated.tbl", file, message)) << message;
+  EXPECT_EQ(partial_table_file_problems(file), std::vector<std::string>{});
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(training::designed_tables_conform(file, "training"));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("training: lsp_cb_band1 row 9 entry 0: repeats row 8"),
+            std::string::npos);
 }
 
 }  // namespace

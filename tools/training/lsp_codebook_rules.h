@@ -16,10 +16,10 @@ using LspGridRow = std::vector<long long>;
 // The listed row's values on the 1/128 grid.
 LspGridRow listed_grid_row(const LspBookRules& rules, int listed);
 
-// rules: in; rows: in, 256 rows on the 1/128 grid. Checks row 0 zero, the listed
-// rows, the range with both ends attained and distinct rows (ending the process
-// with a message naming the table otherwise), and returns the values written to
-// 6 significant digits, row by row.
+// rules: in; rows: in, 256 rows on the 1/128 grid. Returns the values written to
+// 6 significant digits, row by row, after checking them against the book's
+// stated and training rules (table_rules.h); a fault ends the process with its
+// message.
 std::vector<std::string> lsp_codebook_values(const LspBookRules& rules, const std::vector<LspGridRow>& rows);
 
 }  // namespace g7231::training

@@ -15,6 +15,7 @@
 #include "codec/common/lsp_quantizer.h"
 #include "codec/encoder/encoder_pipeline.h"
 #include "codec/encoder/lpc_analysis.h"
+#include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/lsp_tables.h"
 #include "tools/training/parallel_parts.h"
 #include "tools/training/speech_activity.h"
@@ -181,7 +182,7 @@ double assign(const std::vector<TrainingFrame>& frames, const TableSet& tables, 
   std::vector<double> part_weight(training_parts, 0.0);
   run_in_parts(frames.size(), [&](int p, std::size_t begin, std::size_t end) {
     BandCells& own = part_cells[static_cast<std::size_t>(p)];
-    for (std::vector<CellSums>& band : own.cell) band.assign(lsp_book_rows, CellSums{});
+    for (std::vector<CellSums>& band : own.cell) band.assign(lsp_band_rows, CellSums{});
     for (std::size_t v = begin; v < end; ++v) {
       const TrainingFrame& frame = frames[v];
       const int index = lsp_vq_search(fastest_vector_path(), tables, frame.residual, frame.weights);
@@ -215,7 +216,7 @@ double assign(const std::vector<TrainingFrame>& frames, const TableSet& tables, 
       }
     }
   });
-  for (std::vector<CellSums>& band : cells.cell) band.assign(lsp_book_rows, CellSums{});
+  for (std::vector<CellSums>& band : cells.cell) band.assign(lsp_band_rows, CellSums{});
   double objective = 0.0;
   double weight = 0.0;
   for (std::size_t p = 0; p < part_cells.size(); ++p) {
@@ -327,18 +328,18 @@ int update_band(BandBook& book, const std::vector<CellSums>& cells, const LspBoo
 // Rows that never move: row 0, the listed rows, and for each range end not
 // attained by those, the first row of the initial book that attains it.
 std::vector<bool> fixed_rows(const std::vector<LspGridRow>& rows, const LspBookRules& rules) {
-  std::vector<bool> fixed(lsp_book_rows, false);
+  std::vector<bool> fixed(lsp_band_rows, false);
   fixed[0] = true;
-  for (const auto& listed : rules.listed_rows) fixed[static_cast<std::size_t>(listed.first)] = true;
+  for (const auto& listed : rules.listed_rows) fixed[static_cast<std::size_t>(listed.row)] = true;
   for (const long long end : {rules.low, rules.high}) {
     auto attains = [&](int r) {
       const LspGridRow& row = rows[static_cast<std::size_t>(r)];
       return std::find(row.begin(), row.end(), end) != row.end();
     };
     int owner = -1;
-    for (int r = 0; r < lsp_book_rows && owner < 0; ++r)
+    for (int r = 0; r < lsp_band_rows && owner < 0; ++r)
       if (fixed[static_cast<std::size_t>(r)] && attains(r)) owner = r;
-    for (int r = 0; r < lsp_book_rows && owner < 0; ++r)
+    for (int r = 0; r < lsp_band_rows && owner < 0; ++r)
       if (attains(r)) owner = r;
     if (owner < 0) table_failure(std::string(rules.name) + ": initial codebook does not attain its range ends");
     fixed[static_cast<std::size_t>(owner)] = true;
@@ -463,14 +464,14 @@ void run_passes(Trial& trial, const std::vector<LspTrack>& tracks,
 
 }  // namespace
 
-LspCodebooks read_lsp_codebooks(const DataFile& file) {
+LspCodebooks read_lsp_codebooks(const TableFile& file) {
   LspCodebooks books;
   for (int b = 0; b < lsp_band_count; ++b) {
     const LspBookRules& rules = lsp_book_rules(b);
-    const Table& table = find_table(file, rules.name);
-    if (table.rows != lsp_book_rows || table.cols != rules.dimension)
+    const TextTable& table = find_table(file, rules.name);
+    if (table.rows != lsp_band_rows || table.cols != rules.dimension)
       table_failure(std::string(rules.name) + ": wrong shape");
-    for (int r = 0; r < lsp_book_rows; ++r) {
+    for (int r = 0; r < lsp_band_rows; ++r) {
       LspGridRow row;
       for (int j = 0; j < rules.dimension; ++j) {
         const std::string& token = table.values[static_cast<std::size_t>(r * rules.dimension + j)];
@@ -485,7 +486,7 @@ LspCodebooks read_lsp_codebooks(const DataFile& file) {
   return books;
 }
 
-void write_lsp_codebooks(DataFile& file, const LspCodebooks& books) {
+void write_lsp_codebooks(TableFile& file, const LspCodebooks& books) {
   for (int b = 0; b < lsp_band_count; ++b) {
     const LspBookRules& rules = lsp_book_rules(b);
     find_table(file, rules.name).values = lsp_codebook_values(rules, books.band[b]);
@@ -494,7 +495,7 @@ void write_lsp_codebooks(DataFile& file, const LspCodebooks& books) {
 
 void set_lsp_books(TableSet& tables, const LspCodebooks& books) {
   for (int b = 0; b < lsp_band_count; ++b)
-    for (int r = 0; r < lsp_book_rows; ++r)
+    for (int r = 0; r < lsp_band_rows; ++r)
       for (std::size_t j = 0; j < books.band[b][static_cast<std::size_t>(r)].size(); ++j)
         band_row(tables, b, r)[j] = grid_double(books.band[b][static_cast<std::size_t>(r)][j]);
 }
@@ -560,7 +561,7 @@ LspCodebooks train_lsp_codebooks(const std::vector<LspTrack>& tracks, const LspC
   Trial trials[initialisations];
   for (int b = 0; b < lsp_band_count; ++b) {
     const std::vector<bool> fixed = fixed_rows(initial.band[b], lsp_book_rules(b));
-    trials[0].books.band[b] = BandBook{initial.band[b], fixed, std::vector<bool>(lsp_book_rows, true)};
+    trials[0].books.band[b] = BandBook{initial.band[b], fixed, std::vector<bool>(lsp_band_rows, true)};
     trials[1].books.band[b] = trials[0].books.band[b];
   }
   measure(trials[0], tracks, sensitivities, plan.distortion_power);

@@ -24,11 +24,11 @@ struct LspCodebooks {
 };
 
 // file: in, a table data file holding lsp_cb_band0..2. Returns their rows.
-LspCodebooks read_lsp_codebooks(const DataFile& file);
+LspCodebooks read_lsp_codebooks(const TableFile& file);
 
 // file: in/out, the values of its lsp_cb_band0..2 are replaced by books (checked
 // against their fixed rows and properties first).
-void write_lsp_codebooks(DataFile& file, const LspCodebooks& books);
+void write_lsp_codebooks(TableFile& file, const LspCodebooks& books);
 
 // tables: in/out, its three LSP band codebooks become books, each value the
 // double of its 6-significant-digit text, as a compiled table holds it.

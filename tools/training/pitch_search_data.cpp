@@ -15,9 +15,8 @@ namespace g7231::training {
 namespace {
 
 constexpr std::size_t rate_count = 2;  // 6.3 and 5.3 kbit/s
-constexpr int energy_first = 5;  // 0.5 <Fi, Fi>
-constexpr int cross_first = 10;  // <Fi, Fj> in row pair order
-constexpr int tap_pairs[10][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {2, 3}, {0, 4}, {1, 4}, {2, 4}, {3, 4}};
+constexpr int energy_first = pitch_row_squares;  // 0.5 <Fi, Fi>
+constexpr int cross_first = pitch_row_products;  // <Fi, Fj> in row pair order
 
 // Diagonal load of a singular system: first relative to the trace, growing tenfold per retry.
 constexpr double first_load = 1e-12;
@@ -120,8 +119,8 @@ double optimal_taps(const double sums[pitch_gain_row_length], double taps[pitch_
     trace += r[i][i];
   }
   for (int p = 0; p < 10; ++p) {
-    r[tap_pairs[p][0]][tap_pairs[p][1]] = sums[cross_first + p];
-    r[tap_pairs[p][1]][tap_pairs[p][0]] = sums[cross_first + p];
+    r[pitch_tap_pairs[p][0]][pitch_tap_pairs[p][1]] = sums[cross_first + p];
+    r[pitch_tap_pairs[p][1]][pitch_tap_pairs[p][0]] = sums[cross_first + p];
   }
   std::fill(taps, taps + pitch_taps, 0.0);
   if (!(trace > 0.0)) return 0.0;

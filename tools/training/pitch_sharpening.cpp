@@ -101,8 +101,8 @@ SharpeningTables sharpening_tables(const std::vector<std::array<long long, pitch
   }
   if (next != free_rows.size()) table_failure(std::string(rules.offset_name) + ": offset counts do not cover every row");
 
-  Table offsets{rules.offset_name, "int", rules.rows, 0, {}, {}};
-  Table gains{rules.gain_name, "double", rules.rows, 0, {}, {}};
+  TextTable offsets{rules.offset_name, "int", rules.rows, 0, {}, {}};
+  TextTable gains{rules.gain_name, "double", rules.rows, 0, {}, {}};
   SharpeningTables tables;
   for (std::size_t r = 0; r < count; ++r) {
     offsets.values.push_back(std::to_string(offset[r]));

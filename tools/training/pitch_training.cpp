@@ -438,13 +438,13 @@ void attain_largest_tap(Book& book) {
 void written_book(const Book& book, double (*values)[pitch_gain_row_length], double* taming) {
   const BookLayout& layout = book.layout;
   const int rows = layout.rules->rows;
-  Table codebook{layout.rules->name, "double", rows, pitch_gain_row_length, {}, {}};
+  TextTable codebook{layout.rules->name, "double", rows, pitch_gain_row_length, {}, {}};
   for (const PitchTaps& row : book.rows) {
     const std::vector<std::string> text = pitch_gain_row_text(row.data());
     codebook.values.insert(codebook.values.end(), text.begin(), text.end());
   }
   const std::vector<long long> units = taming_of(book);
-  Table gains{layout.taming->name, "double", rows, 0, {}, {}};
+  TextTable gains{layout.taming->name, "double", rows, 0, {}, {}};
   for (long long u : units) gains.values.push_back(fixed_text(u, taming_scale, pitch_places));
   std::vector<std::string> problems = partial_table_problems(codebook);
   for (const std::string& problem : partial_table_problems(gains)) problems.push_back(problem);

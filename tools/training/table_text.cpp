@@ -20,25 +20,25 @@ void table_failure(const std::string& message) {
   std::exit(1);
 }
 
-std::string data_file_name(const DataFile& file) { return file.path.substr(file.path.find_last_of('/') + 1); }
+std::string data_file_name(const TableFile& file) { return file.path.substr(file.path.find_last_of('/') + 1); }
 
-void write_data_file(const std::string& directory, const DataFile& file) {
+void write_data_file(const std::string& directory, const TableFile& file) {
   const std::string path = directory + "/" + data_file_name(file);
   std::ofstream out(path, std::ios::binary);
   require(static_cast<bool>(out), "cannot create " + path);
   for (const std::string& line : file.preamble) out << "# " << line << "\n";
-  for (const Record& record : file.records) {
+  for (const TextRecord& record : file.records) {
     out << "\n";
     for (const std::string& line : record.comment) out << "# " << line << "\n";
     out << "record " << record.name;
     for (const std::string& field : record.fields) out << " " << field;
     out << "\n";
   }
-  for (const Table& table : file.tables) {
+  for (const TextTable& table : file.tables) {
     out << "\n";
     for (const std::string& line : table.comment) out << "# " << line << "\n";
     out << "table " << table.name << " " << shape_text(table.type, table.rows, table.cols) << "\n";
-    const Record* record = record_named(file, table.type);
+    const TextRecord* record = record_named(file, table.type);
     const int per_line =
         record != nullptr ? static_cast<int>(record->fields.size()) : table.cols > 0 ? table.cols : values_per_line;
     for (std::size_t i = 0; i < table.values.size(); ++i) {
@@ -51,29 +51,31 @@ void write_data_file(const std::string& directory, const DataFile& file) {
   require(static_cast<bool>(out), "cannot write " + path);
 }
 
-DataFile read_data_file(const std::string& path) {
-  DataFile file;
+TableFile read_data_file(const std::string& path) {
+  TableFile file;
   std::string error;
   if (!read_table_file(path, file, error)) table_failure(error);
   return file;
 }
 
-const Table& find_table(const DataFile& file, const std::string& name) {
-  const Table* table = table_named(file, name);
+const TextTable& find_table(const TableFile& file, const std::string& name) {
+  const TextTable* table = table_named(file, name);
   if (table == nullptr) table_failure(file.path + ": no table " + name);
   return *table;
 }
 
-Table& find_table(DataFile& file, const std::string& name) {
-  return const_cast<Table&>(find_table(static_cast<const DataFile&>(file), name));
+TextTable& find_table(TableFile& file, const std::string& name) {
+  return const_cast<TextTable&>(find_table(static_cast<const TableFile&>(file), name));
 }
 
-bool partial_tables_conform(const DataFile& file, const char* tool) {
+bool designed_tables_conform(const TableFile& file, const char* tool) {
   bool clean = true;
-  for (const PartialTable& partial : partial_tables()) {
-    const Table* table = table_named(file, partial.name);
+  for (const DesignedTable& designed : designed_tables) {
+    const TextTable* table = table_named(file, designed.name);
     if (table == nullptr) continue;
-    for (const std::string& problem : partial_table_problems(*table)) {
+    std::vector<std::string> problems = partial_table_problems(*table);
+    if (problems.empty()) problems = training_rule_problems(*table);
+    for (const std::string& problem : problems) {
       std::fprintf(stderr, "%s: %s\n", tool, problem.c_str());
       clean = false;
     }

@@ -12,34 +12,31 @@
 
 namespace g7231::training {
 
-using Table = TextTable;
-using Record = TextRecord;
-using DataFile = TableFile;
-
 // Prints "tables: <message>" on the standard error stream and ends the process with status 1.
 [[noreturn]] void table_failure(const std::string& message);
 
 // The file name of file.path, without its directory.
-std::string data_file_name(const DataFile& file);
+std::string data_file_name(const TableFile& file);
 
 // directory: in, existing directory; file: in. Writes directory/<file name>:
 // the preamble, then each record and each table after a blank line, its
 // comment lines first, one row per line (eight values per line for
 // one-dimensional tables, one element per line for record tables).
-void write_data_file(const std::string& directory, const DataFile& file);
+void write_data_file(const std::string& directory, const TableFile& file);
 
 // Reads the data file at path, ending the process with the reader's message
 // at a fault. For a file that write_data_file wrote, write_data_file of the
 // result reproduces it.
-DataFile read_data_file(const std::string& path);
+TableFile read_data_file(const std::string& path);
 
 // file: in; name: in. The table called name; ends the process if there is none.
-Table& find_table(DataFile& file, const std::string& name);
-const Table& find_table(const DataFile& file, const std::string& name);
+TextTable& find_table(TableFile& file, const std::string& name);
+const TextTable& find_table(const TableFile& file, const std::string& name);
 
 // file: in; tool: in, the name that starts each message. Prints each departure
-// of the partly known tables in file from their stated rows and properties;
-// true when there is none.
-bool partial_tables_conform(const DataFile& file, const char* tool);
+// of the designed tables in file from their stated rules and, for tables that
+// keep those, from the training rules (table_description.h); true when there
+// is none. The check of what the generator and the training write.
+bool designed_tables_conform(const TableFile& file, const char* tool);
 
 }  // namespace g7231::training

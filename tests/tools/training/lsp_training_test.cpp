@@ -9,6 +9,7 @@
 
 #include "codec/common/rates.h"
 #include "codec/encoder/encoder_pipeline.h"
+#include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/lsp_tables.h"
 #include "codec/common/table_set.h"
 #include "tests/support/speech_sample.h"
@@ -24,7 +25,7 @@ const double* compiled_row(int band, int row) {
 LspCodebooks compiled_books() {
   LspCodebooks books;
   for (int b = 0; b < lsp_band_count; ++b)
-    for (int r = 0; r < lsp_book_rows; ++r) {
+    for (int r = 0; r < lsp_band_rows; ++r) {
       LspGridRow row;
       for (int j = 0; j < lsp_band_layout[b].count; ++j) row.push_back(std::llround(compiled_row(b, r)[j] * 128.0));
       books.band[b].push_back(row);
@@ -36,7 +37,7 @@ TEST(LspTraining, SetBooksHoldTheCompiledValues) {
   TableSet tables{};
   set_lsp_books(tables, compiled_books());
   for (int b = 0; b < lsp_band_count; ++b)
-    for (int r = 0; r < lsp_book_rows; ++r)
+    for (int r = 0; r < lsp_band_rows; ++r)
       for (int j = 0; j < lsp_band_layout[b].count; ++j)
         ASSERT_EQ(lsp_band_row(tables, b, r)[j], compiled_row(b, r)[j]) << "band " << b << " row " << r;
 }
@@ -90,10 +91,10 @@ void expect_stated_rows_and_properties(const LspCodebooks& books) {
     SCOPED_TRACE("band " + std::to_string(b));
     const LspBookRules& rules = lsp_book_rules(b);
     const std::vector<LspGridRow>& rows = books.band[b];
-    ASSERT_EQ(rows.size(), static_cast<std::size_t>(lsp_book_rows));
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(lsp_band_rows));
     EXPECT_EQ(rows[0], LspGridRow(static_cast<std::size_t>(rules.dimension), 0));
     for (std::size_t k = 0; k < rules.listed_rows.size(); ++k)
-      EXPECT_EQ(rows[static_cast<std::size_t>(rules.listed_rows[k].first)], listed_grid_row(rules, static_cast<int>(k)));
+      EXPECT_EQ(rows[static_cast<std::size_t>(rules.listed_rows[k].row)], listed_grid_row(rules, static_cast<int>(k)));
     long long low = 0;
     long long high = 0;
     for (const LspGridRow& row : rows) {
@@ -116,7 +117,7 @@ TEST(LspTraining, TrainedBooksKeepTheirFixedRowsAndFitBetter) {
   expect_stated_rows_and_properties(trained);
   for (int b = 0; b < lsp_band_count; ++b) {
     int moved = 0;
-    for (int r = 0; r < lsp_book_rows; ++r) moved += trained.band[b][static_cast<std::size_t>(r)] != initial.band[b][static_cast<std::size_t>(r)];
+    for (int r = 0; r < lsp_band_rows; ++r) moved += trained.band[b][static_cast<std::size_t>(r)] != initial.band[b][static_cast<std::size_t>(r)];
     EXPECT_GT(moved, 100) << "band " << b;
   }
   EXPECT_LT(mean_distortion(tracks, trained), mean_distortion(tracks, initial));
@@ -131,7 +132,7 @@ TEST(LspTraining, APoorGivenInitialisationGivesWayToTheGrownOne) {
     const LspBookRules& rules = lsp_book_rules(b);
     const auto width = static_cast<std::size_t>(rules.dimension);
     poor.band[b][2] = LspGridRow(width, rules.low);
-    for (int r = 3; r < lsp_book_rows - 1; ++r) {
+    for (int r = 3; r < lsp_band_rows - 1; ++r) {
       LspGridRow row(width, rules.high);
       row[0] = rules.high - r;
       poor.band[b][static_cast<std::size_t>(r)] = row;

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "codec/common/basic_ops.h"
+#include "codec/table_files/compiled_table_set.h"
 #include "tests/support/speech_sample.h"
 
 namespace g7231::training {

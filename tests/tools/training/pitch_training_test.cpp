@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "codec/table_files/compiled_table_set.h"
 #include "codec/table_files/table_rules.h"
 #include "codec/tables/pitch_gain_tables.h"
 #include "tests/support/speech_sample.h"
@@ -37,8 +38,8 @@ double PitchTraining::gain_ = 0.0;
 
 std::string grid_text(double value, long long scale) { return fixed_text(std::llround(value * scale), scale, 6); }
 
-Table book_table(const char* name, const double (*rows)[pitch_gain_row_length], int count, std::vector<long long>& taming) {
-  Table table{name, "double", count, pitch_gain_row_length, {}, {}};
+TextTable book_table(const char* name, const double (*rows)[pitch_gain_row_length], int count, std::vector<long long>& taming) {
+  TextTable table{name, "double", count, pitch_gain_row_length, {}, {}};
   for (int r = 0; r < count; ++r) {
     long long taps[pitch_taps];
     for (int k = 0; k < pitch_taps; ++k) taps[k] = std::llround(rows[r][k] * pitch_tap_scale);
@@ -48,8 +49,8 @@ Table book_table(const char* name, const double (*rows)[pitch_gain_row_length], 
   return table;
 }
 
-Table list_table(const char* name, const char* type, const double* values, int count, long long scale) {
-  Table table{name, type, count, 0, {}, {}};
+TextTable list_table(const char* name, const char* type, const double* values, int count, long long scale) {
+  TextTable table{name, type, count, 0, {}, {}};
   for (int r = 0; r < count; ++r) table.values.push_back(grid_text(values[r], scale));
   return table;
 }
@@ -58,15 +59,15 @@ TEST_F(PitchTraining, TablesKeepEveryStatedRowAndProperty) {
   const PitchTables& t = *tables_;
   std::vector<long long> rule85;
   std::vector<long long> rule170;
-  std::vector<Table> tables = {book_table("pitch_gain_cb85", t.cb85, pitch_cb85_rows, rule85),
+  std::vector<TextTable> tables = {book_table("pitch_gain_cb85", t.cb85, pitch_cb85_rows, rule85),
                                book_table("pitch_gain_cb170", t.cb170, pitch_cb170_rows, rule170),
                                list_table("taming_gain85", "double", t.taming85, pitch_cb85_rows, 8192),
                                list_table("taming_gain170", "double", t.taming170, pitch_cb170_rows, 8192),
                                list_table("sharpening_gain", "double", t.sharpening_gain, pitch_cb170_rows, 1000000)};
-  Table offsets{"sharpening_lag_offset", "int", pitch_cb170_rows, 0, {}, {}};
+  TextTable offsets{"sharpening_lag_offset", "int", pitch_cb170_rows, 0, {}, {}};
   for (int offset : t.sharpening_lag_offset) offsets.values.push_back(std::to_string(offset));
   tables.push_back(offsets);
-  for (const Table& table : tables) EXPECT_EQ(partial_table_problems(table), std::vector<std::string>{}) << table.name;
+  for (const TextTable& table : tables) EXPECT_EQ(partial_table_problems(table), std::vector<std::string>{}) << table.name;
   // Every stored value is the double of its six-decimal text, as the writer needs.
   for (int r = 0; r < pitch_cb170_rows; ++r)
     EXPECT_EQ(t.cb170[r][7], std::strtod(tables[1].values[static_cast<std::size_t>(r * 20 + 7)].c_str(), nullptr));

@@ -21,7 +21,7 @@ TEST(TableText, DataFilesSurviveReadAndWrite) {
   const std::filesystem::path out = std::filesystem::path(::testing::TempDir()) / "table_text_roundtrip";
   std::filesystem::create_directories(out);
   for (const auto& entry : std::filesystem::directory_iterator(std::string(G7231_SOURCE_DIR) + "/codec/tables/data")) {
-    const DataFile file = read_data_file(entry.path().string());
+    const TableFile file = read_data_file(entry.path().string());
     write_data_file(out.string(), file);
     EXPECT_EQ(contents((out / data_file_name(file)).string()), contents(entry.path().string())) << file.path;
   }
@@ -29,7 +29,7 @@ TEST(TableText, DataFilesSurviveReadAndWrite) {
 }
 
 TEST(TableTextDeathTest, MissingTableAndMalformedFileEndTheProcess) {
-  const DataFile file = read_data_file(std::string(G7231_SOURCE_DIR) + "/codec/tables/data/vad_tables.tbl");
+  const TableFile file = read_data_file(std::string(G7231_SOURCE_DIR) + "/codec/tables/data/vad_tables.tbl");
   EXPECT_EXIT(find_table(file, "no_such_table"), ::testing::ExitedWithCode(1), "vad_tables.tbl: no table no_such_table");
 
   const std::string path = ::testing::TempDir() + "/unterminated.tbl";
