@@ -2,8 +2,8 @@
 # Trains the LSP band codebooks and the pitch gain, taming and sharpening tables
 # on the training part of the speech corpus (tools/training/speech_corpus.h: the
 # asterisk-core-sounds prompts in five languages and the words of klettres-data
-# and ktuberling-data), writes them into codec/tables/data/ and regenerates the
-# table headers.
+# and ktuberling-data) and writes them into codec/tables/data/; the next build
+# makes the table headers from them.
 #
 #   tools/train_tables.sh
 #
@@ -29,7 +29,7 @@ cd "$root"
 tools/training/speech_corpus.sh
 
 step=$(now)
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DG7231_BUILD_TESTS=OFF -DG7231_TABLE_DIR= >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DG7231_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target gen_tables train_tables >/dev/null
 echo "build: $(elapsed "$step")"
 
@@ -39,8 +39,4 @@ mkdir -p "$provisional" "$cache/audio"
 step=$(now)
 "$build/train_tables" "$cache/audio" "$provisional" codec/tables/data
 echo "training: $(elapsed "$step")"
-
-step=$(now)
-tools/regenerate_tables.sh --headers-only
-echo "headers: $(elapsed "$step")"
 echo "total: $(elapsed "$start")"

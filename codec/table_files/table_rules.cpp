@@ -1,11 +1,13 @@
 #include "codec/table_files/table_rules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 
 #include "codec/common/dimensions.h"
+#include "codec/tables/table_catalogue.h"
 
 namespace g7231 {
 
@@ -309,14 +311,94 @@ std::string partial_declaration_fault(const TextTable& declared) {
   return fault.empty() ? fault : declared.name + ": " + fault;
 }
 
+namespace {
+
+const CatalogueTable* catalogue_table(const std::string& name) {
+  for (const CatalogueTable& table : catalogue_tables)
+    if (name == table.name) return &table;
+  return nullptr;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+// The fault of a record of a whole data file; empty when the codec has that record.
+std::string record_fault(const TextRecord& record) {
+  for (const CatalogueRecord& known : catalogue_records) {
+    if (record.name != known.name) continue;
+    if (joined(record.fields) == known.fields) return "";
+    return "record " + record.name + ": fields " + joined(record.fields) + ", expected " + known.fields;
+  }
+  return "record " + record.name + ": not a record of the codec's data files";
+}
+
+// The values of a computed table that differ from the ones built in.
+std::vector<Fault> computed_faults(const TextTable& table, const CatalogueTable& built_in) {
+  Problems p{table, {}};
+  for (std::size_t i = 0; i < table.values.size(); ++i) {
+    std::string built_in_text;
+    bool same = false;
+    if (built_in.doubles != nullptr) {
+      double value = 0.0;
+      same = double_token_value(p.token(i), value) && value == built_in.doubles[i];
+      char text[32];
+      const auto written = std::to_chars(text, text + sizeof text, built_in.doubles[i]);
+      built_in_text.assign(text, written.ptr);
+    } else {
+      long long value = 0;
+      same = int_token_value(p.token(i), value) && value == built_in.ints[i];
+      built_in_text = std::to_string(built_in.ints[i]);
+    }
+    if (!same) p.add_at(i, p.token(i) + ", but the codec computes " + built_in_text);
+  }
+  return p.faults;
+}
+
+void add_located(const TableFile& file, const TextTable& table, const std::vector<Fault>& faults,
+                 std::vector<std::string>& messages) {
+  for (const Fault& fault : faults) {
+    const int line = fault.index < table.value_lines.size() ? table.value_lines[fault.index] : table.line;
+    messages.push_back(located_message(file.path, line, fault.message));
+  }
+}
+
+}  // namespace
+
+std::string table_set_declaration_fault(const TextTable& declared) {
+  if (designed_table(declared.name) != nullptr) return partial_declaration_fault(declared);
+  const CatalogueTable* built_in = catalogue_table(declared.name);
+  if (built_in == nullptr) return declared.name + ": not a table of the codec's data files";
+  if (declared.type != built_in->type || declared.rows != built_in->rows || declared.cols != built_in->cols)
+    return declared.name + ": declared " + shape_text(declared.type, declared.rows, declared.cols) + ", expected " +
+           shape_text(built_in->type, built_in->rows, built_in->cols);
+  return "";
+}
+
 std::vector<std::string> partial_table_file_problems(const TableFile& file) {
   std::vector<std::string> messages;
   for (const TextRecord& record : file.records)
     messages.push_back(located_message(file.path, record.line, "record " + record.name + ": not one of the nine designed tables"));
+  for (const TextTable& table : file.tables) add_located(file, table, table_faults(table), messages);
+  return messages;
+}
+
+std::vector<std::string> table_set_file_problems(const TableFile& file) {
+  std::vector<std::string> messages;
+  for (const TextRecord& record : file.records) {
+    const std::string fault = record_fault(record);
+    if (!fault.empty()) messages.push_back(located_message(file.path, record.line, fault));
+  }
   for (const TextTable& table : file.tables) {
-    for (const Fault& fault : table_faults(table)) {
-      const int line = fault.index < table.value_lines.size() ? table.value_lines[fault.index] : table.line;
-      messages.push_back(located_message(file.path, line, fault.message));
+    const CatalogueTable* built_in = catalogue_table(table.name);
+    if (designed_table(table.name) == nullptr && built_in != nullptr) {
+      const std::string fault = table_set_declaration_fault(table);
+      if (!fault.empty()) messages.push_back(located_message(file.path, table.line, fault));
+      else add_located(file, table, computed_faults(table, *built_in), messages);
+    } else {
+      add_located(file, table, table_faults(table), messages);
     }
   }
   return messages;

@@ -45,6 +45,19 @@ std::string partial_declaration_fault(const TextTable& declared);
 // conforms.
 std::vector<std::string> partial_table_file_problems(const TableFile& file);
 
+// declared: in, a table as declared. As partial_declaration_fault for the nine
+// designed tables; any other table must be one of the computed tables of the
+// data files, with their type and shape. The loader reads with this check.
+std::string table_set_declaration_fault(const TextTable& declared);
+
+// file: in, a parsed table file, which may be a whole data file or several.
+// The faults the loader refuses: the stated-rule faults of the designed
+// tables (as partial_table_file_problems); a record other than those of the
+// data files; and every value of a computed table (cos_table, lpc_window and
+// the rest, whose values come from their computation and are built in) that
+// differs from the built-in value. Empty when the file conforms.
+std::vector<std::string> table_set_file_problems(const TableFile& file);
+
 // table: in, a table for which partial_table_problems is empty. The same table
 // with every grid value written as the generator writes it (so "0.1250" becomes
 // "0.125"), every pitch gain product rewritten from its taps and every int in

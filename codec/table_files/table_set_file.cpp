@@ -31,18 +31,20 @@ bool take_table(const std::string& path, const TextTable& table, const DesignedT
 
 // file: in, parsed; set, message: out, as load_table_set.
 bool fill_table_set(const TableFile& file, TableSet& set, std::string& message) {
-  if (file.tables.empty()) {
-    message = located_message(file.path, 0, "holds no table");
-    return false;
-  }
-  const std::vector<std::string> problems = partial_table_file_problems(file);
+  const std::vector<std::string> problems = table_set_file_problems(file);
   if (!problems.empty()) {
     message = problems.front();
     return false;
   }
+  if (file.tables.empty()) {
+    message = located_message(file.path, 0, "holds no table");
+    return false;
+  }
   set = compiled_table_set();
   for (const TextTable& table : file.tables) {
-    const DesignedTable& designed = *designed_table(table.name);
+    const DesignedTable* found = designed_table(table.name);
+    if (found == nullptr) continue;  // a computed table, equal to the built-in one
+    const DesignedTable& designed = *found;
     const bool taken = designed.is_int ? take_table(file.path, table, designed, designed.int_row, set, message)
                                        : take_table(file.path, table, designed, designed.double_row, set, message);
     if (!taken) return false;
@@ -55,12 +57,12 @@ bool fill_table_set(const TableFile& file, TableSet& set, std::string& message) 
 
 bool load_table_set(const std::string& path, TableSet& set, std::string& message) {
   TableFile file;
-  return read_table_file(path, file, message, partial_declaration_fault) && fill_table_set(file, set, message);
+  return read_table_file(path, file, message, table_set_declaration_fault) && fill_table_set(file, set, message);
 }
 
 bool parse_table_set(std::string_view text, const std::string& path, TableSet& set, std::string& message) {
   TableFile file;
-  return parse_table_text(text, path, file, message, partial_declaration_fault) && fill_table_set(file, set, message);
+  return parse_table_text(text, path, file, message, table_set_declaration_fault) && fill_table_set(file, set, message);
 }
 
 }  // namespace g7231

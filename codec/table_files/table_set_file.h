@@ -13,8 +13,10 @@ namespace g7231 {
 // compiled-in set, layouts derived; message: out, on failure the first fault
 // as "path:line: table row r entry e: ..." (or "path: ..." for the file as a
 // whole). Returns true when the file reads, holds at least one table, and
-// every table in it passes the checks of the importer (type and shape, checked
-// as each table is declared, then grid, listed rows and properties).
+// every designed table in it passes the stated rules (type and shape, checked
+// as each table is declared, then grid, listed rows and properties). The file
+// may also be a whole data file, or several: their records and computed
+// tables are accepted when they equal the codec's (table_set_file_problems).
 bool load_table_set(const std::string& path, TableSet& set, std::string& message);
 
 // The same for text, the contents of a table text file, named path in messages.

@@ -45,6 +45,27 @@ TEST(TableSetFile, CommittedTablesGiveTheCompiledSet) {
   EXPECT_EQ(std::memcmp(set.get(), &compiled_table_set(), sizeof(TableSet)), 0);
 }
 
+// The data files load as they are, one by one or all in one file, their
+// computed tables checked against the built-in ones: each gives the compiled set.
+TEST(TableSetFile, WholeDataFilesGiveTheCompiledSet) {
+  ScratchDir dir;
+  std::string all;
+  for (const char* name : {"analysis_tables.tbl", "fixed_codebook_tables.tbl", "lsp_tables.tbl",
+                           "pitch_gain_tables.tbl", "postfilter_tables.tbl", "sid_gain_tables.tbl",
+                           "vad_tables.tbl"}) {
+    SCOPED_TRACE(name);
+    auto set = std::make_unique<TableSet>();
+    std::string message;
+    ASSERT_TRUE(load_table_set(data_dir + name, *set, message)) << message;
+    EXPECT_EQ(std::memcmp(set.get(), &compiled_table_set(), sizeof(TableSet)), 0);
+    all += read_file(data_dir + name) + "\n";
+  }
+  auto set = std::make_unique<TableSet>();
+  std::string message;
+  ASSERT_TRUE(parse_table_set(all, "all.tbl", *set, message)) << message;
+  EXPECT_EQ(std::memcmp(set.get(), &compiled_table_set(), sizeof(TableSet)), 0);
+}
+
 // A file with some of the tables replaces those and keeps the others.
 TEST(TableSetFile, SubsetReplacesOnlyItsTables) {
   const std::string path = std::string(G7231_SOURCE_DIR) + "/tests/tables/import/taming_and_sharpening.tbl";
@@ -82,8 +103,15 @@ TEST(TableSetFile, FaultsAreRefusedWithTheirPlace) {
       {"longer than the limit", dir.path("long.tbl"), values_past_the_limit, "longer than the limit of 1048576 bytes"},
       {"truncated", dir.path("bad.tbl"), good.substr(0, good.find("end")), "missing end"},
       {"value off its grid", dir.path("bad.tbl"), "table taming_gain85 double 85\n0.1251 end\n", "taming_gain85"},
-      {"other table", dir.path("bad.tbl"), "table cos_table double 1\n1.0 end\n",
-       "bad.tbl:1: cos_table: not one of the nine designed tables"},
+      {"unknown table", dir.path("bad.tbl"), "table cos_tables double 1\n1.0 end\n",
+       "bad.tbl:1: cos_tables: not a table of the codec's data files"},
+      {"computed table of another shape", dir.path("bad.tbl"), "table cos_table double 1\n1.0 end\n",
+       "bad.tbl:1: cos_table: declared double 1, expected double 512"},
+      {"computed table of other values", dir.path("bad.tbl"),
+       "table pitch_pf_weight double 2\n0.1875\n0.125 end\n",
+       "bad.tbl:3: pitch_pf_weight row 1: 0.125, but the codec computes 0.25"},
+      {"record of other fields", dir.path("bad.tbl"), "record LspBand first last\n",
+       "bad.tbl:1: record LspBand: fields first last, expected first count"},
       {"huge declaration", dir.path("bad.tbl"), "table taming_gain85 double 2147483647\n0.125\n",
        "bad.tbl:1: taming_gain85: declared double 2147483647, expected double 85"},
   };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <numbers>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "codec/table_files/table_text.h"
+#include "codec/tables/table_catalogue.h"
 #include "codec/tables/analysis_tables.h"
 #include "codec/tables/fixed_codebook_tables.h"
 #include "codec/tables/lsp_tables.h"
@@ -135,93 +137,42 @@ TEST(PowerTables, HoldTheRoundedPowersOfTheirBase)
 
 // ---------------------------------------------------------------------------
 
-// Every compiled table equals the values of its data file as the table reader
-// converts them: a data file edited without regenerating the headers shows up here.
-struct CompiledTable {
-    const char* file;
-    const char* name;
-    const void* data;
-    bool is_int;
-    int rows;
-    int cols;  // 0 for one dimension
-};
-
-template <typename Array>
-CompiledTable compiled(const char* file, const char* name, const Array& array)
-{
-    return {file, name, &array, std::is_same_v<std::remove_all_extents_t<Array>, int>,
-            static_cast<int>(std::extent_v<Array, 0>), static_cast<int>(std::extent_v<Array, 1>)};
-}
-
-// The table `name` of a committed data file.
-TextTable data_table(const std::string& file, const std::string& name)
-{
-    TableFile source;
+// The generated headers hold every record and table of the data files, each
+// value the number its token writes.
+TEST(TableHeaders, HoldTheirDataFiles) {
+  std::size_t tables = 0;
+  std::size_t records = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(G7231_SOURCE_DIR) + "/codec/tables/data")) {
+    TableFile file;
     std::string error;
-    EXPECT_TRUE(read_table_file(std::string(G7231_SOURCE_DIR) + "/codec/tables/data/" + file + ".tbl", source, error))
-        << error;
-    const TextTable* table = table_named(source, name);
-    EXPECT_NE(table, nullptr) << name << " not found in " << file;
-    return table != nullptr ? *table : TextTable{};
-}
-
-template <typename Number>
-void expect_data_values(const CompiledTable& t)
-{
-    const std::size_t count = static_cast<std::size_t>(t.rows) * static_cast<std::size_t>(std::max(t.cols, 1));
-    std::vector<Number> values(count);
-    std::string error;
-    ASSERT_TRUE(table_values(data_table(t.file, t.name), t.rows, t.cols, values.data(), error)) << error;
-    for (std::size_t i = 0; i < count; ++i)
-        EXPECT_EQ(static_cast<const Number*>(t.data)[i], values[i]) << t.name << "[" << i << "]";
-}
-
-TEST(TableHeaders, MatchTheirDataFiles)
-{
-    const CompiledTable tables[] = {
-        compiled("lsp_tables", "cos_table", cos_table),
-        compiled("lsp_tables", "lsp_dc", lsp_dc),
-        compiled("lsp_tables", "lsp_cb_band0", lsp_cb_band0),
-        compiled("lsp_tables", "lsp_cb_band1", lsp_cb_band1),
-        compiled("lsp_tables", "lsp_cb_band2", lsp_cb_band2),
-        compiled("pitch_gain_tables", "pitch_gain_cb85", pitch_gain_cb85),
-        compiled("pitch_gain_tables", "pitch_gain_cb170", pitch_gain_cb170),
-        compiled("pitch_gain_tables", "taming_gain85", taming_gain85),
-        compiled("pitch_gain_tables", "taming_gain170", taming_gain170),
-        compiled("fixed_codebook_tables", "fcb_gain_table", fcb_gain_table),
-        compiled("fixed_codebook_tables", "pulses_per_subframe", pulses_per_subframe),
-        compiled("fixed_codebook_tables", "mpmlq_code_limit", mpmlq_code_limit),
-        compiled("fixed_codebook_tables", "mpmlq_comb_table", mpmlq_comb_table),
-        compiled("fixed_codebook_tables", "sharpening_lag_offset", sharpening_lag_offset),
-        compiled("fixed_codebook_tables", "sharpening_gain", sharpening_gain),
-        compiled("postfilter_tables", "pf_zero_factors", pf_zero_factors),
-        compiled("postfilter_tables", "pf_pole_factors", pf_pole_factors),
-        compiled("postfilter_tables", "pitch_pf_weight", pitch_pf_weight),
-        compiled("sid_gain_tables", "sid_gain_norm", sid_gain_norm),
-        compiled("sid_gain_tables", "sid_gain_thresholds", sid_gain_thresholds),
-        compiled("sid_gain_tables", "sid_gain_base", sid_gain_base),
-        compiled("analysis_tables", "lpc_window", lpc_window),
-        compiled("analysis_tables", "lag_window", lag_window),
-        compiled("analysis_tables", "bw_expand", bw_expand),
-        compiled("analysis_tables", "weight_zero_factors", weight_zero_factors),
-        compiled("analysis_tables", "weight_pole_factors", weight_pole_factors),
-        compiled("vad_tables", "vad_thresholds", vad_thresholds),
-    };
-    for (const CompiledTable& t : tables) {
-        if (t.is_int)
-            expect_data_values<int>(t);
-        else
-            expect_data_values<double>(t);
+    ASSERT_TRUE(read_table_file(entry.path().string(), file, error)) << error;
+    records += file.records.size();
+    for (const TextTable& table : file.tables) {
+      SCOPED_TRACE(table.name);
+      ++tables;
+      const CatalogueTable* compiled = nullptr;
+      for (const CatalogueTable& t : catalogue_tables)
+        if (table.name == t.name) compiled = &t;
+      ASSERT_NE(compiled, nullptr);
+      EXPECT_EQ(compiled->data_file, entry.path().filename().string());
+      EXPECT_EQ(shape_text(compiled->type, compiled->rows, compiled->cols), shape_text(table.type, table.rows, table.cols));
+      for (std::size_t i = 0; i < table.values.size(); ++i) {
+        if (compiled->doubles != nullptr) {
+          double value = 0.0;
+          EXPECT_TRUE(double_token_value(table.values[i], value));
+          EXPECT_EQ(compiled->doubles[i], value) << "value " << i;
+        } else {
+          long long value = 0;
+          EXPECT_TRUE(int_token_value(table.values[i], value));
+          EXPECT_EQ(compiled->ints[i], value) << "value " << i;
+        }
+      }
     }
-    const int layout[6] = {0, 3, 3, 3, 6, 4};
-    const std::vector<std::string> tokens = data_table("lsp_tables", "lsp_band_layout").values;
-    ASSERT_EQ(tokens.size(), 6u);
-    for (int b = 0; b < 3; ++b) {
-        EXPECT_EQ(lsp_band_layout[b].first, layout[2 * b]);
-        EXPECT_EQ(lsp_band_layout[b].count, layout[2 * b + 1]);
-        EXPECT_EQ(std::atoi(tokens[static_cast<std::size_t>(2 * b)].c_str()), layout[2 * b]);
-        EXPECT_EQ(std::atoi(tokens[static_cast<std::size_t>(2 * b + 1)].c_str()), layout[2 * b + 1]);
-    }
+  }
+  EXPECT_EQ(tables, std::size(catalogue_tables));
+  EXPECT_EQ(records, std::size(catalogue_records));
+  EXPECT_EQ(lsp_band_layout[2].first, 6);  // a record table compiles to its fields in order
+  EXPECT_EQ(lsp_band_layout[2].count, 4);
 }
 
 }  // namespace
