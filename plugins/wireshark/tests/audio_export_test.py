@@ -134,10 +134,10 @@ def write_capture(path, calls):
             out.write(struct.pack("<IIII", seconds, microseconds % 1000000, len(packet), len(packet)) + packet)
 
 
-def wav_samples(data):
-    """The 16-bit mono 8 kHz samples of a WAV file, checking its format."""
+def wav_samples(name, data):
+    """The 16-bit mono 8 kHz samples of the WAV file of the call name, checking its format."""
     # sharkd streams the file: the RIFF and data sizes are 0xffffffff, "up to the end".
-    assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", "not a WAV file"
+    assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", "%s: the download is no WAV file (no codec found?)" % name
     at, fmt, samples = 12, None, None
     while at + 8 <= len(data):
         kind, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
@@ -147,7 +147,7 @@ def wav_samples(data):
         elif kind == b"data":
             samples = body
         at += 8 + size + (size & 1)
-    assert fmt is not None and fmt[1] == 1 and fmt[2] == SAMPLE_RATE and fmt[5] == 16, "format %s" % (fmt,)
+    assert fmt is not None and fmt[1] == 1 and fmt[2] == SAMPLE_RATE and fmt[5] == 16, "%s: format %s" % (name, fmt)
     return list(struct.unpack("<%dh" % (len(samples) // 2), samples[:len(samples) // 2 * 2]))
 
 
@@ -204,7 +204,7 @@ class Wireshark:
         for index, call in enumerate(calls, 2):
             reply = replies.get(index, {}).get("result", {})
             assert reply.get("mime") == "audio/x-wav", "%s: no audio: %s" % (call.name, replies.get(index))
-            audio[call.name] = wav_samples(base64.b64decode(reply["data"]))
+            audio[call.name] = wav_samples(call.name, base64.b64decode(reply["data"]))
         return audio, result.stderr
 
 
