@@ -7,7 +7,7 @@
 
 #include <g7231/g7231.h>
 
-enum { FRAME_SAMPLES = 240, FRAME_OUTPUT_BYTES = FRAME_SAMPLES * sizeof(int16_t) };
+enum { FRAME_OUTPUT_BYTES = G7231_FRAME_SAMPLES * sizeof(int16_t) };
 
 struct g7231ws_stream {
   g7231_tables *tables;  /* NULL: the built-in set */
@@ -64,7 +64,7 @@ size_t g7231ws_decode(void *context, const void *payload, size_t payload_size, v
   if (samples == NULL || samples_size == NULL) return frames * FRAME_OUTPUT_BYTES;
   if (frames > *samples_size / FRAME_OUTPUT_BYTES) frames = *samples_size / FRAME_OUTPUT_BYTES;
   for (frame = 0; frame < frames; ++frame) {
-    int16_t *out = pcm + frame * FRAME_SAMPLES;
+    int16_t *out = pcm + frame * G7231_FRAME_SAMPLES;
     if (stream->decoder != NULL)
       g7231_decode(stream->decoder, bytes + at, payload_size - at, 0, out);
     else

@@ -9,6 +9,8 @@
 #include <wsutil/codecs.h>
 #include <wsutil/wslog.h>
 
+#include <g7231/g7231_version.h>
+
 #include "payload_decoder.h"
 
 /* Later Wireshark versions changed the codec callbacks; these are those of 4.0. */
@@ -25,7 +27,7 @@ enum { CHANNELS = 1, SAMPLE_RATE = 8000, MESSAGE_BYTES = 512 };
  * and, for payload type 4, by Wireshark's short name for it. */
 static const char *const codec_names[] = {"g723", "G723"};
 
-WS_DLL_PUBLIC_DEF const gchar plugin_version[] = G7231_PLUGIN_VERSION;
+WS_DLL_PUBLIC_DEF const gchar plugin_version[] = G7231_VERSION_STRING;
 WS_DLL_PUBLIC_DEF const int plugin_want_major = WIRESHARK_VERSION_MAJOR;
 WS_DLL_PUBLIC_DEF const int plugin_want_minor = WIRESHARK_VERSION_MINOR;
 WS_DLL_PUBLIC void plugin_register(void);

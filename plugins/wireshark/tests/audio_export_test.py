@@ -208,12 +208,13 @@ class Wireshark:
         return audio, result.stderr
 
 
-def program_decoding(program, scratch, name, frames):
-    """The samples g7231 -d makes of the frames."""
+def program_decoding(program, scratch, name, frames, tables=None):
+    """The samples g7231 -d makes of the frames, with the table file tables if given."""
     coded, decoded = os.path.join(scratch, name + ".bit"), os.path.join(scratch, name + ".pcm")
     with open(coded, "wb") as out:
         out.write(frames)
-    subprocess.run([program, "-d", coded, decoded], check=True, capture_output=True)
+    options = ["-tables", tables] if tables else []
+    subprocess.run([program, "-d"] + options + [coded, decoded], check=True, capture_output=True)
     with open(decoded, "rb") as data:
         pcm = data.read()
     return list(struct.unpack("<%dh" % (len(pcm) // 2), pcm))
@@ -258,6 +259,8 @@ def main():
         ]
         capture = os.path.join(scratch, "calls.pcap")
         write_capture(capture, calls)
+        # A table file other than the built-in set, where the unprivileged user reads it.
+        tables = shutil.copy(os.path.join(source_dir, "codec", "tables", "previous", "tables-1.0.0.tbl"), scratch)
         wireshark = Wireshark(scratch, plugin, version)
         wireshark.hand_over(scratch)
 
@@ -270,6 +273,12 @@ def main():
         exported, _ = wireshark.export(sharkd, capture, calls)
         for call in calls:
             compare(call.name, exported[call.name], program_decoding(program, scratch, call.name, call.whole_frames()))
+
+        # G7231_TABLES: decoding with the table file, as the program does with -tables.
+        audio, _ = wireshark.export(sharkd, capture, calls[:1], tables)
+        want = program_decoding(program, scratch, "tables", calls[0].whole_frames(), tables)
+        assert want != exported[calls[0].name], "the table file decodes as the built-in tables"
+        compare("with G7231_TABLES", audio[calls[0].name], want)
 
         # A faulty table file: its message in Wireshark's log, silence of the right length.
         missing = os.path.join(scratch, "missing.tbl")

@@ -12,7 +12,7 @@
 #include "../payload_decoder.h"
 
 /* Random payloads are at most MAX_PAYLOAD bytes, so at most that many frames. */
-enum { FRAME_SAMPLES = 240, FRAME_BYTES = FRAME_SAMPLES * 2, MAX_PAYLOAD = 120, MAX_FRAMES = MAX_PAYLOAD,
+enum { FRAME_BYTES = G7231_FRAME_SAMPLES * 2, MAX_PAYLOAD = 120, MAX_FRAMES = MAX_PAYLOAD,
        RANDOM_PAYLOADS = 5000 };
 
 static int failures;
@@ -36,7 +36,7 @@ static uint32_t next_random(void) { /* xorshift32, fixed seed */
 static size_t reference(g7231_decoder *dec, const uint8_t *bytes, size_t size, int16_t *pcm) {
   size_t at = 0, frames = 0;
   while (at < size && (size_t)g7231_frame_bytes(bytes[at]) <= size - at) {
-    g7231_decode(dec, bytes + at, size - at, 0, pcm + frames * FRAME_SAMPLES);
+    g7231_decode(dec, bytes + at, size - at, 0, pcm + frames * G7231_FRAME_SAMPLES);
     at += (size_t)g7231_frame_bytes(bytes[at]);
     ++frames;
   }
@@ -46,7 +46,7 @@ static size_t reference(g7231_decoder *dec, const uint8_t *bytes, size_t size, i
 /* Decodes payload (size bytes) with the plugin and with the library side by side. */
 static void compare(g7231ws_stream *stream, g7231_decoder *dec, const uint8_t *payload, size_t size,
                     size_t index) {
-  static int16_t got[MAX_FRAMES * FRAME_SAMPLES], want[MAX_FRAMES * FRAME_SAMPLES];
+  static int16_t got[MAX_FRAMES * G7231_FRAME_SAMPLES], want[MAX_FRAMES * G7231_FRAME_SAMPLES];
   uint8_t *exact = malloc(size > 0 ? size : 1);
   size_t asked, room, decoded, expected;
   memcpy(exact, payload, size);
@@ -63,12 +63,12 @@ static void compare(g7231ws_stream *stream, g7231_decoder *dec, const uint8_t *p
 /* One frame of each kind, coded from a tone by the library. */
 static size_t code_frames(uint8_t *out) {
   static const int rates[] = {G7231_RATE_63, G7231_RATE_53};
-  int16_t pcm[FRAME_SAMPLES] = {0};
+  int16_t pcm[G7231_FRAME_SAMPLES] = {0};
   size_t size = 0;
   int r, i;
   for (r = 0; r < 2; ++r) {
     g7231_encoder *enc = g7231_encoder_create(rates[r], 0);
-    for (i = 0; i < FRAME_SAMPLES; ++i) pcm[i] = (int16_t)((i % 40 < 20 ? 1 : -1) * 3000);
+    for (i = 0; i < G7231_FRAME_SAMPLES; ++i) pcm[i] = (int16_t)((i % 40 < 20 ? 1 : -1) * 3000);
     size += (size_t)g7231_encode(enc, pcm, out + size);
     g7231_encoder_destroy(enc);
   }
@@ -82,7 +82,7 @@ static size_t code_frames(uint8_t *out) {
 
 int main(void) {
   static uint8_t payload[MAX_PAYLOAD];
-  static int16_t pcm[MAX_FRAMES * FRAME_SAMPLES];
+  static int16_t pcm[MAX_FRAMES * G7231_FRAME_SAMPLES];
   char message[256];
   g7231ws_stream *stream = g7231ws_stream_open(NULL, message, sizeof message);
   g7231_decoder *dec = g7231_decoder_create();
@@ -121,7 +121,7 @@ int main(void) {
   memset(pcm, 0x55, sizeof pcm);
   check(g7231ws_decode(stream, payload, whole, pcm, &room) == 4 * FRAME_BYTES && room == 4 * FRAME_BYTES,
         "faulty tables: wrong length", 0);
-  for (n = 0; n < 4 * FRAME_SAMPLES; ++n) check(pcm[n] == 0, "faulty tables: not silence", n);
+  for (n = 0; n < 4 * G7231_FRAME_SAMPLES; ++n) check(pcm[n] == 0, "faulty tables: not silence", n);
   g7231ws_stream_close(stream);
   g7231ws_stream_close(NULL);
 
