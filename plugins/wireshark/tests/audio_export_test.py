@@ -1,6 +1,6 @@
 """Wireshark's own audio export of captured G.723.1 calls, through the plugin.
 
-    audio_export_test.py SOURCE_DIR G7231_PROGRAM PLUGIN SHARKD WIRESHARK_VERSION
+    audio_export_test.py SOURCE_DIR G7231_PROGRAM PLUGIN TSHARK SHARKD WIRESHARK_VERSION
 
 Codes samples/speech.pcm with the g7231 program, packs the frames into RTP
 (payload type 4) in a pcap capture the way senders do, and has sharkd export
@@ -236,8 +236,7 @@ def compare(name, got, want):
 
 
 def main():
-    source_dir, program, plugin, sharkd, version = sys.argv[1:6]
-    tshark = os.path.join(os.path.dirname(sharkd), "tshark")
+    source_dir, program, plugin, tshark, sharkd, version = sys.argv[1:7]
     scratch = tempfile.mkdtemp(prefix="g7231-wireshark-")
     try:
         speech = os.path.join(source_dir, "samples", "speech.pcm")
