@@ -285,7 +285,8 @@ def main():
         assert "G7231_TABLES: %s" % missing in log, "no warning in the log: %s" % log
         compare("faulty tables", audio[calls[0].name], [0] * len(exported[calls[0].name]))
         print("tshark lists the plugin; sharkd's exports of %s are the library's decoding of their frames"
-              % ", ".join(call.name for call in calls))
+              % ", ".join("%s (%d packets, %d samples)" % (call.name, len(call.received()), len(exported[call.name]))
+                          for call in calls))
     finally:
         shutil.rmtree(scratch)
 
