@@ -14,7 +14,7 @@
 #include "g7231/g7231.hpp"
 #include "tests/api/interface_support.h"
 #include "tests/support/run_program.h"
-#include "tools/training/table_text.h"
+#include "tools/tables/data_files.h"
 
 namespace g7231 {
 namespace {
@@ -31,10 +31,10 @@ std::string write_committed_tables(const ScratchDir& dir) {
   TableFile nine;
   nine.path = "nine.tbl";
   for (const DesignedTable& t : designed_tables) {
-    const TableFile file = training::read_data_file(source_dir + "/codec/tables/data/" + t.data_file);
-    nine.tables.push_back(training::find_table(file, t.name));
+    const TableFile file = tools::read_data_file(source_dir + "/codec/tables/data/" + t.data_file);
+    nine.tables.push_back(tools::find_table(file, t.name));
   }
-  training::write_data_file(dir.path(""), nine);
+  tools::write_data_file(dir.path(""), nine);
   return dir.path("nine.tbl");
 }
 

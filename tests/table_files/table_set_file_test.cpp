@@ -12,7 +12,7 @@
 #include "codec/table_files/table_rules.h"
 #include "codec/table_files/table_text.h"
 #include "tests/support/run_program.h"
-#include "tools/training/table_text.h"
+#include "tools/tables/data_files.h"
 
 namespace g7231 {
 namespace {
@@ -28,8 +28,8 @@ TableFile committed_designed_tables() {
   TableFile nine;
   nine.path = "nine.tbl";
   for (const DesignedTable& t : designed_tables) {
-    const TableFile file = training::read_data_file(data_dir + t.data_file);
-    nine.tables.push_back(training::find_table(file, t.name));
+    const TableFile file = tools::read_data_file(data_dir + t.data_file);
+    nine.tables.push_back(tools::find_table(file, t.name));
   }
   return nine;
 }
@@ -38,7 +38,7 @@ TableFile committed_designed_tables() {
 // loaded at run time codes as a build with the same tables compiled in.
 TEST(TableSetFile, CommittedTablesGiveTheCompiledSet) {
   ScratchDir dir;
-  training::write_data_file(dir.path(""), committed_designed_tables());
+  tools::write_data_file(dir.path(""), committed_designed_tables());
   auto set = std::make_unique<TableSet>();
   std::string message;
   ASSERT_TRUE(load_table_set(dir.path("nine.tbl"), *set, message)) << message;

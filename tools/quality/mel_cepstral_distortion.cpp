@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "codec/common/basic_ops.h"
-#include "tools/training/speech_activity.h"
+#include "tools/corpus/speech_activity.h"
 
 namespace g7231::quality {
 namespace {
@@ -105,7 +105,7 @@ void add_mel_cepstral_distortion(MelDistortionStats& stats, const std::vector<do
   for (std::size_t f = 0; f < frames; ++f) {
     const std::size_t start = f * mcd_frame_step;
     if (start + offset + mcd_frame_length > decoded.size()) break;
-    const bool speech = level_db[f] > training::active_floor_db && level_db[f] >= loudest_db - training::active_range_db;
+    const bool speech = level_db[f] > tools::active_floor_db && level_db[f] >= loudest_db - tools::active_range_db;
     if (!speech) continue;
     double original[mel_cepstrum_order];
     double coded[mel_cepstrum_order];

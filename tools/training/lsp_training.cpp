@@ -18,10 +18,10 @@
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/lsp_tables.h"
 #include "tools/training/parallel_parts.h"
-#include "tools/training/speech_activity.h"
+#include "tools/corpus/speech_activity.h"
 #include "tools/training/symmetric_solve.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 constexpr int significant_digits = 6;
@@ -580,4 +580,4 @@ LspCodebooks train_lsp_codebooks(const std::vector<LspTrack>& tracks, const LspC
   return codebooks(trials[best].books);
 }
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -9,12 +9,12 @@
 
 #include "codec/common/dimensions.h"
 #include "codec/common/table_set.h"
-#include "tools/training/envelope_distortion.h"
-#include "tools/training/lsp_codebook_rules.h"
-#include "tools/training/speech_corpus.h"
-#include "tools/training/table_text.h"
+#include "tools/quality/envelope_distortion.h"
+#include "tools/tables/lsp_codebook_rules.h"
+#include "tools/corpus/speech_corpus.h"
+#include "tools/tables/data_files.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 
 inline constexpr int max_lsp_band_size = 4;
 
@@ -93,4 +93,4 @@ struct LspTrainingPlan {
 LspCodebooks train_lsp_codebooks(const std::vector<LspTrack>& tracks, const LspCodebooks& initial,
                                  const LspTrainingPlan& plan);
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

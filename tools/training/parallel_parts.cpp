@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-namespace g7231::training {
+namespace g7231::tools {
 
 void run_in_parts(std::size_t count, const std::function<void(int p, std::size_t begin, std::size_t end)>& work) {
   std::vector<std::thread> threads;
@@ -16,4 +16,4 @@ void run_in_parts(std::size_t count, const std::function<void(int p, std::size_t
   for (std::thread& thread : threads) thread.join();
 }
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace g7231::training {
+namespace g7231::tools {
 
 // The training is sized for two cores.
 inline constexpr int training_parts = 2;
@@ -16,4 +16,4 @@ inline constexpr int training_parts = 2;
 // in order, each on a thread of its own. Returns when every part has finished.
 void run_in_parts(std::size_t count, const std::function<void(int p, std::size_t begin, std::size_t end)>& work);
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -11,7 +11,7 @@
 #include "tools/training/parallel_parts.h"
 #include "tools/training/symmetric_solve.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 constexpr std::size_t rate_count = 2;  // 6.3 and 5.3 kbit/s
@@ -164,4 +164,4 @@ PitchSearchScore score_pitch_search(const PitchSearchData& data, const PitchBook
   return score;
 }
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -8,10 +8,10 @@
 
 #include "codec/common/dimensions.h"
 #include "codec/common/table_set.h"
-#include "tools/training/speech_corpus.h"
-#include "tools/training/table_text.h"
+#include "tools/corpus/speech_corpus.h"
+#include "tools/tables/data_files.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 
 // One candidate lag of a subframe: its correlation vector (row layout: the
 // target correlations d_i, 0.5 <Fi, Fi>, then <Fi, Fj> in row pair order) and
@@ -61,4 +61,4 @@ struct PitchSearchScore {
 // the given codebooks.
 PitchSearchScore score_pitch_search(const PitchSearchData& data, const PitchBookView& books);
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -26,7 +26,7 @@
 
 #include "codec/table_files/table_rules.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 constexpr long long micro_scale = 1000000;  // sharpening gains have six decimals
@@ -123,4 +123,4 @@ SharpeningTables sharpening_tables(const std::vector<std::array<long long, pitch
   return tables;
 }
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

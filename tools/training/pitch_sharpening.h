@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/training/table_text.h"
+#include "tools/tables/data_files.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 
 struct SharpeningTables {
   std::vector<int> offset;              // lag offset per row
@@ -19,4 +19,4 @@ struct SharpeningTables {
 // row and property of the tables.
 SharpeningTables sharpening_tables(const std::vector<std::array<long long, pitch_taps>>& rows);
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

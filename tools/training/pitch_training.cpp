@@ -47,9 +47,9 @@
 #include "tools/training/parallel_parts.h"
 #include "tools/training/pitch_search_data.h"
 #include "tools/training/pitch_sharpening.h"
-#include "tools/training/pitch_taming_rule.h"
+#include "tools/tables/pitch_taming_rule.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 // Iterations end when one raises the weighted criterion by less than this fraction, or after the largest number.
@@ -515,4 +515,4 @@ void set_pitch_tables(TableSet& tables, const PitchTables& pitch) {
   derive_table_layouts(tables);
 }
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

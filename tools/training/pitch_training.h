@@ -5,9 +5,9 @@
 
 #include "codec/common/dimensions.h"
 #include "codec/common/table_set.h"
-#include "tools/training/speech_corpus.h"
+#include "tools/corpus/speech_corpus.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 
 struct PitchTables {
   double cb85[pitch_cb85_rows][pitch_gain_row_length];
@@ -32,4 +32,4 @@ double train_pitch_tables(const std::vector<Recording>& recordings, const TableS
 // become those of pitch, its derived layouts made again.
 void set_pitch_tables(TableSet& tables, const PitchTables& pitch);
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

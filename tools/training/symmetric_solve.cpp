@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace g7231::training {
+namespace g7231::tools {
 
 bool solve_symmetric(const double a[max_system_size][max_system_size], const double b[], int n, double load,
                      double min_pivot, double x[]) {
@@ -36,4 +36,4 @@ bool solve_symmetric(const double a[max_system_size][max_system_size], const dou
   return true;
 }
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

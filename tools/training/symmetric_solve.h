@@ -2,7 +2,7 @@
 // them for the best row of a cell: solved by their Cholesky factor.
 #pragma once
 
-namespace g7231::training {
+namespace g7231::tools {
 
 inline constexpr int max_system_size = 5;
 
@@ -13,4 +13,4 @@ inline constexpr int max_system_size = 5;
 bool solve_symmetric(const double a[max_system_size][max_system_size], const double b[], int n, double load,
                      double min_pivot, double x[]);
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

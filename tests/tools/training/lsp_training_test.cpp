@@ -14,7 +14,7 @@
 #include "codec/common/table_set.h"
 #include "tests/support/speech_sample.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 const double* compiled_row(int band, int row) {
@@ -169,4 +169,4 @@ TEST(LspTraining, IsDeterministicAndFollowsTheTrackWeights) {
 }
 
 }  // namespace
-}  // namespace g7231::training
+}  // namespace g7231::tools

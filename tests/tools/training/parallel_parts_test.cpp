@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 // Every item falls in exactly one part, the parts follow each other in
@@ -27,4 +27,4 @@ TEST(ParallelParts, CoverEveryItemOnceInOrder) {
 }
 
 }  // namespace
-}  // namespace g7231::training
+}  // namespace g7231::tools

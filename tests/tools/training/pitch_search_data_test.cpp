@@ -10,7 +10,7 @@
 #include "codec/table_files/compiled_table_set.h"
 #include "tests/support/speech_sample.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 constexpr int pairs[10][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {2, 3}, {0, 4}, {1, 4}, {2, 4}, {3, 4}};
@@ -166,4 +166,4 @@ TEST(PitchSearchData, FollowsTheCodingTablesAndTheOrderOfTheRecordings) {
 }
 
 }  // namespace
-}  // namespace g7231::training
+}  // namespace g7231::tools

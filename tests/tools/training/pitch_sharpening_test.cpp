@@ -9,7 +9,7 @@
 #include "codec/common/dimensions.h"
 #include "codec/table_files/table_rules.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 using Row = std::array<long long, pitch_taps>;
@@ -75,4 +75,4 @@ TEST(PitchSharpening, OffsetsFollowTheDelayShift) {
 }
 
 }  // namespace
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -10,9 +10,9 @@
 #include "codec/tables/pitch_gain_tables.h"
 #include "tests/support/speech_sample.h"
 #include "tools/training/pitch_search_data.h"
-#include "tools/training/pitch_taming_rule.h"
+#include "tools/tables/pitch_taming_rule.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 // Tables trained on the project's speech sample, once for all tests.
@@ -114,4 +114,4 @@ TEST_F(PitchTraining, TablesGoIntoASetForTheNextPass) {
 }
 
 }  // namespace
-}  // namespace g7231::training
+}  // namespace g7231::tools

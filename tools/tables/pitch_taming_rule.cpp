@@ -1,9 +1,9 @@
-#include "tools/training/pitch_taming_rule.h"
+#include "tools/tables/pitch_taming_rule.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 // An interior peak closer than this (relative) to a grid boundary is undecidable.
@@ -75,4 +75,4 @@ long long taming_units(const long long taps[pitch_taps]) {
   return n;
 }
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -8,7 +8,7 @@
 
 #include "codec/table_files/table_rules.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 
 // Values of one codebook row on the 1/128 grid.
 using LspGridRow = std::vector<long long>;
@@ -22,4 +22,4 @@ LspGridRow listed_grid_row(const LspBookRules& rules, int listed);
 // message.
 std::vector<std::string> lsp_codebook_values(const LspBookRules& rules, const std::vector<LspGridRow>& rows);
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

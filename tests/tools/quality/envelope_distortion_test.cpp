@@ -1,4 +1,4 @@
-#include "tools/training/envelope_distortion.h"
+#include "tools/quality/envelope_distortion.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "codec/tables/lsp_tables.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 TEST(EnvelopeDistortion, IsZeroForEqualVectorsAndSymmetric) {
@@ -71,4 +71,4 @@ TEST(EnvelopeDistortion, StatsCountOutliersAboveTwoAndSevereAboveFourDb) {
 }
 
 }  // namespace
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "tools/training/speech_corpus.h"
+#include "tools/corpus/speech_corpus.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 
 // Active frames (speech_activity.h) that a voice contributes at full weight:
 // 10 minutes of active speech, about a quarter of the largest voice of the corpus.
@@ -17,4 +17,4 @@ inline constexpr double voice_frame_cap = 20000.0;
 // number of active frames of all recordings of its voice).
 void balance_voices(std::vector<Recording>& recordings, double frame_cap);
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs, when missing, the Debian packages that hold the speech corpus of
-# tools/training/speech_corpus.h, the converters it runs (sox, opusdec) and any
-# further packages named as arguments. Run by tools/train_tables.sh and
+# tools/corpus/speech_corpus.h, the converters it runs (sox, opusdec) and any
+# further packages named as arguments. Run by tools/training/train_tables.sh and
 # bench/quality.
 set -eu
 need=""

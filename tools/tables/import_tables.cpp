@@ -9,11 +9,11 @@
 // sharpening_gain. Each table is checked against its stated rules (type and
 // shape, grid, listed rows and properties; table_description.h) and nothing
 // more; every departure is reported with the table, row and entry at fault.
-// A departure from a training rule only (a repeated codebook row) is noted. Only when every table passes are they written,
-// in canonical form, over the same tables in the data files of <data dir>
-// (which keep their other tables); with --check nothing is written. The
-// headers are rebuilt from the data files afterwards
-// (tools/regenerate_tables.sh --import runs both steps).
+// A departure from a training rule only (a repeated codebook row) is noted.
+// Only when every table passes are they written, in canonical form, over the
+// same tables in the data files of <data dir> (which keep their other
+// tables); with --check nothing is written. The next build makes the headers
+// from the data files.
 
 #include <cstdio>
 #include <cstring>
@@ -23,15 +23,15 @@
 
 #include "codec/table_files/table_rules.h"
 #include "codec/table_files/table_text.h"
-#include "tools/training/table_text.h"
+#include "tools/tables/data_files.h"
 
 namespace {
 
 using namespace g7231;
-using namespace g7231::training;
+using namespace g7231::tools;
 
 const std::string imported_preamble =
-    "Tables marked imported were read from a table file by tools/import_tables; regenerating the tables replaces them.";
+    "Tables marked imported were read from a table file by tools/tables/import_tables; regenerating the tables replaces them.";
 const char* const replaced_marks[] = {"(provisional)", "(trained)"};
 const std::string imported_mark = "(imported)";
 

@@ -10,7 +10,7 @@
 #include "codec/table_files/table_rules.h"
 #include "codec/table_files/table_text.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 
 // Prints "tables: <message>" on the standard error stream and ends the process with status 1.
 [[noreturn]] void table_failure(const std::string& message);
@@ -39,4 +39,4 @@ const TextTable& find_table(const TableFile& file, const std::string& name);
 // is none. The check of what the generator and the training write.
 bool designed_tables_conform(const TableFile& file, const char* tool);
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -1,4 +1,4 @@
-#include "tools/training/speech_activity.h"
+#include "tools/corpus/speech_activity.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "codec/common/dimensions.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 // A frame of a square wave whose mean square is `level_db` relative to full scale.
@@ -31,4 +31,4 @@ TEST(SpeechActivity, KeepsFramesAboveTheFloorAndWithinRangeOfTheLoudest) {
 }
 
 }  // namespace
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -1,13 +1,13 @@
 #!/bin/sh
 # Trains the LSP band codebooks and the pitch gain, taming and sharpening tables
-# on the training part of the speech corpus (tools/training/speech_corpus.h: the
+# on the training part of the speech corpus (tools/corpus/speech_corpus.h: the
 # asterisk-core-sounds prompts in five languages and the words of klettres-data
 # and ktuberling-data) and writes them into codec/tables/data/; the next build
 # makes the table headers from them.
 #
-#   tools/train_tables.sh
+#   tools/training/train_tables.sh
 #
-# Needs cmake and a C++20 compiler; tools/training/speech_corpus.sh installs the
+# Needs cmake and a C++20 compiler; tools/corpus/speech_corpus.sh installs the
 # corpus packages, sox and opusdec when they are missing. gen_tables and
 # train_tables are built in build-train/. gen_tables
 # writes the provisional tables, and train_tables starts from them and codes
@@ -16,7 +16,7 @@
 # is kept in build-train-cache/audio/, which makes later runs faster.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build-train"
 cache="$root/build-train-cache"
 provisional="$cache/provisional"
@@ -26,7 +26,7 @@ elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f s", b - a }'; }
 
 start=$(now)
 cd "$root"
-tools/training/speech_corpus.sh
+tools/corpus/speech_corpus.sh
 
 step=$(now)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DG7231_BUILD_TESTS=OFF >/dev/null

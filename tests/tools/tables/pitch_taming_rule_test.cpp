@@ -1,4 +1,4 @@
-#include "tools/training/pitch_taming_rule.h"
+#include "tools/tables/pitch_taming_rule.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "codec/table_files/table_rules.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 TEST(PitchTamingRule, PeakGainOfSimpleFilters) {
@@ -66,4 +66,4 @@ TEST(PitchTamingRule, TruncatesToTheGrid) {
 }
 
 }  // namespace
-}  // namespace g7231::training
+}  // namespace g7231::tools

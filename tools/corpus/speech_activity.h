@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace g7231::training {
+namespace g7231::tools {
 
 // A frame is active when its energy (mean square over its 240 samples,
 // relative to a full-scale square 32768^2) is above this level...
@@ -16,4 +16,4 @@ inline constexpr double active_range_db = 40.0;
 // (a partial last frame is dropped, as the encoder does): true for active speech.
 std::vector<bool> active_speech_frames(const std::vector<double>& samples);
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -1,4 +1,4 @@
-#include "tools/training/speech_corpus.h"
+#include "tools/corpus/speech_corpus.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 namespace fs = std::filesystem;
@@ -256,4 +256,4 @@ std::vector<Recording> load_corpus(const std::string& cache_dir, CorpusPart part
   return recordings;
 }
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

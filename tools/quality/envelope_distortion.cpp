@@ -1,4 +1,4 @@
-#include "tools/training/envelope_distortion.h"
+#include "tools/quality/envelope_distortion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "codec/common/basic_ops.h"
 #include "codec/common/lsp_decoder.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 // Step of the central differences, in grid units: small against LSP spacings
@@ -148,4 +148,4 @@ double outlier_percent(const DistortionStats& stats) { return percent(stats.outl
 
 double severe_percent(const DistortionStats& stats) { return percent(stats.severe, stats.frames); }
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

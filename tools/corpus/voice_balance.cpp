@@ -1,12 +1,12 @@
-#include "tools/training/voice_balance.h"
+#include "tools/corpus/voice_balance.h"
 
 #include <algorithm>
 #include <map>
 #include <string>
 
-#include "tools/training/speech_activity.h"
+#include "tools/corpus/speech_activity.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 
 void balance_voices(std::vector<Recording>& recordings, double frame_cap) {
   std::map<std::string, long long> voice_frames;
@@ -20,4 +20,4 @@ void balance_voices(std::vector<Recording>& recordings, double frame_cap) {
   }
 }
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

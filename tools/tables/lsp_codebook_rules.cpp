@@ -1,11 +1,11 @@
-#include "tools/training/lsp_codebook_rules.h"
+#include "tools/tables/lsp_codebook_rules.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "tools/training/table_text.h"
+#include "tools/tables/data_files.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 void require(bool condition, const LspBookRules& rules, const std::string& message) {
@@ -36,4 +36,4 @@ std::vector<std::string> lsp_codebook_values(const LspBookRules& rules, const st
   return table.values;
 }
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

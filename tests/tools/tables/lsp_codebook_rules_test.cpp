@@ -1,10 +1,10 @@
-#include "tools/training/lsp_codebook_rules.h"
+#include "tools/tables/lsp_codebook_rules.h"
 
 #include <gtest/gtest.h>
 
 #include "tools/training/lsp_training.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 std::vector<LspGridRow> committed_band(int band) {
@@ -49,4 +49,4 @@ TEST(LspCodebookRulesDeathTest, BrokenBooksAreRefusedByName) {
 }
 
 }  // namespace
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -1,10 +1,10 @@
-#include "tools/training/voice_balance.h"
+#include "tools/corpus/voice_balance.h"
 
 #include <gtest/gtest.h>
 
 #include "codec/common/dimensions.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 // A recording of the given voice whose frames are all active speech.
@@ -28,4 +28,4 @@ TEST(VoiceBalance, CapsTheActiveFramesOfEachVoice) {
 }
 
 }  // namespace
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -1,4 +1,4 @@
-#include "tools/training/speech_corpus.h"
+#include "tools/corpus/speech_corpus.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 namespace fs = std::filesystem;
@@ -90,4 +90,4 @@ TEST(SpeechCorpus, ListsSourcesInOrderWithVoiceSexAndSplit) {
 }
 
 }  // namespace
-}  // namespace g7231::training
+}  // namespace g7231::tools

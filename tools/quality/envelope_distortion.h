@@ -4,7 +4,7 @@
 
 #include "codec/common/dimensions.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 
 // Envelopes are compared at this many frequencies, evenly spaced from 0 to
 // 4 kHz, both ends included.
@@ -49,4 +49,4 @@ double mean_distortion_db(const DistortionStats& stats);
 double outlier_percent(const DistortionStats& stats);
 double severe_percent(const DistortionStats& stats);
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -1,10 +1,10 @@
-#include "tools/training/table_text.h"
+#include "tools/tables/data_files.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 constexpr int values_per_line = 8;
@@ -83,4 +83,4 @@ bool designed_tables_conform(const TableFile& file, const char* tool) {
   return clean;
 }
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

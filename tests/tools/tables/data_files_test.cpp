@@ -1,4 +1,4 @@
-#include "tools/training/table_text.h"
+#include "tools/tables/data_files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace g7231::training {
+namespace g7231::tools {
 namespace {
 
 std::string contents(const std::string& path) {
@@ -39,4 +39,4 @@ TEST(TableTextDeathTest, MissingTableAndMalformedFileEndTheProcess) {
 }
 
 }  // namespace
-}  // namespace g7231::training
+}  // namespace g7231::tools

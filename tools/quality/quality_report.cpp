@@ -42,15 +42,15 @@
 #include "codec/encoder/encoder_pipeline.h"
 #include "codec/tables/lsp_tables.h"
 #include "tools/quality/mel_cepstral_distortion.h"
-#include "tools/training/envelope_distortion.h"
+#include "tools/quality/envelope_distortion.h"
 #include "tools/training/lsp_training.h"
-#include "tools/training/speech_activity.h"
-#include "tools/training/speech_corpus.h"
+#include "tools/corpus/speech_activity.h"
+#include "tools/corpus/speech_corpus.h"
 
 namespace {
 
 using namespace g7231;
-using namespace g7231::training;
+using namespace g7231::tools;
 using namespace g7231::quality;
 
 constexpr int codec_delay = lookahead_length;  // decoded sample n + 60 belongs to input sample n
@@ -83,7 +83,7 @@ const char* const definitions[] = {
   "  figure is the mean over the speech frames of all recordings: frames whose input mean square is",
   "  above -70 dBFS and within 40 dB of the recording's loudest 256-sample frame, and whose delayed",
   "  decoded frame is complete.",
-  "Splits: the corpus of tools/training/speech_corpus.h. 'held-out voice': every recording of the",
+  "Splits: the corpus of tools/corpus/speech_corpus.h. 'held-out voice': every recording of the",
   "  voice never trained on (asterisk-core-sounds-fr-wav, fr_CA June, female). 'held-out files':",
   "  every tenth file of each collection of the other voices (each asterisk-core-sounds package",
   "  on its own; klettres-data and ktuberling-data together), then by the sex the folder names",

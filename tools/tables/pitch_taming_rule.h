@@ -7,7 +7,7 @@
 
 #include "codec/table_files/table_rules.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 
 // taps: in, 5 values. The peak over w in [0, pi] of |sum_k taps[k] e^{-jwk}|.
 double pitch_peak_gain(const double taps[pitch_taps]);
@@ -17,4 +17,4 @@ double pitch_peak_gain(const double taps[pitch_taps]);
 // to a grid boundary to decide.
 long long taming_units(const long long taps[pitch_taps]);
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -13,7 +13,7 @@
 #include "codec/table_files/table_set_file.h"
 #include "codec/table_files/table_text.h"
 #include "tests/support/run_program.h"
-#include "tools/training/table_text.h"
+#include "tools/tables/data_files.h"
 
 namespace g7231 {
 namespace {
@@ -207,7 +207,7 @@ TEST_F(ImportTables, RepeatedRowPassesTheStatedRulesAndFailsTheTrainingRules) {
   ASSERT_TRUE(parse_table_text(text, "repeated.tbl", file, message)) << message;
   EXPECT_EQ(partial_table_file_problems(file), std::vector<std::string>{});
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(training::designed_tables_conform(file, "training"));
+  EXPECT_FALSE(tools::designed_tables_conform(file, "training"));
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("training: lsp_cb_band1 row 9 entry 0: repeats row 8"),
             std::string::npos);
 }

@@ -1,4 +1,4 @@
-#include "tools/training/speech_activity.h"
+#include "tools/corpus/speech_activity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "codec/common/basic_ops.h"
 #include "codec/common/dimensions.h"
 
-namespace g7231::training {
+namespace g7231::tools {
 
 std::vector<bool> active_speech_frames(const std::vector<double>& samples) {
   constexpr double full_scale = 32768.0;
@@ -26,4 +26,4 @@ std::vector<bool> active_speech_frames(const std::vector<double>& samples) {
   return active;
 }
 
-}  // namespace g7231::training
+}  // namespace g7231::tools

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace g7231::training {
+namespace g7231::tools {
 
 enum class Sex { female, male, unknown };
 
@@ -14,8 +14,7 @@ enum class CorpusSplit { training, held_out_files, held_out_voice };
 
 // A folder of recordings shipped by one Debian package.
 struct CorpusSource {
-  // The fields below default, so {name, samples} makes a recording from outside the corpus.
-  std::string package{};
+  std::string package;
   std::string root;        // every audio file below it, except in skipped_folder, belongs to the source
   // Where the voice is named: the last part of the root's name, written
   // <language>_<region>_<f|m>_<speaker> (en_US_f_Allison). Otherwise each
@@ -73,4 +72,4 @@ enum class CorpusPart { training, validation };
 // are skipped and named on the standard error stream.
 std::vector<Recording> load_corpus(const std::string& cache_dir, CorpusPart part);
 
-}  // namespace g7231::training
+}  // namespace g7231::tools
