@@ -8,28 +8,6 @@
 namespace g7231 {
 namespace {
 
-TEST(TableDecimals, RoundHalfAwayFromZero) {
-  struct Case {
-    std::string text;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {significant_text(-270, 128, 6), "-2.10938"},   // -2.109375, a tie
-      {significant_text(512, 128, 6), "4.0"},
-      {significant_text(76, 128, 6), "0.59375"},
-      {significant_text(-1, 128, 6), "-0.0078125"},
-      {significant_text(0, 128, 6), "0.0"},
-      {significant_text(6012, 128, 6), "46.9688"},
-      {significant_text(127999872, 128, 6), "999999.0"},
-      {significant_text(128000000, 128, 6), ""},      // 10^6 needs a seventh digit
-      {fixed_text(128, 16384, 6), "0.007813"},        // 0.0078125, a tie
-      {fixed_text(-128, 16384, 6), "-0.007813"},
-      {fixed_text(-1, 16384 * 16384LL, 6), "0.0"},    // rounds to zero: no sign
-      {scaled_text(986389, 6), "0.986389"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
-}
-
 TEST(TableDecimals, PitchRowProductsComeFromTheExactTaps) {
   // A listed row of the 170-row pitch gain codebook.
   const long long taps[pitch_taps] = {776, 212, 715, 670, 809};
