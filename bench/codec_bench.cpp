@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/pcm_file.h"
+#include "cli/pcm_recording.h"
 #include "codec/common/rates.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"

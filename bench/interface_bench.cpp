@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/pcm_file.h"
+#include "cli/pcm_recording.h"
 #include "codec/common/pcm_samples.h"
 #include "codec/common/rates.h"
 #include "codec/decoder/decoder_channel.h"

@@ -12,8 +12,8 @@ namespace {
 constexpr int bytes_per_sample = 2;
 constexpr int block_samples = frame_length;  // samples moved per read or write
 
-// samples: out, up to count doubles; stream: in. Reads blocks until count samples
-// were read or a read comes up short. Returns the number of samples read.
+}  // namespace
+
 int read_pcm_samples(double* samples, int count, std::FILE* stream) {
   uint8_t bytes[block_samples * bytes_per_sample];
   int done = 0;
@@ -30,8 +30,6 @@ int read_pcm_samples(double* samples, int count, std::FILE* stream) {
   }
   return done;
 }
-
-}  // namespace
 
 int read_pcm_frame(double* samples, int count, std::FILE* stream) {
   const int done = read_pcm_samples(samples, count, stream);
@@ -55,22 +53,6 @@ int write_pcm_frame(const double* samples, int count, std::FILE* stream) {
     if (put < static_cast<size_t>(block)) break;
   }
   return written;
-}
-
-bool read_pcm_file(const std::string& path, std::vector<double>& samples) {
-  samples.clear();
-  std::FILE* stream = std::fopen(path.c_str(), "rb");
-  if (stream == nullptr) return false;
-  double block[block_samples];
-  int got = 0;
-  do {
-    got = read_pcm_samples(block, block_samples, stream);
-    samples.insert(samples.end(), block, block + got);
-  } while (got == block_samples);
-  const bool read = std::ferror(stream) == 0;
-  std::fclose(stream);
-  if (!read) samples.clear();
-  return read;
 }
 
 }  // namespace g7231

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/pcm_file.h"
+#include "cli/pcm_recording.h"
 #include "codec/common/bitstream.h"
 #include "codec/common/lsp_decoder.h"
 #include "codec/common/lsp_quantizer.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cli/pcm_file.h"
+#include "cli/pcm_recording.h"
 #include "codec/common/dimensions.h"
 
 namespace g7231::testing {
