@@ -12,7 +12,6 @@ void init_encoder_channel(EncoderChannel& channel, int rate, int16_t vad_enabled
   channel.vad_enabled = vad_enabled;
   channel.acelp_budget = acelp_budget_per_frame;
   channel.highpass_enabled = 1;
-  channel.adaptive_search_trace = nullptr;
   channel.tables = &compiled_table_set();
   channel.vector_path = fastest_vector_path();
 }
