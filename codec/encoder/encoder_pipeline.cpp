@@ -143,7 +143,7 @@ int code_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[
   double lsp[lpc_order];
   lpc_to_lsp(path, lsp, unquantised_lpc[subframe_count - 1], st.prev_lsp);
   FrameType frame_type = channel.vad_enabled != 0 ? vad_decide(channel.vad, st.sine_detector, frame) : frame_active;
-  // lsp now holds the residual
+  // The quantiser overwrites lsp with its prediction residual, which nothing reads after.
   params.lsp_index = lsp_quantize(path, *channel.tables, lsp, st.prev_lsp);
 
   shift_lookahead(st.lpc_history, frame);
