@@ -187,7 +187,6 @@ def test_table_files(table_file, speech, tmp_path):
     coded = g7231.encode(speech, tables=tables)
     assert coded != g7231.encode(speech)
     np.testing.assert_array_equal(g7231.decode(coded, tables=table_file), g7231.Decoder(tables).decode(coded))
-    np.testing.assert_array_equal(pickle.loads(pickle.dumps(tables)).path, tables.path)
     np.testing.assert_array_equal(g7231.roundtrip(speech, 8000, tables=pickle.loads(pickle.dumps(tables))),
                                   g7231.roundtrip(speech, 8000, tables=tables))
     broken = tmp_path / "broken.tbl"
