@@ -5,12 +5,11 @@
 VoIP tools; ``python -m g7231 roundtrip`` codes folders of recordings. Every coded byte and
 sample comes from the C library libg7231.
 """
-from importlib.metadata import version as _version
-
 from ._codec import Decoder, Encoder, Error, TableError, Tables, decode, encode, frame_bytes
+from ._library import lib as _lib
 from ._simulate import roundtrip
 
-__version__ = _version("g7231")
+__version__: str = _lib.g7231_version().decode()
 
 __all__ = ["Decoder", "Encoder", "Error", "TableError", "Tables", "decode", "encode", "frame_bytes",
            "roundtrip", "__version__"]

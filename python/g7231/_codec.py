@@ -38,24 +38,37 @@ class Tables:
 
     Notes
     -----
-    A set pickles as its path, so it travels to other processes that can read the file.
+    A set pickles with the text of its file, so it travels to processes on other machines.
     """
 
     def __init__(self, path: Union[str, os.PathLike]) -> None:
         self._handle = None
         self.path = os.fspath(path)
         message = ctypes.create_string_buffer(MESSAGE_BYTES)
-        handle = lib.g7231_tables_load(os.fsencode(self.path), message, MESSAGE_BYTES)
+        self._keep(lib.g7231_tables_load(os.fsencode(self.path), message, MESSAGE_BYTES), message)
+        with open(self.path, "rb") as file:
+            self._text = file.read()
+
+    def _keep(self, handle, message) -> None:
         if not handle:
             raise TableError(message.value.decode(errors="replace"))
         self._handle = handle
+
+    @classmethod
+    def _parsed(cls, path: str, text: bytes) -> "Tables":
+        """The set of a pickle: parsed from the file's text, which it keeps."""
+        tables = cls.__new__(cls)
+        tables._handle, tables.path, tables._text = None, path, text
+        message = ctypes.create_string_buffer(MESSAGE_BYTES)
+        tables._keep(lib.g7231_tables_parse(text, len(text), message, MESSAGE_BYTES), message)
+        return tables
 
     def __del__(self) -> None:
         if self._handle:
             lib.g7231_tables_free(self._handle)
 
     def __reduce__(self):
-        return (Tables, (self.path,))
+        return (Tables._parsed, (self.path, self._text))
 
     def __repr__(self) -> str:
         return f"g7231.Tables({self.path!r})"

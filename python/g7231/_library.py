@@ -30,6 +30,7 @@ lib = _load()
 
 _pointer = ctypes.c_void_p
 _prototypes = {
+    "g7231_version": (ctypes.c_char_p, []),
     "g7231_encoder_create_with_tables": (_pointer, [ctypes.c_int, ctypes.c_int, _pointer]),
     "g7231_encoder_set_rate": (ctypes.c_int, [_pointer, ctypes.c_int]),
     "g7231_encode": (ctypes.c_int, [_pointer, _pointer, _pointer]),
@@ -38,6 +39,7 @@ _prototypes = {
     "g7231_decode": (ctypes.c_int, [_pointer, _pointer, ctypes.c_size_t, ctypes.c_int, _pointer]),
     "g7231_decoder_destroy": (None, [_pointer]),
     "g7231_tables_load": (_pointer, [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t]),
+    "g7231_tables_parse": (_pointer, [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_size_t]),
     "g7231_tables_free": (None, [_pointer]),
     "g7231_frame_bytes": (ctypes.c_int, [ctypes.c_uint8]),
     "g7231_strerror": (ctypes.c_char_p, [ctypes.c_int]),

@@ -182,17 +182,26 @@ def test_empty_input_gives_an_empty_result(x, sample_rate):
     assert g7231.encode(np.zeros(0, np.int16)) == b"" and g7231.decode(b"").shape == (0,)
 
 
-def test_table_files(table_file, speech, tmp_path):
+def test_table_files(program, table_file, speech, tmp_path):
     tables = g7231.Tables(table_file)
-    coded = g7231.encode(speech, tables=tables)
-    assert coded != g7231.encode(speech)
-    np.testing.assert_array_equal(g7231.decode(coded, tables=table_file), g7231.Decoder(tables).decode(coded))
+    speech = speech[:240 * 200]
+    speech.astype("<i2").tofile(tmp_path / "in.pcm")
+    program(tmp_path, "-e", "-vad", "-tables", str(table_file), "in.pcm", "out.bit")
+    program(tmp_path, "-d", "-tables", str(table_file), "out.bit", "out.pcm")
+    coded = g7231.encode(speech, vad=True, tables=tables)
+    assert coded == (tmp_path / "out.bit").read_bytes() != g7231.encode(speech, vad=True)
+    np.testing.assert_array_equal(g7231.decode(coded, tables=table_file), np.fromfile(tmp_path / "out.pcm", "<i2"))
+    np.testing.assert_array_equal(g7231.Decoder(tables).decode(coded), g7231.decode(coded, tables=table_file))
     np.testing.assert_array_equal(g7231.roundtrip(speech, 8000, tables=pickle.loads(pickle.dumps(tables))),
                                   g7231.roundtrip(speech, 8000, tables=tables))
     broken = tmp_path / "broken.tbl"
     broken.write_text(table_file.read_text().replace("-2.10938", "-2.1x938"))
     with pytest.raises(g7231.TableError, match="broken.tbl:9: lsp_cb_band0 row 1 entry 0"):
         g7231.Tables(broken)
+
+
+def test_version_is_the_librarys():
+    assert g7231.__version__ == lib.g7231_version().decode() and g7231.__version__.count(".") == 2
 
 
 BAD_ROUNDTRIPS = [
