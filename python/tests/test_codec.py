@@ -1,13 +1,17 @@
 """encode, decode, roundtrip and the streaming classes against the command line and the C interface."""
 import concurrent.futures
+import os
 import ctypes
 import pickle
+import shutil
+import subprocess
+import sys
 
 import numpy as np
 import pytest
 
 import g7231
-from g7231._library import lib
+from g7231._library import BUNDLED, lib
 
 MODES = [(6.3, False), (6.3, True), (5.3, False), (5.3, True)]
 FLAGS = {6.3: "-rate63", 5.3: "-rate53"}
@@ -276,3 +280,13 @@ def test_a_refused_call_leaves_the_decoder_as_it_was(speech):
         with pytest.raises(g7231.Error):
             refused()
     np.testing.assert_array_equal(np.concatenate([first, decoder.decode(coded[30:])]), g7231.decode(coded))
+
+
+def test_g7231_library_names_another_copy(tmp_path):
+    copy = tmp_path / "libg7231.so.1"
+    shutil.copyfile(BUNDLED, copy)
+    show = "import g7231, g7231._library as l; print(l.lib._name, g7231.__version__)"
+    for library, expected in ((copy, f"{copy} {g7231.__version__}"), (tmp_path / "none.so", "none.so")):
+        run = subprocess.run([sys.executable, "-c", show], capture_output=True, text=True,
+                             env=dict(os.environ, G7231_LIBRARY=str(library)))
+        assert expected in run.stdout + run.stderr
