@@ -1,7 +1,7 @@
 """encode, decode, roundtrip and the streaming classes against the command line and the C interface."""
 import concurrent.futures
-import os
 import ctypes
+import os
 import pickle
 import shutil
 import subprocess
