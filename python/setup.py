@@ -3,6 +3,8 @@
 The C sources are the folder above this one, or G7231_SOURCE_DIR. The library is
 built as the project builds it (Release, its own compile flags, every vector
 path), shared, without the tests; CMAKE_BUILD_PARALLEL_LEVEL sets the jobs.
+Beside it goes libg7231frames.so, the frame loops of src/ over the public
+interface, compiled with the C compiler CC (default cc).
 """
 import os
 import pathlib
@@ -16,6 +18,7 @@ from setuptools.command.build_py import build_py
 HERE = pathlib.Path(__file__).resolve().parent
 SOURCE = pathlib.Path(os.environ.get("G7231_SOURCE_DIR", HERE.parent)).resolve()
 LIBRARY = "libg7231.so.1"
+FRAME_LOOPS = "libg7231frames.so"
 
 
 def project_version():
@@ -33,9 +36,12 @@ class BuildWithLibrary(build_py):
                         "-DBUILD_SHARED_LIBS=ON", "-DG7231_BUILD_TESTS=OFF"], check=True)
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", str(min(8, os.cpu_count() or 1)))
         subprocess.run(["cmake", "--build", str(build_dir), "--target", "g7231lib", "-j", jobs], check=True)
-        target = pathlib.Path(self.build_lib) / "g7231" / LIBRARY
-        target.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copyfile(build_dir / LIBRARY, target)
+        package = pathlib.Path(self.build_lib) / "g7231"
+        package.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(build_dir / LIBRARY, package / LIBRARY)
+        subprocess.run([os.environ.get("CC", "cc"), "-std=c99", "-O2", "-fPIC", "-shared", "-Wall", "-Wextra",
+                        "-Werror", f"-I{SOURCE / 'include'}", f"-I{build_dir / 'include'}",
+                        str(HERE / "src" / "frame_loops.c"), "-o", str(package / FRAME_LOOPS)], check=True)
 
 
 class BinaryDistribution(Distribution):

@@ -9,9 +9,10 @@ from typing import List, Optional, Union
 import numpy as np
 import numpy.typing as npt
 
-from ._library import FRAME_BYTES, FRAME_SAMPLES, MAX_FRAME_BYTES, MESSAGE_BYTES, RATES, lib
+from ._library import DECODE, ENCODE, FRAME_BYTES, FRAME_SAMPLES, MAX_FRAME_BYTES, MESSAGE_BYTES, RATES, lib, loops
 
 FULL_SCALE = 32768.0  # a floating-point sample of 1.0 is this int16 value
+UNTRANSMITTED = 0x03  # the 1-byte frame a sender leaves out during a pause
 
 
 class Error(ValueError):
@@ -171,15 +172,21 @@ def decoder_channel(tables: Optional[Tables]) -> Channel:
     return Channel(lib.g7231_decoder_create_with_tables(_handle(tables)), lib.g7231_decoder_destroy, tables)
 
 
+def checked(result: int) -> int:
+    """A frame loop's result; negative only when the library refuses a call it was given in good order."""
+    if result < 0:
+        raise RuntimeError(f"g7231: {lib.g7231_strerror(result).decode()}")
+    return result
+
+
 def encode_frames(channel: Channel, pcm: np.ndarray) -> tuple:
     """Codes whole frames of contiguous int16 pcm: (frames x 24 bytes, coded length of each)."""
     frames = len(pcm) // FRAME_SAMPLES
     out = np.zeros((frames, MAX_FRAME_BYTES), dtype=np.uint8)
-    encode, handle = lib.g7231_encode, channel.handle
-    source, target = pcm.ctypes.data, out.ctypes.data
-    step_in, step_out = FRAME_SAMPLES * pcm.itemsize, MAX_FRAME_BYTES
-    lengths = [encode(handle, source + i * step_in, target + i * step_out) for i in range(frames)]
-    return out, np.array(lengths, dtype=np.intp)
+    lengths = np.zeros(frames, dtype=np.intc)
+    checked(loops.g7231py_encode_frames(ENCODE, channel.handle, pcm.ctypes.data, frames, out.ctypes.data,
+                                        lengths.ctypes.data))
+    return out, lengths
 
 
 def joined(out: np.ndarray, lengths: np.ndarray) -> bytes:
@@ -187,28 +194,23 @@ def joined(out: np.ndarray, lengths: np.ndarray) -> bytes:
     return out[np.arange(MAX_FRAME_BYTES) < lengths[:, None]].tobytes()
 
 
-def frame_starts(data: np.ndarray) -> tuple:
-    """Offsets of the whole frames in data, and the offset where the rest begins."""
-    starts = []
-    position, end = 0, len(data)
-    sizes = FRAME_BYTES
-    while position < end:
-        size = sizes[data[position]]
-        if position + size > end:
-            break
-        starts.append(position)
-        position += size
-    return starts, position
+def whole_frames(data: np.ndarray) -> tuple:
+    """The number of whole frames at the start of data, and the bytes they take."""
+    frames = position = 0
+    end, sizes = len(data), FRAME_BYTES
+    while position < end and position + sizes[data[position]] <= end:
+        position += sizes[data[position]]
+        frames += 1
+    return frames, position
 
 
-def decode_at(channel: Channel, data: np.ndarray, starts: List[int]) -> np.ndarray:
-    """Decodes the frames of data that begin at starts into 240 samples each."""
-    pcm = np.empty(len(starts) * FRAME_SAMPLES, dtype=np.int16)
-    decode, handle = lib.g7231_decode, channel.handle
-    source, target, end = data.ctypes.data, pcm.ctypes.data, len(data)
-    step = FRAME_SAMPLES * pcm.itemsize
-    for i, start in enumerate(starts):
-        decode(handle, source + start, end - start, 0, target + i * step)
+def decode_frames(channel: Channel, data: Optional[np.ndarray], frames: int,
+                  lost: Optional[np.ndarray] = None) -> np.ndarray:
+    """Decodes frames frames of data (uint8; None when all are lost), those marked in lost (uint8) as lost."""
+    pcm = np.empty(frames * FRAME_SAMPLES, dtype=np.int16)
+    checked(loops.g7231py_decode_frames(DECODE, channel.handle, None if data is None else data.ctypes.data,
+                                        0 if data is None else len(data),
+                                        None if lost is None else lost.ctypes.data, frames, pcm.ctypes.data))
     return pcm
 
 
@@ -314,8 +316,8 @@ class Decoder:
             int16 samples at 8 kHz, 240 per frame.
         """
         stream = np.concatenate([self._waiting, coded_bytes(data, "data")])
-        starts, end = frame_starts(stream)
-        pcm = decode_at(self._channel, stream, starts)
+        frames, end = whole_frames(stream)
+        pcm = decode_frames(self._channel, stream, frames)
         self._waiting = stream[end:].copy()
         return pcm
 
@@ -338,11 +340,7 @@ class Decoder:
         """
         frames = count(frames, "frames")
         self._refuse_if_waiting("conceal")
-        pcm = np.empty(frames * FRAME_SAMPLES, dtype=np.int16)
-        decode, handle, target = lib.g7231_decode, self._channel.handle, pcm.ctypes.data
-        for i in range(frames):
-            decode(handle, None, 0, 1, target + i * FRAME_SAMPLES * pcm.itemsize)
-        return pcm
+        return decode_frames(self._channel, None, frames, np.ones(frames, dtype=np.uint8))
 
     def untransmitted(self, frames: int = 1) -> np.ndarray:
         """Decodes frames the sender left out during a pause (silence compression): the comfort
@@ -360,8 +358,7 @@ class Decoder:
         """
         frames = count(frames, "frames")
         self._refuse_if_waiting("untransmitted")
-        untransmitted = np.full(frames, 0x03, dtype=np.uint8)
-        return decode_at(self._channel, untransmitted, list(range(frames)))
+        return decode_frames(self._channel, np.full(frames, UNTRANSMITTED, dtype=np.uint8), frames)
 
 
 def frame_bytes(first_byte: int) -> int:
@@ -418,7 +415,7 @@ def decode(data: object, tables: TablesLike = None) -> np.ndarray:
         For a truncated last frame, naming its byte offset.
     """
     stream = coded_bytes(data, "data")
-    starts, end = frame_starts(stream)
+    frames, end = whole_frames(stream)
     if end < len(stream):
         raise Error(truncation(stream, end))
-    return decode_at(decoder_channel(as_tables(tables)), stream, starts)
+    return decode_frames(decoder_channel(as_tables(tables)), stream, frames)

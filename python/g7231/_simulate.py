@@ -8,9 +8,9 @@ from typing import Optional, Union
 import numpy as np
 import numpy.typing as npt
 
-from ._codec import (FULL_SCALE, Error, TablesLike, as_tables, decoder_channel, encoder_channel,
+from ._codec import (FULL_SCALE, Error, TablesLike, as_tables, checked, decoder_channel, encoder_channel,
                      quantise, rate_code, signal, to_int16, vad_flag)
-from ._library import FRAME_SAMPLES, MAX_FRAME_BYTES, lib
+from ._library import DECODE, ENCODE, FRAME_SAMPLES, loops
 
 CODEC_RATE = 8000  # Hz
 DELAY = 60  # samples at 8 kHz by which decoded speech lags the encoder's input
@@ -41,17 +41,12 @@ def _lost_frames(loss: object, seed: object, channels: int, frames: int) -> np.n
 
 
 def _code_channel(pcm: np.ndarray, rate: int, vad: int, lost: np.ndarray, tables) -> np.ndarray:
-    """Encodes and decodes whole frames of contiguous int16 pcm, frame by frame."""
+    """Encodes and decodes whole frames of contiguous int16 pcm, frame by frame, in one call."""
     encoder, decoder = encoder_channel(rate, vad, tables), decoder_channel(tables)
     out = np.empty_like(pcm)
-    coded = np.zeros(MAX_FRAME_BYTES, dtype=np.uint8)
-    encode, decode = lib.g7231_encode, lib.g7231_decode
-    enc, dec = encoder.handle, decoder.handle
-    source, target, frame = pcm.ctypes.data, out.ctypes.data, coded.ctypes.data
-    step = FRAME_SAMPLES * pcm.itemsize
-    for i, is_lost in enumerate(lost.tolist()):
-        length = encode(enc, source + i * step, frame)
-        decode(dec, frame, length, is_lost, target + i * step)
+    flags = np.ascontiguousarray(lost, dtype=np.uint8)
+    checked(loops.g7231py_roundtrip_frames(ENCODE, DECODE, encoder.handle, decoder.handle, pcm.ctypes.data,
+                                           flags.ctypes.data, len(flags), out.ctypes.data))
     return out
 
 
