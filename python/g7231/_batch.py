@@ -67,6 +67,20 @@ def file_key(path: str) -> Tuple[int, int]:
     return status.st_dev, status.st_ino
 
 
+def probability(text: str) -> float:
+    value = float(text)
+    if not 0.0 <= value <= 1.0:
+        raise argparse.ArgumentTypeError(f"must be within [0, 1], not {text}")
+    return value
+
+
+def jobs(text: str) -> int:
+    value = int(text)
+    if value < 1:
+        raise argparse.ArgumentTypeError(f"must be at least 1, not {text}")
+    return value
+
+
 def parser() -> argparse.ArgumentParser:
     main = argparse.ArgumentParser(prog="python -m g7231", description="G.723.1 speech codec for recordings.")
     commands = main.add_subparsers(dest="command", required=True)
@@ -77,12 +91,12 @@ def parser() -> argparse.ArgumentParser:
                     "format, rate, channels and subtype.")
     command.add_argument("--rate", type=float, choices=(6.3, 5.3), default=6.3, help="kbit/s (default 6.3)")
     command.add_argument("--vad", action="store_true", help="silence compression")
-    command.add_argument("--loss", type=float, default=0.0, metavar="P",
+    command.add_argument("--loss", type=probability, default=0.0, metavar="P",
                          help="probability that a 30 ms frame is lost (default 0)")
     command.add_argument("--seed", type=int, default=0, metavar="N",
                          help="seed of the losses; each file's is derived from it and the file's relative "
                               "name (default 0)")
-    command.add_argument("--jobs", type=int, default=os.cpu_count() or 1, metavar="N",
+    command.add_argument("--jobs", type=jobs, default=len(os.sched_getaffinity(0)), metavar="N",
                          help="files coded at once, on threads (default: the cores)")
     command.add_argument("inputs", nargs="+", metavar="INPUT", help="sound files or folders")
     command.add_argument("-o", dest="outdir", required=True, metavar="OUTDIR", help="output folder")
@@ -91,10 +105,6 @@ def parser() -> argparse.ArgumentParser:
 
 def main(arguments: Optional[Sequence[str]] = None) -> int:
     options = parser().parse_args(arguments)
-    if not 0.0 <= options.loss <= 1.0:
-        parser().error(f"--loss must be within [0, 1], not {options.loss}")
-    if options.jobs < 1:
-        parser().error(f"--jobs must be at least 1, not {options.jobs}")
     from tqdm import tqdm
     files, missing = collect(options.inputs)
     failures = list(missing)

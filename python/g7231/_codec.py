@@ -111,10 +111,15 @@ def count(value: object, name: str) -> int:
     raise Error(f"{name} must be an integer of at least 0, not {value!r}")
 
 
+def is_int16(array: np.ndarray) -> bool:
+    """int16 samples in either byte order."""
+    return array.dtype.kind == "i" and array.dtype.itemsize == 2
+
+
 def signal(x: npt.ArrayLike, name: str, dimensions: tuple) -> np.ndarray:
     """x as an array of int16 or floating-point samples with one of the given numbers of dimensions."""
     array = np.asarray(x)
-    if array.dtype != np.int16 and array.dtype.kind != "f":
+    if not is_int16(array) and array.dtype.kind != "f":
         raise Error(f"{name} must hold int16 or floating-point samples, not {array.dtype}")
     if array.ndim not in dimensions:
         shapes = " or ".join(f"{d}-D" for d in dimensions)
@@ -131,8 +136,8 @@ def quantise(values: np.ndarray) -> np.ndarray:
 
 def to_int16(array: np.ndarray) -> np.ndarray:
     """Samples as int16: floating point is scaled by 32768, rounded to nearest and clipped."""
-    if array.dtype == np.int16:
-        return np.ascontiguousarray(array)
+    if is_int16(array):
+        return np.ascontiguousarray(array, dtype=np.int16)
     return quantise(np.asarray(array, dtype=np.float64) * FULL_SCALE)
 
 

@@ -9,7 +9,7 @@ import numpy as np
 import numpy.typing as npt
 
 from ._codec import (FULL_SCALE, Error, TablesLike, as_tables, checked, decoder_channel, encoder_channel,
-                     quantise, rate_code, signal, to_int16, vad_flag)
+                     is_int16, quantise, rate_code, signal, to_int16, vad_flag)
 from ._library import DECODE, ENCODE, FRAME_SAMPLES, loops
 
 CODEC_RATE = 8000  # Hz
@@ -35,9 +35,13 @@ def _lost_frames(loss: object, seed: object, channels: int, frames: int) -> np.n
         return np.broadcast_to(mask, (channels, frames))
     if not isinstance(loss, numbers.Real) or isinstance(loss, (bool, np.bool_)) or not 0.0 <= loss <= 1.0:
         raise Error(f"loss must be a probability within [0, 1] or a boolean mask of frames, not {loss!r}")
+    try:
+        generator = np.random.default_rng(seed)  # type: ignore[arg-type]
+    except (TypeError, ValueError) as error:
+        raise Error(f"seed must be an integer, a SeedSequence or None: {error}") from None
     if loss == 0.0:
         return np.zeros((channels, frames), dtype=bool)
-    return np.random.default_rng(seed).random((channels, frames)) < loss  # type: ignore[arg-type]
+    return generator.random((channels, frames)) < loss
 
 
 def _code_channel(pcm: np.ndarray, rate: int, vad: int, lost: np.ndarray, tables) -> np.ndarray:
@@ -103,7 +107,7 @@ def roundtrip(x: npt.ArrayLike, sample_rate: int, *, rate: float = 6.3, vad: boo
     table_set = as_tables(tables)
     channels_in = np.atleast_2d(array)
     channels, n = channels_in.shape
-    if n == 0:
+    if n == 0 or channels == 0:
         _lost_frames(loss, seed, channels, 0)
         return array.copy()
     if sample_rate == CODEC_RATE:
@@ -112,7 +116,7 @@ def roundtrip(x: npt.ArrayLike, sample_rate: int, *, rate: float = 6.3, vad: boo
         from scipy.signal import resample_poly
         divisor = math.gcd(sample_rate, CODEC_RATE)
         up, down = CODEC_RATE // divisor, sample_rate // divisor
-        scale = 1.0 if array.dtype == np.int16 else FULL_SCALE
+        scale = 1.0 if is_int16(array) else FULL_SCALE
         narrow = quantise(resample_poly(np.asarray(channels_in, dtype=np.float64) * scale, up, down, axis=-1))
     m = narrow.shape[1]
     frames = -(-(m + DELAY) // FRAME_SAMPLES)
@@ -125,6 +129,4 @@ def roundtrip(x: npt.ArrayLike, sample_rate: int, *, rate: float = 6.3, vad: boo
     if sample_rate != CODEC_RATE:
         heard = quantise(resample_poly(heard.astype(np.float64), down, up, axis=-1)[:, :n])
     result = heard.reshape(array.shape)
-    if array.dtype == np.int16:
-        return result
-    return (result / FULL_SCALE).astype(array.dtype)
+    return (result if is_int16(array) else result / FULL_SCALE).astype(array.dtype)

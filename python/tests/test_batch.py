@@ -67,3 +67,13 @@ def test_batch_never_writes_over_an_input(folder, tmp_path):
         run = batch(folder, "-o", out)
         assert run.returncode == 1 and run.stderr.count("the output would write over an input") == 5
     assert {name: (folder / name).read_bytes() for name, *_ in FILES} == before
+
+
+@pytest.mark.parametrize("option,message", [
+    (["--loss", "1.5"], "argument --loss: must be within [0, 1]"),
+    (["--jobs", "0"], "argument --jobs: must be at least 1"),
+    (["--rate", "6.4"], "argument --rate: invalid choice"),
+])
+def test_batch_refuses_bad_options(tmp_path, option, message):
+    run = batch(*option, tmp_path, "-o", tmp_path / "out")
+    assert run.returncode == 2 and message in run.stderr and not (tmp_path / "out").exists()

@@ -51,6 +51,9 @@ def test_float_and_int16_give_the_same(speech, sample_rate, dtype):
     floating = g7231.roundtrip(x.astype(dtype) / 32768, sample_rate, loss=0.1, seed=5)
     assert floating.dtype == dtype and floating.shape == x.shape
     np.testing.assert_array_equal(floating * 32768, heard)
+    swapped = g7231.roundtrip(x.astype(">i2"), sample_rate, loss=0.1, seed=5)
+    assert swapped.dtype == ">i2"
+    np.testing.assert_array_equal(swapped, heard)
     assert g7231.encode(x.astype(dtype) / 32768) == g7231.encode(x)
 
 
@@ -178,7 +181,7 @@ def test_frame_bytes(first_byte, length):
     assert g7231.frame_bytes(first_byte) == length
 
 
-@pytest.mark.parametrize("x", [np.zeros(0, np.int16), np.zeros((2, 0)), np.zeros(0, np.float32)])
+@pytest.mark.parametrize("x", [np.zeros(0, np.int16), np.zeros((2, 0)), np.zeros((0, 500)), np.zeros(0, np.float32)])
 @pytest.mark.parametrize("sample_rate", [8000, 22050])
 def test_empty_input_gives_an_empty_result(x, sample_rate):
     heard = g7231.roundtrip(x, sample_rate)
@@ -232,6 +235,8 @@ BAD_ROUNDTRIPS = [
     (dict(loss=np.zeros((2, 5), bool)), r"loss as a mask must have shape \(5,\) or \(1, 5\)"),
     (dict(loss=np.zeros(5)), "loss as a mask must be boolean"),
     (dict(preserve_delay="yes"), "preserve_delay must be True or False"),
+    (dict(seed="one"), "seed must be an integer, a SeedSequence or None"),
+    (dict(seed=-1), "seed must be an integer, a SeedSequence or None"),
     (dict(tables="/nonexistent/tables.tbl"), "/nonexistent/tables.tbl"),
     (dict(tables=3), "tables must be a g7231.Tables, a path or None"),
 ]
