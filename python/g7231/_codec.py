@@ -158,11 +158,11 @@ class Channel:
     """One encoder or decoder of the C library, destroyed with this object."""
 
     def __init__(self, handle, destroy, tables: Optional[Tables]) -> None:
+        self.handle = handle
+        self._destroy = destroy  # takes NULL too
+        self._tables = tables  # the set must outlive the channel
         if not handle:
             raise MemoryError("g7231: out of memory for a channel")
-        self.handle = handle
-        self._destroy = destroy
-        self._tables = tables  # the set must outlive the channel
 
     def __del__(self) -> None:
         self._destroy(self.handle)
@@ -202,9 +202,9 @@ def joined(out: np.ndarray, lengths: np.ndarray) -> bytes:
 def whole_frames(data: np.ndarray) -> tuple:
     """The number of whole frames at the start of data, and the bytes they take."""
     frames = position = 0
-    end, sizes = len(data), FRAME_BYTES
-    while position < end and position + sizes[data[position]] <= end:
-        position += sizes[data[position]]
+    end, sizes, first_bytes = len(data), FRAME_BYTES, memoryview(data)
+    while position < end and position + sizes[first_bytes[position]] <= end:
+        position += sizes[first_bytes[position]]
         frames += 1
     return frames, position
 
@@ -240,7 +240,8 @@ class Encoder:
     Notes
     -----
     Frames are 240 samples (30 ms at 8 kHz). Samples short of a whole frame wait for the next
-    call or for `flush`. A refused call leaves the encoder as it was.
+    call or for `flush`. A refused call leaves the encoder as it was. Encoders on separate threads
+    code at the same time; one encoder must not be used by two threads at once.
     """
 
     def __init__(self, rate: float = 6.3, vad: bool = False, tables: TablesLike = None) -> None:
@@ -305,7 +306,8 @@ class Decoder:
     Notes
     -----
     Every frame gives 240 samples (30 ms at 8 kHz). A partial frame at the end of `decode`'s
-    data waits for the rest in the next call. A refused call leaves the decoder as it was.
+    data waits for the rest in the next call. A refused call leaves the decoder as it was. Decoders
+    on separate threads decode at the same time; one decoder must not be used by two threads at once.
     """
 
     def __init__(self, tables: TablesLike = None) -> None:
