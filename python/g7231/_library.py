@@ -53,7 +53,10 @@ _loop_prototypes = {
 }
 for _library, _table in ((lib, _prototypes), (loops, _loop_prototypes)):
     for _name, (_result, _arguments) in _table.items():
-        _function = getattr(_library, _name)
+        try:
+            _function = getattr(_library, _name)
+        except AttributeError:
+            raise ImportError(f"g7231: {_library._name} has no {_name}; it is older than this package") from None
         _function.restype = _result
         _function.argtypes = _arguments
 

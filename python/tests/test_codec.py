@@ -1,6 +1,7 @@
 """encode, decode, roundtrip and the streaming classes against the command line and the C interface."""
 import concurrent.futures
 import ctypes
+import ctypes.util
 import os
 import pickle
 import shutil
@@ -291,7 +292,9 @@ def test_g7231_library_names_another_copy(tmp_path):
     copy = tmp_path / "libg7231.so.1"
     shutil.copyfile(BUNDLED, copy)
     show = "import g7231, g7231._library as l; print(l.lib._name, g7231.__version__)"
-    for library, expected in ((copy, f"{copy} {g7231.__version__}"), (tmp_path / "none.so", "none.so")):
+    other = [(copy, f"{copy} {g7231.__version__}"), (tmp_path / "none.so", "none.so"),
+             (ctypes.util.find_library("m"), "has no g7231_version; it is older than this package")]
+    for library, expected in other:
         run = subprocess.run([sys.executable, "-c", show], capture_output=True, text=True,
                              env=dict(os.environ, G7231_LIBRARY=str(library)))
         assert expected in run.stdout + run.stderr
