@@ -6,6 +6,7 @@ import concurrent.futures
 import hashlib
 import os
 import sys
+import threading
 from typing import Dict, List, Optional, Sequence, Tuple
 
 from ._simulate import roundtrip
@@ -58,8 +59,18 @@ def code_file(source: str, target: str, inputs: set, options: argparse.Namespace
         samples = sound.read(dtype=dtype, always_2d=True)
         sample_rate, file_format, subtype = sound.samplerate, sound.format, sound.subtype
     heard = roundtrip(samples.T, sample_rate, rate=options.rate, vad=options.vad, loss=options.loss, seed=seed)
-    os.makedirs(os.path.dirname(target) or ".", exist_ok=True)
-    soundfile.write(target, heard.T, sample_rate, subtype=subtype, format=file_format)
+    folder = os.path.dirname(target) or "."
+    os.makedirs(folder, exist_ok=True)
+    # Written whole under another name first, so that a failure leaves no partial file,
+    # and renamed: a link at the target is replaced, never written through.
+    partial = os.path.join(folder, f".{os.path.basename(target)}.{os.getpid()}.{threading.get_ident()}.partial")
+    try:
+        soundfile.write(partial, heard.T, sample_rate, subtype=subtype, format=file_format)
+        os.replace(partial, target)
+    except BaseException:
+        if os.path.exists(partial):
+            os.unlink(partial)
+        raise
 
 
 def file_key(path: str) -> Tuple[int, int]:
@@ -74,7 +85,7 @@ def probability(text: str) -> float:
     return value
 
 
-def jobs(text: str) -> int:
+def job_count(text: str) -> int:
     value = int(text)
     if value < 1:
         raise argparse.ArgumentTypeError(f"must be at least 1, not {text}")
@@ -96,7 +107,7 @@ def parser() -> argparse.ArgumentParser:
     command.add_argument("--seed", type=int, default=0, metavar="N",
                          help="seed of the losses; each file's is derived from it and the file's relative "
                               "name (default 0)")
-    command.add_argument("--jobs", type=jobs, default=len(os.sched_getaffinity(0)), metavar="N",
+    command.add_argument("--jobs", type=job_count, default=len(os.sched_getaffinity(0)), metavar="N",
                          help="files coded at once, on threads (default: the cores)")
     command.add_argument("inputs", nargs="+", metavar="INPUT", help="sound files or folders")
     command.add_argument("-o", dest="outdir", required=True, metavar="OUTDIR", help="output folder")
@@ -119,11 +130,11 @@ def main(arguments: Optional[Sequence[str]] = None) -> int:
             work.append((path, name))
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool, \
             tqdm(total=len(work), unit="file", disable=not sys.stderr.isatty()) as progress:
-        jobs = {pool.submit(code_file, path, os.path.join(options.outdir, name), inputs, options,
-                            file_seed(options.seed, name)): path for path, name in work}
-        for job in concurrent.futures.as_completed(jobs):
+        pending = {pool.submit(code_file, path, os.path.join(options.outdir, name), inputs, options,
+                               file_seed(options.seed, name)): path for path, name in work}
+        for job in concurrent.futures.as_completed(pending):
             if job.exception() is not None:
-                failures.append((jobs[job], str(job.exception())))
+                failures.append((pending[job], str(job.exception())))
             progress.update()
     for path, reason in sorted(failures):
         print(f"{path}: {reason}", file=sys.stderr)
