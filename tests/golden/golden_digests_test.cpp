@@ -43,10 +43,49 @@ void append_sample(std::string& pcm, int16_t sample) {
   pcm.push_back(static_cast<char>((sample >> 8) & 0xff));
 }
 
-// The inputs: the shipped speech and three signals made with integer arithmetic.
+// A piece of the pauses signal: frames of the speech sample from speech_from, or
+// (speech_from -1) frames of noise from the 16-bit generator, each value plus tilt
+// times the one before it (1: low-pass, -1: high-pass, 0: white), shifted right by shift.
+struct Segment {
+  int frames;
+  int speech_from;
+  int shift;
+  int tilt;
+};
+
+// Three bursts of the speech sample with two pauses of faint noise between them. The
+// first pause turns its spectral tilt every six frames and the second drops its level
+// by 12 dB every eight frames, so that silence compression sends SID frames within the
+// pauses as well as at their starts; the last burst starts the speech again after a pause.
+constexpr Segment pause_segments[] = {
+    {50, 10, 0, 0},  {6, -1, 11, 1}, {6, -1, 11, -1}, {6, -1, 11, 1}, {6, -1, 11, -1}, {6, -1, 11, 0},
+    {50, 170, 0, 0}, {8, -1, 9, 0},  {8, -1, 11, 0},  {8, -1, 13, 0}, {8, -1, 15, 0},  {30, 260, 0, 0}};
+constexpr int second_pause_end = 162;  // first frame of the last burst
+
+std::string pauses_signal(const std::string& speech) {
+  std::string pcm;
+  int16_t seed = 777;
+  int previous = 0;
+  for (const Segment& segment : pause_segments) {
+    if (segment.speech_from >= 0) {
+      pcm += speech.substr(2 * frame_length * segment.speech_from, 2 * frame_length * segment.frames);
+      continue;
+    }
+    for (int n = 0; n < frame_length * segment.frames; ++n) {
+      const int value = rand_next(seed);
+      append_sample(pcm, static_cast<int16_t>((value + segment.tilt * previous) >> segment.shift));
+      previous = value;
+    }
+  }
+  return pcm;
+}
+
+// The inputs: the shipped speech, speech with pauses over faint noise, and three
+// signals made with integer arithmetic.
 std::map<std::string, std::string> input_signals() {
   std::map<std::string, std::string> signals;
   signals["speech"] = read_file(std::string(G7231_SOURCE_DIR) + "/samples/speech.pcm");
+  signals["pauses"] = pauses_signal(signals["speech"]);
   signals["silence"] = std::string(2 * frame_length * signal_frames, '\0');
   // A 1 kHz tone: one period of eight samples, 10000 times the sine rounded.
   const int16_t period[8] = {0, 7071, 10000, 7071, 0, -7071, -10000, -7071};
@@ -139,9 +178,12 @@ Coder channel_coder(VectorPath path, const TableSet* tables = nullptr) {
 }
 
 // Decodes a stream frame by frame, declaring lost every frame whose number
-// lost_frame accepts, and returns the 16-bit samples.
+// lost_frame accepts, and returns the 16-bit samples. observe, when given, sees
+// the channel after each frame with the frame's number and whether it was lost.
+using FrameObserver = std::function<void(int, bool, const DecoderChannel&)>;
 template <typename LostRule>
-std::string decode_with_losses(VectorPath path, const std::string& stream, LostRule lost_frame) {
+std::string decode_with_losses(VectorPath path, const std::string& stream, LostRule lost_frame,
+                               const FrameObserver& observe = nullptr) {
   DecoderChannel channel;
   init_decoder_channel(channel);
   channel.vector_path = path;
@@ -154,9 +196,17 @@ std::string decode_with_losses(VectorPath path, const std::string& stream, LostR
     for (size_t k = 0; k < length && pos + k < stream.size(); ++k) frame[k] = static_cast<uint8_t>(stream[pos + k]);
     pos += length;
     decode_frame(channel, out, frame, lost_frame(i) ? 1 : 0);
+    if (observe) observe(i, lost_frame(i), channel);
     for (double x : out) append_sample(pcm, round_to_pcm(x));
   }
   return pcm;
+}
+
+// Losses in the pauses signal: two frames inside each pause, the last two frames of the
+// second pause with the first two of the speech after it, and one frame later in that speech.
+bool pause_losses(int i) {
+  return i == 64 || i == 65 || i == 150 || i == 151 || (i >= second_pause_end - 2 && i < second_pause_end + 2) ||
+         i == second_pause_end + 8;
 }
 
 // Every output of the fixed inputs, by name, made by coder; the lost frames are
@@ -184,6 +234,8 @@ std::map<std::string, std::string> golden_outputs(const Coder& coder, VectorPath
   outputs["speech.63.lost.pcm"] = decode_with_losses(path, coded["speech.63"], lost);
   outputs["speech.53vad.lost.pcm"] = decode_with_losses(path, coded["speech.53vad"], lost);
   outputs["mixed.lost.pcm"] = decode_with_losses(path, mixed, lost);
+  outputs["pauses.63vad.lost.pcm"] = decode_with_losses(path, coded["pauses.63vad"], pause_losses);
+  outputs["pauses.53vad.lost.pcm"] = decode_with_losses(path, coded["pauses.53vad"], pause_losses);
   return outputs;
 }
 
@@ -198,6 +250,16 @@ const std::map<std::string, std::string> golden_digests = {
     {"noise.63.bit.pcm", "8cb3b32f5e18a777d1673263ed1ff9e03783310a7bf43c9dde299a2c5aa59da6"},
     {"noise.63vad.bit", "ca7cf2963fe952aa077fafb4c5c903e3b224a0686e1e8b37f04ff2435e56f807"},
     {"noise.63vad.bit.pcm", "8cb3b32f5e18a777d1673263ed1ff9e03783310a7bf43c9dde299a2c5aa59da6"},
+    {"pauses.53.bit", "157e139bc9708b63dc91b261f1afa667047d1153937f9eaaaf82feaaff6dd10f"},
+    {"pauses.53.bit.pcm", "b8cf2f188c7dce8f1543c18ec22d324a2da2f3cf40ef6d5e6f204eba95eb8f64"},
+    {"pauses.53vad.bit", "a54a71faec9b42d284b0220e12d21875983bcef5721bc931a30d9103bf48b668"},
+    {"pauses.53vad.bit.pcm", "19d6d9c9a159482de557376a59e68b2b34e8a1b6902faee26d5f090a68506437"},
+    {"pauses.53vad.lost.pcm", "92e4ac4ac69a7164004c40442cfd7943035b94442c71d95ccafd00a6b512d0a2"},
+    {"pauses.63.bit", "10836e9b0fd020295fe8cb2b85ee34ae73aea300eac8b4a2ca2b4048c675a427"},
+    {"pauses.63.bit.pcm", "f53426d05c7f26a41cc04fa3dcc6ae670704e53101602519f0b6deb561b2eae3"},
+    {"pauses.63vad.bit", "6ad664fe2527f08eb8460357f9f376108d5cf0b4d4733c2057129a3c39e96b8a"},
+    {"pauses.63vad.bit.pcm", "dd3d226193e32914f9b01fadd6c56bd36526c4ca2b8c12dce78a7af24dbd1fe4"},
+    {"pauses.63vad.lost.pcm", "14503832835bf6e0ec00b2e651534392ce368c6a72fb89882177f371ce4fdf22"},
     {"silence.53.bit", "54bbaf259cd456391551247d08cca63ff6cd7fdf70d16290cf877397621a8518"},
     {"silence.53.bit.pcm", "936ba940da9009a487c8992e5a18ac38f984657d467e3176c6cd16cb3cae2792"},
     {"silence.53vad.bit", "d4139b1806c9ed09572e98d57ca1b1a6efd2bcadca36cb938f34b594795672c6"},
@@ -273,6 +335,58 @@ TEST(GoldenDigests, PreviousTablesCodeAsVersion1) {
     const std::string stream = coder.encode(mode, speech);
     EXPECT_EQ(sha256_hex(stream), version1.at(name + ".bit")) << name;
     EXPECT_EQ(sha256_hex(coder.decode(stream)), version1.at(name + ".bit.pcm")) << name;
+  }
+}
+
+// The pauses signal reaches what its digests are meant to pin: at both rates the
+// encoder sends SID frames inside the pauses (after a SID or untransmitted frame, not
+// only after speech) and untransmitted frames, and the decoder meets lost frames both
+// in silence (comfort noise goes on, also for a lost first frame of speech) and in
+// speech (concealment).
+TEST(GoldenDigests, PausesReachSilenceCodingAndLossesInSilence) {
+  const Coder coder = channel_coder(fastest_vector_path());
+  const std::string pcm = input_signals()["pauses"];
+  for (const Mode& mode : {modes[1], modes[3]}) {
+    SCOPED_TRACE(mode.name);
+    const std::string stream = coder.encode(mode, pcm);
+    std::vector<FrameType> kinds;
+    for (size_t pos = 0; pos < stream.size(); pos += coded_frame_length(static_cast<uint8_t>(stream[pos]))) {
+      const int rate_bits = stream[pos] & 3;
+      kinds.push_back(rate_bits == 2 ? frame_sid : rate_bits == 3 ? frame_untransmitted : frame_active);
+    }
+    int active = 0, sid_after_speech = 0, sid_in_pause = 0, untransmitted = 0;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      const bool after_speech = i == 0 || kinds[i - 1] == frame_active;
+      active += kinds[i] == frame_active;
+      sid_after_speech += kinds[i] == frame_sid && after_speech;
+      sid_in_pause += kinds[i] == frame_sid && !after_speech;
+      untransmitted += kinds[i] == frame_untransmitted;
+    }
+    const std::string counts = "active " + std::to_string(active) + ", SID after speech " +
+                               std::to_string(sid_after_speech) + ", SID in a pause " + std::to_string(sid_in_pause) +
+                               ", untransmitted " + std::to_string(untransmitted);
+    EXPECT_EQ(kinds.size(), pcm.size() / (2 * frame_length));
+    EXPECT_GE(sid_after_speech, 2) << counts;
+    EXPECT_GE(sid_in_pause, 4) << counts;
+    EXPECT_GE(untransmitted, 20) << counts;
+    EXPECT_GE(active, 100) << counts;
+
+    int lost_in_silence = 0, lost_speech_in_silence = 0, concealed = 0;
+    decode_with_losses(fastest_vector_path(), stream, pause_losses,
+                       [&](int i, bool lost, const DecoderChannel& channel) {
+                         if (!lost) return;
+                         if (channel.cng.prev_ftype == frame_untransmitted) {
+                           ++lost_in_silence;
+                           lost_speech_in_silence += kinds[static_cast<size_t>(i)] == frame_active;
+                         } else if (channel.state.erasure_count > 0) {
+                           ++concealed;
+                         }
+                       });
+    const std::string losses = "lost in silence " + std::to_string(lost_in_silence) + " (active in the stream " +
+                               std::to_string(lost_speech_in_silence) + "), concealed " + std::to_string(concealed);
+    EXPECT_GE(lost_in_silence, 6) << losses;
+    EXPECT_GE(lost_speech_in_silence, 1) << losses;
+    EXPECT_GE(concealed, 1) << losses;
   }
 }
 
