@@ -300,13 +300,13 @@ std::vector<std::string> training_rule_problems(const TextTable& table) {
 }
 
 
-std::vector<std::string> partial_table_problems(const TextTable& table) {
+std::vector<std::string> stated_rule_problems(const TextTable& table) {
   std::vector<std::string> messages;
   for (const Fault& fault : table_faults(table)) messages.push_back(fault.message);
   return messages;
 }
 
-std::string partial_declaration_fault(const TextTable& declared) {
+std::string designed_declaration_fault(const TextTable& declared) {
   const std::string fault = declaration_fault(declared);
   return fault.empty() ? fault : declared.name + ": " + fault;
 }
@@ -368,7 +368,7 @@ void add_located(const TableFile& file, const TextTable& table, const std::vecto
 }  // namespace
 
 std::string table_set_declaration_fault(const TextTable& declared) {
-  if (designed_table(declared.name) != nullptr) return partial_declaration_fault(declared);
+  if (designed_table(declared.name) != nullptr) return designed_declaration_fault(declared);
   const CatalogueTable* built_in = catalogue_table(declared.name);
   if (built_in == nullptr) return declared.name + ": not a table of the codec's data files";
   if (declared.type != built_in->type || declared.rows != built_in->rows || declared.cols != built_in->cols)
@@ -377,7 +377,7 @@ std::string table_set_declaration_fault(const TextTable& declared) {
   return "";
 }
 
-std::vector<std::string> partial_table_file_problems(const TableFile& file) {
+std::vector<std::string> designed_table_file_problems(const TableFile& file) {
   std::vector<std::string> messages;
   for (const TextRecord& record : file.records)
     messages.push_back(located_message(file.path, record.line, "record " + record.name + ": not one of the nine designed tables"));
@@ -404,7 +404,7 @@ std::vector<std::string> table_set_file_problems(const TableFile& file) {
   return messages;
 }
 
-TextTable canonical_partial_table(const TextTable& table) {
+TextTable canonical_designed_table(const TextTable& table) {
   TextTable canonical = table;
   const TableKind kind = designed_table(table.name)->kind;
   const Grid* grid = kind == TableKind::lsp_book ? &lsp_grid : kind == TableKind::pitch_book ? &tap_grid

@@ -25,7 +25,7 @@ std::vector<std::string> pitch_gain_row_text(const long long taps[pitch_taps]);
 // rows and properties), each naming the table and, where one value is at
 // fault, its row (and entry, for two-dimensional tables); empty when the table
 // conforms. A wrong shape or an unknown name is reported alone.
-std::vector<std::string> partial_table_problems(const TextTable& table);
+std::vector<std::string> stated_rule_problems(const TextTable& table);
 
 // table: in, one of the nine tables that keeps its stated rules. One message
 // per departure from the training rules (a repeated codebook row, a tie for
@@ -36,32 +36,32 @@ std::vector<std::string> training_rule_problems(const TextTable& table);
 // nine tables or with another type or shape than its table's; empty otherwise.
 // The loader and the importer read with this check, so that no more values are
 // kept than the nine tables hold.
-std::string partial_declaration_fault(const TextTable& declared);
+std::string designed_declaration_fault(const TextTable& declared);
 
 // file: in, a parsed table file. The stated-rule faults of a file that is to
 // hold only some of the nine tables: every record and every other table, and
-// the partial_table_problems of each table, as "path:line: message" with the
+// the stated_rule_problems of each table, as "path:line: message" with the
 // line of the value at fault (or of the declaration); empty when the file
 // conforms.
-std::vector<std::string> partial_table_file_problems(const TableFile& file);
+std::vector<std::string> designed_table_file_problems(const TableFile& file);
 
-// declared: in, a table as declared. As partial_declaration_fault for the nine
+// declared: in, a table as declared. As designed_declaration_fault for the nine
 // designed tables; any other table must be one of the computed tables of the
 // data files, with their type and shape. The loader reads with this check.
 std::string table_set_declaration_fault(const TextTable& declared);
 
 // file: in, a parsed table file, which may be a whole data file or several.
 // The faults the loader refuses: the stated-rule faults of the designed
-// tables (as partial_table_file_problems); a record other than those of the
+// tables (as designed_table_file_problems); a record other than those of the
 // data files; and every value of a computed table (cos_table, lpc_window and
 // the rest, whose values come from their computation and are built in) that
 // differs from the built-in value. Empty when the file conforms.
 std::vector<std::string> table_set_file_problems(const TableFile& file);
 
-// table: in, a table for which partial_table_problems is empty. The same table
+// table: in, a table for which stated_rule_problems is empty. The same table
 // with every grid value written as the generator writes it (so "0.1250" becomes
 // "0.125"), every pitch gain product rewritten from its taps and every int in
 // its shortest form.
-TextTable canonical_partial_table(const TextTable& table);
+TextTable canonical_designed_table(const TextTable& table);
 
 }  // namespace g7231

@@ -33,7 +33,7 @@ TEST(TableRules, CommittedTablesConform) {
     const TableFile file = committed_file(designed.data_file);
     const TextTable* table = table_named(file, designed.name);
     ASSERT_NE(table, nullptr) << designed.name;
-    EXPECT_EQ(partial_table_problems(*table), std::vector<std::string>{}) << designed.name;
+    EXPECT_EQ(stated_rule_problems(*table), std::vector<std::string>{}) << designed.name;
     EXPECT_EQ(training_rule_problems(*table), std::vector<std::string>{}) << designed.name;
   }
 }
@@ -92,7 +92,7 @@ TEST(TableRules, FileFaultsNameTheLineTableRowAndEntry) {
       "f.tbl:9: taming_gain170: declared double 169, expected double 170",
       "f.tbl:184: lsp_cb_band0 row 3 entry 1: 1e8 is not a multiple of 1/128 written to 6 significant digits",
   };
-  EXPECT_EQ(partial_table_file_problems(file), expected);
+  EXPECT_EQ(designed_table_file_problems(file), expected);
 }
 
 }  // namespace

@@ -1,25 +1,22 @@
+// The computed tables follow their rules, and the generated headers hold the
+// data files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <numbers>
-#include <set>
 #include <string>
-#include <type_traits>
-#include <vector>
 
 #include "codec/table_files/table_text.h"
-#include "codec/tables/table_catalogue.h"
 #include "codec/tables/analysis_tables.h"
 #include "codec/tables/fixed_codebook_tables.h"
 #include "codec/tables/lsp_tables.h"
 #include "codec/tables/pitch_gain_tables.h"
 #include "codec/tables/postfilter_tables.h"
 #include "codec/tables/sid_gain_tables.h"
+#include "codec/tables/table_catalogue.h"
 #include "codec/tables/vad_tables.h"
 
 namespace g7231 {

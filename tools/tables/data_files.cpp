@@ -73,7 +73,7 @@ bool designed_tables_conform(const TableFile& file, const char* tool) {
   for (const DesignedTable& designed : designed_tables) {
     const TextTable* table = table_named(file, designed.name);
     if (table == nullptr) continue;
-    std::vector<std::string> problems = partial_table_problems(*table);
+    std::vector<std::string> problems = stated_rule_problems(*table);
     if (problems.empty()) problems = training_rule_problems(*table);
     for (const std::string& problem : problems) {
       std::fprintf(stderr, "%s: %s\n", tool, problem.c_str());

@@ -1,6 +1,6 @@
 // Whole table data files (format: codec/tables/README.md) for the table
 // tools: read with the codec's reader, written in the generator's layout; a
-// fault ends the process. The exact decimals and the rules of the partly known
+// fault ends the process. The exact decimals and the rules of the designed
 // tables come from codec/table_files/table_rules.h.
 #pragma once
 

@@ -704,7 +704,7 @@ TableFile vad_file()
 
 // Ends the process unless each designed table of file keeps its stated and
 // training rules; every departure is printed.
-void check_partial_tables(const TableFile& file)
+void check_designed_tables(const TableFile& file)
 {
     check(designed_tables_conform(file, "gen_tables"), file.path + ": a provisional table breaks a stated or training rule");
 }
@@ -721,9 +721,9 @@ int main(int argc, char** argv)
     TableFile fixed_file;
     TableFile pitch_file = pitch_and_fixed_files(&fixed_file);
     const TableFile lsp = lsp_file();
-    check_partial_tables(lsp);
-    check_partial_tables(pitch_file);
-    check_partial_tables(fixed_file);
+    check_designed_tables(lsp);
+    check_designed_tables(pitch_file);
+    check_designed_tables(fixed_file);
     write_data_file(directory, lsp);
     write_data_file(directory, pitch_file);
     write_data_file(directory, fixed_file);

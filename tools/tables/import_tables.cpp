@@ -47,11 +47,11 @@ void report(const std::string& message) { std::fprintf(stderr, "import_tables: %
 bool read_tables(const std::string& path, std::vector<Imported>& imported) {
   TableFile file;
   std::string error;
-  if (!read_table_file(path, file, error, partial_declaration_fault)) {
+  if (!read_table_file(path, file, error, designed_declaration_fault)) {
     report(error);
     return false;
   }
-  std::vector<std::string> problems = partial_table_file_problems(file);
+  std::vector<std::string> problems = designed_table_file_problems(file);
   if (file.tables.empty()) problems.push_back(located_message(path, 0, "holds no table"));
   for (const TextTable& table : file.tables) {
     for (const Imported& earlier : imported)
@@ -94,7 +94,7 @@ void merge(const std::string& directory, const std::vector<Imported>& imported) 
       TextTable& target = find_table(file, i.table.name);
       if (target.type != i.table.type || target.rows != i.table.rows || target.cols != i.table.cols)
         table_failure(name + ": " + target.name + " has another shape than the imported table");
-      target.values = canonical_partial_table(i.table).values;
+      target.values = canonical_designed_table(i.table).values;
       mark_imported(target.comment);
       std::printf("import_tables: %s from %s into %s/%s\n", target.name.c_str(), i.source.c_str(),
                   directory.c_str(), name.c_str());

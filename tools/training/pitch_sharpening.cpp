@@ -109,8 +109,8 @@ SharpeningTables sharpening_tables(const std::vector<std::array<long long, pitch
     gains.values.push_back(fixed_text(gain[r], micro_scale, pitch_places));
     tables.offset.push_back(static_cast<int>(offset[r]));
   }
-  std::vector<std::string> problems = partial_table_problems(offsets);
-  for (const std::string& problem : partial_table_problems(gains)) problems.push_back(problem);
+  std::vector<std::string> problems = stated_rule_problems(offsets);
+  for (const std::string& problem : stated_rule_problems(gains)) problems.push_back(problem);
   for (std::size_t r = 0; r < count; ++r) {
     if (gain[r] == peak_gain && static_cast<int>(r) != rules.peak_row)
       problems.push_back(gains.name + ": row " + std::to_string(r) + " holds the largest gain too");

@@ -446,8 +446,8 @@ void written_book(const Book& book, double (*values)[pitch_gain_row_length], dou
   const std::vector<long long> units = taming_of(book);
   TextTable gains{layout.taming->name, "double", rows, 0, {}, {}};
   for (long long u : units) gains.values.push_back(fixed_text(u, taming_scale, pitch_places));
-  std::vector<std::string> problems = partial_table_problems(codebook);
-  for (const std::string& problem : partial_table_problems(gains)) problems.push_back(problem);
+  std::vector<std::string> problems = stated_rule_problems(codebook);
+  for (const std::string& problem : stated_rule_problems(gains)) problems.push_back(problem);
   for (int r = 1; r < rows; ++r)
     if (units[static_cast<std::size_t>(r)] <= units[static_cast<std::size_t>(r - 1)])
       problems.push_back(gains.name + ": row " + std::to_string(r) + " does not ascend");

@@ -205,7 +205,7 @@ TEST_F(ImportTables, RepeatedRowPassesTheStatedRulesAndFailsTheTrainingRules) {
 
   TableFile file;
   ASSERT_TRUE(parse_table_text(text, "repeated.tbl", file, message)) << message;
-  EXPECT_EQ(partial_table_file_problems(file), std::vector<std::string>{});
+  EXPECT_EQ(designed_table_file_problems(file), std::vector<std::string>{});
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(tools::designed_tables_conform(file, "training"));
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("training: lsp_cb_band1 row 9 entry 0: repeats row 8"),

@@ -67,7 +67,7 @@ TEST_F(PitchTraining, TablesKeepEveryStatedRowAndProperty) {
   TextTable offsets{"sharpening_lag_offset", "int", pitch_cb170_rows, 0, {}, {}};
   for (int offset : t.sharpening_lag_offset) offsets.values.push_back(std::to_string(offset));
   tables.push_back(offsets);
-  for (const TextTable& table : tables) EXPECT_EQ(partial_table_problems(table), std::vector<std::string>{}) << table.name;
+  for (const TextTable& table : tables) EXPECT_EQ(stated_rule_problems(table), std::vector<std::string>{}) << table.name;
   // Every stored value is the double of its six-decimal text, as the writer needs.
   for (int r = 0; r < pitch_cb170_rows; ++r)
     EXPECT_EQ(t.cb170[r][7], std::strtod(tables[1].values[static_cast<std::size_t>(r * 20 + 7)].c_str(), nullptr));
