@@ -121,7 +121,7 @@ static gboolean gst_g7231_dec_set_format(GstAudioDecoder *dec, GstCaps *caps) {
   (void)caps; /* the sink template admits exactly one format */
   gst_audio_info_set_format(&info, GST_AUDIO_FORMAT_S16LE, GST_G7231_SAMPLE_RATE, 1, NULL);
   /* Set here rather than at instance init, where the base class resets it:
-   * gap events then reach handle_frame as empty buffers. */
+   * with the "plc" property on, gap events then reach handle_frame as empty buffers. */
   gst_audio_decoder_set_plc_aware(dec, TRUE);
   return gst_audio_decoder_set_output_format(dec, &info);
 }
@@ -312,6 +312,13 @@ static void gst_g7231_dec_class_init(GstG7231DecClass *klass) {
 
 static void gst_g7231_dec_init(GstG7231Dec *self) {
   self->next_pts = GST_CLOCK_TIME_NONE;
+  /* Concealment on by default: the base class's "plc" property, off otherwise. */
+  gst_audio_decoder_set_plc(GST_AUDIO_DECODER(self), TRUE);
+  /* Missing time is made up before the frames that follow it, so the output
+   * runs on without holes: its timestamps count the samples from the last
+   * resynchronisation instead of following each input buffer, up to the
+   * longest stretch that is made up. */
+  gst_audio_decoder_set_tolerance(GST_AUDIO_DECODER(self), MAX_FILLED_FRAMES * GST_G7231_FRAME_DURATION);
   GST_PAD_SET_ACCEPT_TEMPLATE(GST_AUDIO_DECODER_SINK_PAD(self));
 }
 

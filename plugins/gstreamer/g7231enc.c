@@ -3,8 +3,9 @@
  * Every 240 input samples give one frame. Untransmitted frames (silence
  * compression with nothing new to send) are not pushed: RTP reserves their
  * frame kind. Their samples are consumed all the same, so the next pushed
- * frame keeps its exact timestamp and the base class flags it DISCONT, which
- * rtpg723pay turns into the marker bit of a new talkspurt. */
+ * frame keeps its exact timestamp. The first frame pushed after such a stretch,
+ * and the first of the stream, is flagged DISCONT, which rtpg723pay turns into
+ * the marker bit of a new talkspurt. */
 #include <gst/audio/gstaudioencoder.h>
 
 #include "gstg7231.h"
@@ -28,7 +29,8 @@ typedef struct {
   /* Streaming state, made in start and freed in stop. */
   g7231_encoder *encoder;
   g7231_tables *tables;
-  gint coded_rate; /* the rate the encoder codes at */
+  gint coded_rate;     /* the rate the encoder codes at */
+  gboolean talkspurt; /* the next frame pushed starts a talkspurt */
 } GstG7231Enc;
 
 typedef struct {
@@ -107,6 +109,7 @@ static gboolean gst_g7231_enc_start(GstAudioEncoder *enc) {
     return FALSE;
   }
   self->coded_rate = rate;
+  self->talkspurt = TRUE;
   return TRUE;
 }
 
@@ -136,6 +139,7 @@ static gboolean gst_g7231_enc_set_format(GstAudioEncoder *enc, GstAudioInfo *inf
 static GstFlowReturn gst_g7231_enc_handle_frame(GstAudioEncoder *enc, GstBuffer *buffer) {
   GstG7231Enc *self = GST_G7231_ENC(enc);
   GstMapInfo map;
+  GstBuffer *out;
   int16_t pcm[GST_G7231_FRAME_SAMPLES];
   uint8_t coded[GST_G7231_MAX_FRAME_BYTES];
   gsize samples, i;
@@ -160,10 +164,14 @@ static GstFlowReturn gst_g7231_enc_handle_frame(GstAudioEncoder *enc, GstBuffer 
     self->coded_rate = rate;
   }
   length = g7231_encode(self->encoder, pcm, coded);
-  if (length == UNTRANSMITTED_FRAME_BYTES)
+  if (length == UNTRANSMITTED_FRAME_BYTES) {
+    self->talkspurt = TRUE;
     return gst_audio_encoder_finish_frame(enc, NULL, GST_G7231_FRAME_SAMPLES);
-  return gst_audio_encoder_finish_frame(enc, gst_buffer_new_memdup(coded, (gsize)length),
-                                        GST_G7231_FRAME_SAMPLES);
+  }
+  out = gst_buffer_new_memdup(coded, (gsize)length);
+  if (self->talkspurt) GST_BUFFER_FLAG_SET(out, GST_BUFFER_FLAG_DISCONT);
+  self->talkspurt = FALSE;
+  return gst_audio_encoder_finish_frame(enc, out, GST_G7231_FRAME_SAMPLES);
 }
 
 static void gst_g7231_enc_finalize(GObject *object) {
