@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cli/frame_loops.h"
 #include "codec/common/dimensions.h"
 #include "codec/common/rates.h"
+#include "codec/common/table_set_file.h"
 
 namespace g7231 {
 
@@ -25,6 +27,7 @@ struct Options {
   RunMode run_mode = RunMode::idle;
   int rate = rate_63;
   int16_t vad_enabled = 0;
+  const char* tables_path = nullptr;  // -tables: a table file to code with
 };
 
 const char* const usage_lines[] = {
@@ -34,6 +37,7 @@ const char* const usage_lines[] = {
     "        \t-rate63\t    G.723.1A with bit rate 6.3 Kbps\n",
     "                -rate53\t    G.723.1A with bit rate 5.3 Kbps\n",
     "                -vad\t    Voice Activity Detection enable\n",
+    "                -tables\t    table file to code with (the next argument)\n",
 };
 
 struct Files {
@@ -108,17 +112,29 @@ int measure_frames(std::FILE* input) {
   return frames > INT_MAX ? INT_MAX : static_cast<int>(frames);
 }
 
-// Parses the options and opens both files. Returns 0 with the files open, or the exit status.
-int parse_command_line(int argc, char** argv, Options& options, Files& files) {
+// Parses the options, loads the table file that -tables names into tables (left as
+// it is without -tables) and opens both files. Returns 0 with the files open, or
+// the exit status.
+int parse_command_line(int argc, char** argv, Options& options, TableSet& tables, Files& files) {
+  std::string message;
   if (argc < 3) {
     print_usage(argv[0]);
     return 1;
   }
   for (int i = 1; i < argc - 2; ++i) {
+    // -tables takes the next argument, which must come before the two file names.
+    if (std::strcmp(argv[i], "-tables") == 0 && i + 1 < argc - 2) {
+      options.tables_path = argv[++i];
+      continue;
+    }
     if (!apply_option(argv[i], options)) {
       std::fprintf(stderr, "Illegal argument, %s\n", argv[i]);
       return 1;
     }
+  }
+  if (options.tables_path != nullptr && !load_table_set(options.tables_path, tables, message)) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return 1;
   }
   const char* input_name = argv[argc - 2];
   const char* output_name = argv[argc - 1];
@@ -149,16 +165,18 @@ int parse_command_line(int argc, char** argv, Options& options, Files& files) {
   return 0;
 }
 
-// Runs the frame loop of the chosen mode on one fresh channel.
-LoopResult run_frames(const Options& options, const Files& files) {
+// Runs the frame loop of the chosen mode on one fresh channel coding with tables.
+LoopResult run_frames(const Options& options, const TableSet& tables, const Files& files) {
   if (options.run_mode == RunMode::encode) {
     EncoderChannel channel;
     init_encoder_channel(channel, options.rate, options.vad_enabled);
+    channel.tables = &tables;
     return encode_loop(channel, files.input, files.output, files.frame_count);
   }
   if (options.run_mode == RunMode::decode) {
     DecoderChannel channel;
     init_decoder_channel(channel);
+    channel.tables = &tables;
     return decode_loop(channel, files.input, files.output);
   }
   if (files.frame_count == unmeasured_frame_count) return count_frames_by_reading(files.input);
@@ -169,14 +187,15 @@ LoopResult run_frames(const Options& options, const Files& files) {
 
 int run_converter(int argc, char** argv) {
   Options options;
+  TableSet tables = compiled_table_set();
   Files files;
-  const int status = parse_command_line(argc, argv, options, files);
+  const int status = parse_command_line(argc, argv, options, tables, files);
   if (status != 0) {
     if (files.input != nullptr) std::fclose(files.input);
     return status;
   }
 
-  const LoopResult result = run_frames(options, files);
+  const LoopResult result = run_frames(options, tables, files);
 
   // What was coded before a read error is kept: the output is flushed either way.
   const bool flushed =

@@ -17,12 +17,14 @@
 #include "codec/encoder/encoder_pipeline.h"
 
 static_assert(G7231_RATE_63 == g7231::rate_63 && G7231_RATE_53 == g7231::rate_53);
-static_assert(g7231::frame_length == 240 && g7231::coded_frame_bytes == 24,
+static_assert(G7231_FRAME_SAMPLES == g7231::frame_length && G7231_MAX_FRAME_BYTES == g7231::coded_frame_bytes,
               "the interface's array sizes are those of the codec");
 
 namespace {
 
 bool valid_rate(int rate) { return rate == g7231::rate_63 || rate == g7231::rate_53; }
+
+bool valid_flag(int flag) { return flag == 0 || flag == 1; }
 
 const g7231::TableSet& set_of(const g7231_tables* tables) {
   return tables != nullptr ? tables->set : g7231::compiled_table_set();
@@ -36,14 +38,39 @@ void put_message(char* message, size_t message_size, const char* text) {
   message[length] = '\0';
 }
 
+// Makes a table set with read, which fills it or gives the reason it cannot;
+// returns it, or NULL with the reason in message.
+template <typename Read>
+g7231_tables* make_tables(Read read, char* message, size_t message_size) {
+  try {
+    std::unique_ptr<g7231_tables> tables(new (std::nothrow) g7231_tables);
+    if (tables == nullptr) {
+      put_message(message, message_size, "out of memory");
+      return nullptr;
+    }
+    std::string reason;
+    if (!read(tables->set, reason)) {
+      put_message(message, message_size, reason.c_str());
+      return nullptr;
+    }
+    put_message(message, message_size, "");
+    return tables.release();
+  } catch (...) {  // the only exception possible here is std::bad_alloc
+    put_message(message, message_size, "out of memory");
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 extern "C" {
 
+const char* g7231_version(void) { return G7231_VERSION_STRING; }
+
 g7231_encoder* g7231_encoder_create(int rate, int vad) { return g7231_encoder_create_with_tables(rate, vad, nullptr); }
 
 g7231_encoder* g7231_encoder_create_with_tables(int rate, int vad, const g7231_tables* tables) {
-  if (!valid_rate(rate) || (vad != 0 && vad != 1)) return nullptr;
+  if (!valid_rate(rate) || !valid_flag(vad)) return nullptr;
   g7231_encoder* enc = new (std::nothrow) g7231_encoder;
   if (enc != nullptr) {
     g7231::init_encoder_channel(enc->channel, rate, static_cast<int16_t>(vad));
@@ -59,7 +86,20 @@ int g7231_encoder_set_rate(g7231_encoder* enc, int rate) {
   return 0;
 }
 
-int g7231_encode(g7231_encoder* enc, const int16_t pcm[240], uint8_t out[24]) {
+int g7231_encoder_set_highpass(g7231_encoder* enc, int on) {
+  if (enc == nullptr) return G7231_ERR_NULL;
+  if (!valid_flag(on)) return G7231_ERR_ARG;
+  enc->channel.highpass_enabled = static_cast<int16_t>(on);
+  return 0;
+}
+
+int g7231_encoder_reset(g7231_encoder* enc) {
+  if (enc == nullptr) return G7231_ERR_NULL;
+  g7231::reset_encoder_channel(enc->channel);
+  return 0;
+}
+
+int g7231_encode(g7231_encoder* enc, const int16_t pcm[G7231_FRAME_SAMPLES], uint8_t out[G7231_MAX_FRAME_BYTES]) {
   if (enc == nullptr || pcm == nullptr || out == nullptr) return G7231_ERR_NULL;
   double frame[g7231::frame_length];
   for (int i = 0; i < g7231::frame_length; ++i) frame[i] = pcm[i];
@@ -85,28 +125,38 @@ g7231_tables* g7231_tables_load(const char* path, char* message, size_t message_
     put_message(message, message_size, g7231_strerror(G7231_ERR_NULL));
     return nullptr;
   }
-  try {
-    std::unique_ptr<g7231_tables> tables(new (std::nothrow) g7231_tables);
-    if (tables == nullptr) {
-      put_message(message, message_size, "out of memory");
-      return nullptr;
-    }
-    std::string reason;
-    if (!g7231::load_table_set(path, tables->set, reason)) {
-      put_message(message, message_size, reason.c_str());
-      return nullptr;
-    }
-    put_message(message, message_size, "");
-    return tables.release();
-  } catch (...) {  // the only exception possible here is std::bad_alloc
-    put_message(message, message_size, "out of memory");
+  return make_tables([path](g7231::TableSet& set, std::string& reason) { return g7231::load_table_set(path, set, reason); },
+                     message, message_size);
+}
+
+g7231_tables* g7231_tables_parse(const char* text, size_t length, char* message, size_t message_size) {
+  if (text == nullptr) {
+    put_message(message, message_size, g7231_strerror(G7231_ERR_NULL));
     return nullptr;
   }
+  return make_tables(
+      [text, length](g7231::TableSet& set, std::string& reason) {
+        return g7231::parse_table_set(std::string(text, length), "<memory>", set, reason);
+      },
+      message, message_size);
 }
 
 void g7231_tables_free(g7231_tables* tables) { delete tables; }
 
-int g7231_decode(g7231_decoder* dec, const uint8_t* frame, size_t len, int lost, int16_t pcm[240]) {
+int g7231_decoder_set_postfilter(g7231_decoder* dec, int on) {
+  if (dec == nullptr) return G7231_ERR_NULL;
+  if (!valid_flag(on)) return G7231_ERR_ARG;
+  dec->channel.postfilter_enabled = static_cast<int16_t>(on);
+  return 0;
+}
+
+int g7231_decoder_reset(g7231_decoder* dec) {
+  if (dec == nullptr) return G7231_ERR_NULL;
+  g7231::reset_decoder_channel(dec->channel);
+  return 0;
+}
+
+int g7231_decode(g7231_decoder* dec, const uint8_t* frame, size_t len, int lost, int16_t pcm[G7231_FRAME_SAMPLES]) {
   if (dec == nullptr || pcm == nullptr || (lost == 0 && frame == nullptr)) return G7231_ERR_NULL;
   // A lost frame is never read; the buffer only gives decode_frame its bytes.
   uint8_t bytes[g7231::coded_frame_bytes] = {};
@@ -134,7 +184,7 @@ const char* g7231_strerror(int error) {
     case G7231_ERR_NULL:
       return "a required pointer is NULL";
     case G7231_ERR_ARG:
-      return "invalid argument: the rate must be G7231_RATE_63 or G7231_RATE_53, vad 0 or 1";
+      return "invalid argument: the rate must be G7231_RATE_63 or G7231_RATE_53, a flag 0 or 1";
     case G7231_ERR_SHORT:
       return "frame too short: fewer bytes than its kind needs";
     default:

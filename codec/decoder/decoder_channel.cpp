@@ -5,12 +5,16 @@
 namespace g7231 {
 
 void init_decoder_channel(DecoderChannel& channel) {
+  channel.postfilter_enabled = 1;
+  reset_decoder_channel(channel);
+  channel.tables = &compiled_table_set();
+  channel.vector_path = fastest_vector_path();
+}
+
+void reset_decoder_channel(DecoderChannel& channel) {
   init_decoder(channel.state);
   init_cng_decoder(channel.cng);
   channel.rate = rate_63;
-  channel.postfilter_enabled = 1;
-  channel.tables = &compiled_table_set();
-  channel.vector_path = fastest_vector_path();
 }
 
 }  // namespace g7231

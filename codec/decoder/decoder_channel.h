@@ -15,7 +15,7 @@ struct DecoderChannel {
   DecoderState state;          // the decoder record
   CngDecoderState cng;         // decoder comfort noise
   int rate;                    // rate of the last active frame (starts at rate_63)
-  int16_t postfilter_enabled;  // postfilters (always 1 in normal use)
+  int16_t postfilter_enabled;  // postfilters (on unless the caller turns them off)
   const TableSet* tables;      // the designed tables decoded with; never null
   VectorPath vector_path;      // instruction set of the hot loops; every path gives the same bits
 };
@@ -24,5 +24,9 @@ struct DecoderChannel {
 // and the postfilters on, with the compiled-in table set (replace it before the first
 // frame to decode with another), and the fastest vector path the processor supports.
 void init_decoder_channel(DecoderChannel& channel);
+
+// channel: in/out. Puts both records and the rate back into their start-up state,
+// keeping the postfilter switch, the table set and the vector path.
+void reset_decoder_channel(DecoderChannel& channel);
 
 }  // namespace g7231

@@ -5,16 +5,20 @@
 namespace g7231 {
 
 void init_encoder_channel(EncoderChannel& channel, int rate, int16_t vad_enabled) {
-  init_encoder(channel.state);
-  init_vad(channel.vad);
-  init_cng_encoder(channel.cng);
   channel.rate = rate;
   channel.vad_enabled = vad_enabled;
-  channel.acelp_budget = acelp_budget_per_frame;
   channel.highpass_enabled = 1;
+  reset_encoder_channel(channel);
   channel.adaptive_search_trace = nullptr;
   channel.tables = &compiled_table_set();
   channel.vector_path = fastest_vector_path();
+}
+
+void reset_encoder_channel(EncoderChannel& channel) {
+  init_encoder(channel.state);
+  init_vad(channel.vad);
+  init_cng_encoder(channel.cng);
+  channel.acelp_budget = acelp_budget_per_frame;
 }
 
 }  // namespace g7231

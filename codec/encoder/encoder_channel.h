@@ -20,7 +20,7 @@ struct EncoderChannel {
   int rate;                    // rate_63 or rate_53; the next frame's rate
   int16_t vad_enabled;         // silence compression on
   int acelp_budget;            // ACELP search budget of the frame being coded
-  int16_t highpass_enabled;    // input high-pass filter (always 1 in normal use)
+  int16_t highpass_enabled;    // input high-pass filter (on unless the caller turns it off)
   AdaptiveSearchTrace* adaptive_search_trace;  // null except in the table trainer
   const TableSet* tables;      // the designed tables coded with; never null
   VectorPath vector_path;      // instruction set of the hot loops; every path gives the same bits
@@ -32,5 +32,9 @@ struct EncoderChannel {
 // the compiled-in table set (replace it before the first frame to code with another) and
 // the fastest vector path the processor supports.
 void init_encoder_channel(EncoderChannel& channel, int rate, int16_t vad_enabled);
+
+// channel: in/out. Puts the records back into their start-up state, keeping the
+// rate, the switches, the trace, the table set and the vector path.
+void reset_encoder_channel(EncoderChannel& channel);
 
 }  // namespace g7231

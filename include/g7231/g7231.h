@@ -3,16 +3,30 @@
  * One encoder or decoder is one channel: 240 samples (30 ms at 8 kHz) in or out
  * per call, coded frames of 24, 20, 4 or 1 bytes. Channels share nothing, so
  * separate channels may run on separate threads at the same time; one channel
- * must not be used by two threads at once. No function allocates except the
- * two create functions, none blocks and none throws a C++ exception. A call that
- * returns an error changes nothing: the channel goes on as if it had not been made. */
+ * must not be used by two threads at once. No function throws a C++ exception.
+ * Only the create functions and the two table calls (g7231_tables_load,
+ * g7231_tables_parse) allocate; only g7231_tables_load blocks, on reading its
+ * file (which may be a FIFO). A call that returns an error changes nothing: the
+ * channel goes on as if it had not been made. */
 #ifndef G7231_G7231_H
 #define G7231_G7231_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(__GNUC__)
+#include <g7231/g7231_version.h>
+
+/* Exported symbols: dllexport while the shared library is built on Windows,
+ * dllimport for its users, nothing for the static library. */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#if !G7231_SHARED
+#define G7231_API
+#elif defined(G7231_BUILDING)
+#define G7231_API __declspec(dllexport)
+#else
+#define G7231_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
 #define G7231_API __attribute__((visibility("default")))
 #else
 #define G7231_API
@@ -25,13 +39,21 @@ extern "C" {
 #define G7231_RATE_63 0 /* 6.3 kbit/s, MP-MLQ */
 #define G7231_RATE_53 1 /* 5.3 kbit/s, ACELP  */
 
+#define G7231_FRAME_SAMPLES 240  /* samples per frame: 30 ms at 8 kHz */
+#define G7231_MAX_FRAME_BYTES 24 /* the longest coded frame (6.3 kbit/s) */
+
 #define G7231_ERR_NULL (-1)  /* a required pointer is NULL */
-#define G7231_ERR_ARG (-2)   /* a rate other than the two above, or vad other than 0/1 */
+#define G7231_ERR_ARG (-2)   /* a rate other than the two above, or a flag other than 0/1 */
 #define G7231_ERR_SHORT (-3) /* fewer bytes than the frame's kind needs */
 
 typedef struct g7231_encoder g7231_encoder;
 typedef struct g7231_decoder g7231_decoder;
 typedef struct g7231_tables g7231_tables;
+
+/* The library's version, "MAJOR.MINOR.PATCH" (the G7231_VERSION_* it was built
+ * with, which may differ from the header's when a program links another copy).
+ * Never NULL. */
+G7231_API const char *g7231_version(void);
 
 /* A new encoder at rate G7231_RATE_63 or G7231_RATE_53; vad 1 turns on silence
  * compression (SID and untransmitted frames during pauses), 0 leaves it off.
@@ -41,11 +63,22 @@ G7231_API g7231_encoder *g7231_encoder_create(int rate, int vad);
 /* Changes the rate from the next frame on. 0, or G7231_ERR_NULL / G7231_ERR_ARG. */
 G7231_API int g7231_encoder_set_rate(g7231_encoder *enc, int rate);
 
+/* Turns the input high-pass filter (first order, which removes a DC offset)
+ * on (1, the default) or off (0) from the next frame on; off is for input that
+ * is filtered already. 0, or G7231_ERR_NULL / G7231_ERR_ARG. */
+G7231_API int g7231_encoder_set_highpass(g7231_encoder *enc, int on);
+
+/* Puts the encoder back into the state of a new one, keeping its rate, vad
+ * switch, high-pass switch and table set: the frames coded next are those a new
+ * encoder made with these settings would code. 0, or G7231_ERR_NULL. */
+G7231_API int g7231_encoder_reset(g7231_encoder *enc);
+
 /* pcm: in, 240 samples; out: out, 24 bytes, of which the coded frame fills the
  * first 24 (6.3 kbit/s), 20 (5.3 kbit/s), 4 (SID) or 1 (untransmitted). Returns
  * that length, or G7231_ERR_NULL. Decoded speech lags the encoder's input by
  * 60 samples, the encoder's look-ahead. */
-G7231_API int g7231_encode(g7231_encoder *enc, const int16_t pcm[240], uint8_t out[24]);
+G7231_API int g7231_encode(g7231_encoder *enc, const int16_t pcm[G7231_FRAME_SAMPLES],
+                           uint8_t out[G7231_MAX_FRAME_BYTES]);
 
 /* Frees the encoder; NULL is fine. */
 G7231_API void g7231_encoder_destroy(g7231_encoder *enc);
@@ -64,7 +97,18 @@ G7231_API g7231_decoder *g7231_decoder_create(void);
  * Errors: G7231_ERR_NULL (dec or pcm NULL, or frame NULL with lost 0),
  * G7231_ERR_SHORT (len shorter than the frame's kind needs). */
 G7231_API int g7231_decode(g7231_decoder *dec, const uint8_t *frame, size_t len, int lost,
-                           int16_t pcm[240]);
+                           int16_t pcm[G7231_FRAME_SAMPLES]);
+
+/* Turns the decoder's postfilters (pitch and formant postfilter with their gain
+ * control) on (1, the default) or off (0) from the next frame on; off gives the
+ * plain synthesis filter output, for measurements. 0, or G7231_ERR_NULL /
+ * G7231_ERR_ARG. */
+G7231_API int g7231_decoder_set_postfilter(g7231_decoder *dec, int on);
+
+/* Puts the decoder back into the state of a new one, keeping its postfilter
+ * switch and table set, for example when a call starts over or a stream jumps.
+ * 0, or G7231_ERR_NULL. */
+G7231_API int g7231_decoder_reset(g7231_decoder *dec);
 
 /* Frees the decoder; NULL is fine. */
 G7231_API void g7231_decoder_destroy(g7231_decoder *dec);
@@ -83,6 +127,11 @@ G7231_API void g7231_decoder_destroy(g7231_decoder *dec);
  * file, line, table, row and entry at fault. A set never changes once loaded, so
  * any number of channels on any threads may share it. */
 G7231_API g7231_tables *g7231_tables_load(const char *path, char *message, size_t message_size);
+
+/* As g7231_tables_load, for the contents of a table text file held in memory:
+ * text: in, length bytes (need not be terminated). Messages name the text as
+ * "<memory>" in place of a file. */
+G7231_API g7231_tables *g7231_tables_parse(const char *text, size_t length, char *message, size_t message_size);
 
 /* Frees a set, after every channel made with it is destroyed; NULL is fine. */
 G7231_API void g7231_tables_free(g7231_tables *tables);

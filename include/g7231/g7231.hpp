@@ -9,14 +9,18 @@
 #include <new>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "g7231/g7231.h"
 
 namespace g7231 {
 
-inline constexpr std::size_t samples_per_frame = 240;
-inline constexpr std::size_t max_coded_bytes = 24;
+inline constexpr std::size_t samples_per_frame = G7231_FRAME_SAMPLES;
+inline constexpr std::size_t max_coded_bytes = G7231_MAX_FRAME_BYTES;
+
+// The library's version, "MAJOR.MINOR.PATCH".
+inline const char* version() noexcept { return g7231_version(); }
 
 namespace detail {
 
@@ -54,18 +58,30 @@ inline int valid_rate(int rate) {
 
 }  // namespace detail
 
-// A table set loaded from a table text file; it must outlive the channels made with it.
+// A table set loaded from a table text file or parsed from its text; it must
+// outlive the channels made with it.
 class Tables {
  public:
   // Throws std::runtime_error with the reason when the file is refused.
-  explicit Tables(const char* path) : owner_(load(path)) {}
+  explicit Tables(const char* path)
+      : owner_(made([path](char* message, std::size_t size) { return g7231_tables_load(path, message, size); })) {}
+
+  // The same for the contents of a table text file.
+  static Tables parse(std::string_view text) { return Tables(FromText{}, text); }
 
   const g7231_tables* native_handle() const noexcept { return owner_.get(); }
 
  private:
-  static g7231_tables* load(const char* path) {
+  struct FromText {};
+  Tables(FromText, std::string_view text)
+      : owner_(made([text](char* message, std::size_t size) {
+          return g7231_tables_parse(text.data(), text.size(), message, size);
+        })) {}
+
+  template <typename Make>
+  static g7231_tables* made(Make make) {
     char message[512];
-    g7231_tables* tables = g7231_tables_load(path, message, sizeof message);
+    g7231_tables* tables = make(message, sizeof message);
     if (tables == nullptr) throw std::runtime_error(message);
     return tables;
   }
@@ -82,6 +98,10 @@ class Encoder {
 
   // Applies from the next frame on.
   void set_rate(int rate) { detail::checked(g7231_encoder_set_rate(owner_.get(), rate)); }
+  void set_highpass(bool on) { detail::checked(g7231_encoder_set_highpass(owner_.get(), on ? 1 : 0)); }
+
+  // As newly made, with the same rate, switches and tables.
+  void reset() { detail::checked(g7231_encoder_reset(owner_.get())); }
 
   // Codes 240 samples; returns the coded frame's length (24, 20, 4 or 1 bytes of out).
   std::size_t encode(std::span<const int16_t, samples_per_frame> pcm, std::span<uint8_t, max_coded_bytes> out) {
@@ -111,6 +131,12 @@ class Decoder {
   void decode_lost(std::span<int16_t, samples_per_frame> pcm) {
     detail::checked(g7231_decode(owner_.get(), nullptr, 0, 1, pcm.data()));
   }
+
+  // Applies from the next frame on.
+  void set_postfilter(bool on) { detail::checked(g7231_decoder_set_postfilter(owner_.get(), on ? 1 : 0)); }
+
+  // As newly made, with the same switch and tables.
+  void reset() { detail::checked(g7231_decoder_reset(owner_.get())); }
 
   // Length of the coded frame that starts with first_byte: 24, 20, 4 or 1.
   static std::size_t frame_bytes(uint8_t first_byte) noexcept {

@@ -9,13 +9,18 @@ int c_header_test_run(void);
 
 /* Returns 0, or the line of the first failed check. */
 int c_header_test_run(void) {
-  int16_t pcm[240];
-  int16_t out[240];
-  uint8_t coded[24];
+  int16_t pcm[G7231_FRAME_SAMPLES];
+  int16_t out[G7231_FRAME_SAMPLES];
+  uint8_t coded[G7231_MAX_FRAME_BYTES];
   int length, i;
   g7231_encoder *enc = g7231_encoder_create(G7231_RATE_63, 0);
   g7231_decoder *dec = g7231_decoder_create();
   if (enc == NULL || dec == NULL) return __LINE__;
+  if (g7231_version() == NULL || strcmp(g7231_version(), G7231_VERSION_STRING) != 0) return __LINE__;
+  if (G7231_VERSION_MAJOR < 1 || G7231_VERSION_MINOR < 0 || G7231_VERSION_PATCH < 0) return __LINE__;
+  if (g7231_encoder_set_highpass(enc, 0) != 0 || g7231_encoder_reset(enc) != 0) return __LINE__;
+  if (g7231_decoder_set_postfilter(dec, 0) != 0 || g7231_decoder_reset(dec) != 0) return __LINE__;
+  if (g7231_encoder_set_highpass(enc, 1) != 0 || g7231_decoder_set_postfilter(dec, 1) != 0) return __LINE__;
   if (g7231_encoder_create(3, 0) != NULL) return __LINE__;
 
   for (i = 0; i < 240; ++i) pcm[i] = (int16_t)((i % 40 - 20) * 400);
@@ -38,6 +43,8 @@ int c_header_test_run(void) {
     char message[64];
     g7231_tables *tables = g7231_tables_load("/nonexistent/tables.tbl", message, sizeof message);
     if (tables != NULL || strstr(message, "cannot open") == NULL) return __LINE__;
+    tables = g7231_tables_parse("table nothing", 13, message, sizeof message);
+    if (tables != NULL || strstr(message, "<memory>") == NULL) return __LINE__;
     enc = g7231_encoder_create_with_tables(G7231_RATE_63, 1, NULL);
     dec = g7231_decoder_create_with_tables(NULL);
     if (enc == NULL || dec == NULL) return __LINE__;

@@ -47,6 +47,10 @@ TEST(InterfaceErrors, RefusedEncoderCallsChangeNothing) {
       EXPECT_EQ(g7231_encode(nullptr, pcm, out), G7231_ERR_NULL);
       EXPECT_EQ(g7231_encode(enc, nullptr, out), G7231_ERR_NULL);
       EXPECT_EQ(g7231_encode(enc, pcm, nullptr), G7231_ERR_NULL);
+      EXPECT_EQ(g7231_encoder_set_highpass(nullptr, 1), G7231_ERR_NULL);
+      EXPECT_EQ(g7231_encoder_set_highpass(enc, 2), G7231_ERR_ARG);
+      EXPECT_EQ(g7231_encoder_set_highpass(enc, -1), G7231_ERR_ARG);
+      EXPECT_EQ(g7231_encoder_reset(nullptr), G7231_ERR_NULL);
       EXPECT_EQ(bytes_of(*enc), before) << "frame " << f;
       for (const uint8_t b : out) ASSERT_EQ(b, untouched_byte);
     }
@@ -105,6 +109,12 @@ TEST(InterfaceErrors, RefusedDecoderCallsChangeNothing) {
         EXPECT_EQ(bytes_of(*dec), before) << bad.name;
         for (const int16_t s : pcm) ASSERT_EQ(s, untouched_sample) << bad.name;
       }
+      const std::vector<unsigned char> before = bytes_of(*dec);
+      EXPECT_EQ(g7231_decoder_set_postfilter(nullptr, 0), G7231_ERR_NULL);
+      EXPECT_EQ(g7231_decoder_set_postfilter(dec, 2), G7231_ERR_ARG);
+      EXPECT_EQ(g7231_decoder_set_postfilter(dec, -1), G7231_ERR_ARG);
+      EXPECT_EQ(g7231_decoder_reset(nullptr), G7231_ERR_NULL);
+      EXPECT_EQ(bytes_of(*dec), before);
     }
     // The frame alone, in a buffer of its own length.
     const int length = g7231_frame_bytes(bytes[at]);

@@ -6,6 +6,7 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "codec/common/table_rules.h"
@@ -104,6 +105,53 @@ TEST(InterfaceTables, FaultyFilesAreRefusedWithTheReason) {
   char message[64];
   EXPECT_EQ(g7231_tables_load(nullptr, message, sizeof message), nullptr);
   EXPECT_EQ(std::string(message), g7231_strerror(G7231_ERR_NULL));
+}
+
+// Tables parsed from memory are the tables loaded from the same file; the text
+// needs no terminator, and its faults are named as the file's are.
+TEST(InterfaceTables, ParsedTextEqualsTheLoadedFile) {
+  const std::string path = source_dir + "/tests/tables/import/taming_and_sharpening.tbl";
+  std::string text = testing::read_file(path);
+  const size_t length = text.size();
+  text += "table sharpening_gain double 170\n";  // past length: never read
+  char message[256] = "unchanged";
+  g7231_tables* parsed = g7231_tables_parse(text.data(), length, message, sizeof message);
+  ASSERT_NE(parsed, nullptr) << message;
+  EXPECT_STREQ(message, "");
+  g7231_tables* loaded = g7231_tables_load(path.c_str(), nullptr, 0);
+  for (int rate : {G7231_RATE_63, G7231_RATE_53}) {
+    const Coded from_text = code_speech(rate, parsed);
+    const Coded from_file = code_speech(rate, loaded);
+    EXPECT_EQ(from_text.stream, from_file.stream);
+    EXPECT_EQ(from_text.decoded, from_file.decoded);
+  }
+  g7231_tables_free(parsed);
+  g7231_tables_free(loaded);
+  EXPECT_NO_THROW(Tables::parse(std::string_view(text.data(), length)));
+
+  const std::string truncated = "table sharpening_gain double 170\n0.0 0.1\n";
+  EXPECT_EQ(g7231_tables_parse(truncated.data(), truncated.size(), message, sizeof message), nullptr);
+  EXPECT_EQ(std::string(message).rfind("<memory>:2: sharpening_gain: missing end", 0), 0u) << message;
+  EXPECT_THROW(Tables::parse(truncated), std::runtime_error);
+  EXPECT_EQ(g7231_tables_parse(nullptr, 0, message, sizeof message), nullptr);
+  EXPECT_EQ(std::string(message), g7231_strerror(G7231_ERR_NULL));
+}
+
+// The command line's -tables codes (encoding and decoding) as channels made with
+// the same file do.
+TEST(InterfaceTables, CommandLineCodesWithTheTableFile) {
+  const std::string path = source_dir + "/tests/tables/import/taming_and_sharpening.tbl";
+  g7231_tables* tables = g7231_tables_load(path.c_str(), nullptr, 0);
+  ASSERT_NE(tables, nullptr);
+  for (int rate : {G7231_RATE_63, G7231_RATE_53}) {
+    const Coded coded = code_speech(rate, tables);
+    const std::string rate_option = rate == G7231_RATE_63 ? "-rate63" : "-rate53";
+    EXPECT_EQ(testing::program_output({"-e", rate_option, "-vad", "-tables", path},
+                                      testing::pcm_file_bytes(speech_pcm())),
+              coded.stream);
+    EXPECT_EQ(testing::program_output({"-tables", path, "-d"}, coded.stream), testing::pcm_file_bytes(coded.decoded));
+  }
+  g7231_tables_free(tables);
 }
 
 // The C++ wrapper: a refused file throws with the reason; a loaded set codes

@@ -26,7 +26,8 @@ const std::string usage_text =
     "\t\t-d\t    decode from G.723.1A to PCM raw\n"
     "        \t-rate63\t    G.723.1A with bit rate 6.3 Kbps\n"
     "                -rate53\t    G.723.1A with bit rate 5.3 Kbps\n"
-    "                -vad\t    Voice Activity Detection enable\n";
+    "                -vad\t    Voice Activity Detection enable\n"
+    "                -tables\t    table file to code with (the next argument)\n";
 
 std::string report(const std::string& in, const std::string& out, int frames) {
   return "Input file:    " + in + "\nOutput file:    " + out + "\n" + std::to_string(frames) + " frames done \n";
@@ -66,6 +67,31 @@ TEST(Converter, OptionMatchingRules) {
     const ProgramResult r = run_program({"-d", good, in, out});
     EXPECT_EQ(r.status, 0) << good;
     EXPECT_EQ(r.out, report(in, out, 0));
+  }
+}
+
+// A faulty or missing table file, or -tables without a file before the two file
+// names, ends the run before the input is opened or the output created.
+TEST(Converter, TableFileIsCheckedBeforeAnyOutput) {
+  ScratchDir dir;
+  const std::string in = dir.path("in"), out = dir.path("out"), bad = dir.path("bad.tbl");
+  write_file(in, std::string(480, '\0'));
+  write_file(bad, "table sharpening_gain double 170\n0.0 0.1\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-e", "-tables", bad, in, out},
+       bad + ":2: sharpening_gain: missing end; the file ends after 2 of 170 values, before row 2\n"},
+      {{"-tables", dir.path("missing.tbl"), "-d", in, out}, dir.path("missing.tbl") + ": cannot open\n"},
+      {{"-e", "-tables", in, out}, "Illegal argument, -tables\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult r = run_program(c.args);
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(out));
   }
 }
 
