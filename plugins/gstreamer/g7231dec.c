@@ -21,22 +21,27 @@ GST_DEBUG_CATEGORY_STATIC(g7231dec_debug);
 #define GST_CAT_DEFAULT g7231dec_debug
 
 #define UNTRANSMITTED_FRAME 0x03
-#define FRAME_PCM_BYTES (GST_G7231_FRAME_SAMPLES * sizeof(int16_t))
+#define FRAME_PCM_BYTES (G7231_FRAME_SAMPLES * sizeof(int16_t))
 /* Longest stretch of missing time that is filled in; a longer jump in the
  * timestamps is taken as a new start, not as frames to make up. */
 #define MAX_FILLED_FRAMES 2000
 
-enum { PROP_0, PROP_TABLES };
+enum { PROP_0, PROP_POSTFILTER, PROP_TABLES };
+
+#define DEFAULT_POSTFILTER TRUE
 
 typedef struct {
   GstAudioDecoder parent;
-  gchar *tables_path; /* property, under the object lock */
+  /* Properties, under the object lock. */
+  gboolean postfilter;
+  gchar *tables_path;
   /* Streaming state, made in start and freed in stop. */
   g7231_decoder *decoder;
   g7231_tables *tables;
+  gboolean decoded_postfilter;              /* the decoder's postfilter switch */
   GstClockTime next_pts;                    /* where the next frame should start, or NONE */
   gboolean damaged;                         /* bytes were dropped since the last whole frame */
-  guint8 pending[GST_G7231_MAX_FRAME_BYTES]; /* start of a frame cut off in a byte stream */
+  guint8 pending[G7231_MAX_FRAME_BYTES]; /* start of a frame cut off in a byte stream */
   gsize pending_bytes;
 } GstG7231Dec;
 
@@ -56,27 +61,27 @@ static GstStaticPadTemplate src_template =
 
 static void gst_g7231_dec_set_property(GObject *object, guint id, const GValue *value, GParamSpec *pspec) {
   GstG7231Dec *self = GST_G7231_DEC(object);
+  GST_OBJECT_LOCK(self);
   switch (id) {
+    case PROP_POSTFILTER: self->postfilter = g_value_get_boolean(value); break;
     case PROP_TABLES:
-      GST_OBJECT_LOCK(self);
       g_free(self->tables_path);
       self->tables_path = g_value_dup_string(value);
-      GST_OBJECT_UNLOCK(self);
       break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
   }
+  GST_OBJECT_UNLOCK(self);
 }
 
 static void gst_g7231_dec_get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
   GstG7231Dec *self = GST_G7231_DEC(object);
+  GST_OBJECT_LOCK(self);
   switch (id) {
-    case PROP_TABLES:
-      GST_OBJECT_LOCK(self);
-      g_value_set_string(value, self->tables_path);
-      GST_OBJECT_UNLOCK(self);
-      break;
+    case PROP_POSTFILTER: g_value_set_boolean(value, self->postfilter); break;
+    case PROP_TABLES: g_value_set_string(value, self->tables_path); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
   }
+  GST_OBJECT_UNLOCK(self);
 }
 
 /* Forgets where the stream was: the next buffer starts afresh. */
@@ -103,6 +108,7 @@ static gboolean gst_g7231_dec_start(GstAudioDecoder *dec) {
     GST_ELEMENT_ERROR(self, LIBRARY, INIT, ("Could not make a G.723.1 decoder"), (NULL));
     return FALSE;
   }
+  self->decoded_postfilter = DEFAULT_POSTFILTER;
   gst_g7231_dec_forget_position(self);
   return TRUE;
 }
@@ -131,7 +137,10 @@ static void gst_g7231_dec_flush(GstAudioDecoder *dec, gboolean hard) {
   /* A soft flush (a DISCONT buffer) keeps the decoder's state, which goes on
    * across lost packets and talkspurts; a cut-off frame cannot be completed. */
   self->pending_bytes = 0;
-  if (hard) gst_g7231_dec_forget_position(self);
+  if (hard) {
+    g7231_decoder_reset(self->decoder);
+    gst_g7231_dec_forget_position(self);
+  }
 }
 
 /* Frames of missing time from self->next_pts to until, or 0 when it is unknown,
@@ -147,10 +156,10 @@ static guint gst_g7231_dec_missing_frames(GstG7231Dec *self, GstClockTime until)
 /* Decodes one frame into pcm (out, 240 samples) as little-endian bytes; frame
  * NULL conceals a lost frame. Returns the frame's length, 0 for a lost one. */
 static int gst_g7231_dec_decode_one(GstG7231Dec *self, const guint8 *frame, gsize length, guint8 *pcm) {
-  int16_t samples[GST_G7231_FRAME_SAMPLES];
+  int16_t samples[G7231_FRAME_SAMPLES];
   int result = g7231_decode(self->decoder, frame, length, frame == NULL, samples);
   gsize i;
-  for (i = 0; i < GST_G7231_FRAME_SAMPLES; ++i) GST_WRITE_UINT16_LE(pcm + 2 * i, (guint16)samples[i]);
+  for (i = 0; i < G7231_FRAME_SAMPLES; ++i) GST_WRITE_UINT16_LE(pcm + 2 * i, (guint16)samples[i]);
   return result;
 }
 
@@ -202,6 +211,7 @@ static GstFlowReturn gst_g7231_dec_handle_frame(GstAudioDecoder *dec, GstBuffer 
   guint8 *joined = NULL;
   gsize size, offset = 0;
   guint missing, frames = 0;
+  gboolean postfilter;
   GstBuffer *out;
   GstMapInfo out_map;
 
@@ -211,6 +221,13 @@ static GstFlowReturn gst_g7231_dec_handle_frame(GstAudioDecoder *dec, GstBuffer 
                           ("%" G_GSIZE_FORMAT " bytes", self->pending_bytes));
     self->pending_bytes = 0;
     return GST_FLOW_OK;
+  }
+  GST_OBJECT_LOCK(self);
+  postfilter = self->postfilter;
+  GST_OBJECT_UNLOCK(self);
+  if (postfilter != self->decoded_postfilter) {
+    g7231_decoder_set_postfilter(self->decoder, postfilter ? 1 : 0);
+    self->decoded_postfilter = postfilter;
   }
   if (gst_buffer_get_size(buffer) == 0) return gst_g7231_dec_conceal(self, buffer);
 
@@ -292,6 +309,13 @@ static void gst_g7231_dec_class_init(GstG7231DecClass *klass) {
   object_class->get_property = gst_g7231_dec_get_property;
   object_class->finalize = gst_g7231_dec_finalize;
   g_object_class_install_property(
+      object_class, PROP_POSTFILTER,
+      g_param_spec_boolean("postfilter", "Postfilter",
+                           "The pitch and formant postfilters; off gives the plain synthesis filter output, "
+                           "for measurements. A change applies from the next frame on",
+                           DEFAULT_POSTFILTER,
+                           G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING));
+  g_object_class_install_property(
       object_class, PROP_TABLES,
       g_param_spec_string("tables", "Table file", GST_G7231_TABLES_BLURB, NULL,
                           G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY));
@@ -311,6 +335,7 @@ static void gst_g7231_dec_class_init(GstG7231DecClass *klass) {
 }
 
 static void gst_g7231_dec_init(GstG7231Dec *self) {
+  self->postfilter = DEFAULT_POSTFILTER;
   self->next_pts = GST_CLOCK_TIME_NONE;
   /* Concealment on by default: the base class's "plc" property, off otherwise. */
   gst_audio_decoder_set_plc(GST_AUDIO_DECODER(self), TRUE);

@@ -15,21 +15,24 @@ GST_DEBUG_CATEGORY_STATIC(g7231enc_debug);
 
 #define UNTRANSMITTED_FRAME_BYTES 1
 
-enum { PROP_0, PROP_RATE, PROP_VAD, PROP_TABLES };
+enum { PROP_0, PROP_RATE, PROP_VAD, PROP_HIGHPASS, PROP_TABLES };
 
 #define DEFAULT_RATE G7231_RATE_63
 #define DEFAULT_VAD FALSE
+#define DEFAULT_HIGHPASS TRUE
 
 typedef struct {
   GstAudioEncoder parent;
   /* Properties, under the object lock. */
   gint rate;
   gboolean vad;
+  gboolean highpass;
   gchar *tables_path;
   /* Streaming state, made in start and freed in stop. */
   g7231_encoder *encoder;
   g7231_tables *tables;
-  gint coded_rate;     /* the rate the encoder codes at */
+  gint coded_rate;         /* the rate the encoder codes at */
+  gboolean coded_highpass; /* its high-pass switch */
   gboolean talkspurt; /* the next frame pushed starts a talkspurt */
 } GstG7231Enc;
 
@@ -65,6 +68,7 @@ static void gst_g7231_enc_set_property(GObject *object, guint id, const GValue *
   switch (id) {
     case PROP_RATE: self->rate = g_value_get_enum(value); break;
     case PROP_VAD: self->vad = g_value_get_boolean(value); break;
+    case PROP_HIGHPASS: self->highpass = g_value_get_boolean(value); break;
     case PROP_TABLES:
       g_free(self->tables_path);
       self->tables_path = g_value_dup_string(value);
@@ -80,6 +84,7 @@ static void gst_g7231_enc_get_property(GObject *object, guint id, GValue *value,
   switch (id) {
     case PROP_RATE: g_value_set_enum(value, self->rate); break;
     case PROP_VAD: g_value_set_boolean(value, self->vad); break;
+    case PROP_HIGHPASS: g_value_set_boolean(value, self->highpass); break;
     case PROP_TABLES: g_value_set_string(value, self->tables_path); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
   }
@@ -109,8 +114,17 @@ static gboolean gst_g7231_enc_start(GstAudioEncoder *enc) {
     return FALSE;
   }
   self->coded_rate = rate;
+  self->coded_highpass = DEFAULT_HIGHPASS;
   self->talkspurt = TRUE;
   return TRUE;
+}
+
+/* After a flush the stream starts over: the frames that follow are coded as by
+ * a new encoder with the same settings. */
+static void gst_g7231_enc_flush(GstAudioEncoder *enc) {
+  GstG7231Enc *self = GST_G7231_ENC(enc);
+  g7231_encoder_reset(self->encoder);
+  self->talkspurt = TRUE;
 }
 
 static gboolean gst_g7231_enc_stop(GstAudioEncoder *enc) {
@@ -126,8 +140,8 @@ static gboolean gst_g7231_enc_set_format(GstAudioEncoder *enc, GstAudioInfo *inf
   GstCaps *caps;
   gboolean ok;
   (void)info; /* the sink template admits exactly one format */
-  gst_audio_encoder_set_frame_samples_min(enc, GST_G7231_FRAME_SAMPLES);
-  gst_audio_encoder_set_frame_samples_max(enc, GST_G7231_FRAME_SAMPLES);
+  gst_audio_encoder_set_frame_samples_min(enc, G7231_FRAME_SAMPLES);
+  gst_audio_encoder_set_frame_samples_max(enc, G7231_FRAME_SAMPLES);
   gst_audio_encoder_set_frame_max(enc, 1);
   gst_audio_encoder_set_latency(enc, GST_G7231_FRAME_DURATION, GST_G7231_FRAME_DURATION);
   caps = gst_caps_from_string(GST_G7231_CODED_CAPS);
@@ -140,38 +154,44 @@ static GstFlowReturn gst_g7231_enc_handle_frame(GstAudioEncoder *enc, GstBuffer 
   GstG7231Enc *self = GST_G7231_ENC(enc);
   GstMapInfo map;
   GstBuffer *out;
-  int16_t pcm[GST_G7231_FRAME_SAMPLES];
-  uint8_t coded[GST_G7231_MAX_FRAME_BYTES];
+  int16_t pcm[G7231_FRAME_SAMPLES];
+  uint8_t coded[G7231_MAX_FRAME_BYTES];
   gsize samples, i;
   gint rate, length;
+  gboolean highpass;
 
   if (buffer == NULL) return GST_FLOW_OK; /* draining: nothing is held back */
   if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return GST_FLOW_ERROR;
   samples = map.size / sizeof(int16_t);
-  if (samples < GST_G7231_FRAME_SAMPLES) {
+  if (samples < G7231_FRAME_SAMPLES) {
     /* The part of a frame left at the end: dropped, as the command line drops it. */
     gst_buffer_unmap(buffer, &map);
     return gst_audio_encoder_finish_frame(enc, NULL, (gint)samples);
   }
-  for (i = 0; i < GST_G7231_FRAME_SAMPLES; ++i) pcm[i] = (int16_t)GST_READ_UINT16_LE(map.data + 2 * i);
+  for (i = 0; i < G7231_FRAME_SAMPLES; ++i) pcm[i] = (int16_t)GST_READ_UINT16_LE(map.data + 2 * i);
   gst_buffer_unmap(buffer, &map);
 
   GST_OBJECT_LOCK(self);
   rate = self->rate;
+  highpass = self->highpass;
   GST_OBJECT_UNLOCK(self);
   if (rate != self->coded_rate) {
     g7231_encoder_set_rate(self->encoder, rate);
     self->coded_rate = rate;
   }
+  if (highpass != self->coded_highpass) {
+    g7231_encoder_set_highpass(self->encoder, highpass ? 1 : 0);
+    self->coded_highpass = highpass;
+  }
   length = g7231_encode(self->encoder, pcm, coded);
   if (length == UNTRANSMITTED_FRAME_BYTES) {
     self->talkspurt = TRUE;
-    return gst_audio_encoder_finish_frame(enc, NULL, GST_G7231_FRAME_SAMPLES);
+    return gst_audio_encoder_finish_frame(enc, NULL, G7231_FRAME_SAMPLES);
   }
   out = gst_buffer_new_memdup(coded, (gsize)length);
   if (self->talkspurt) GST_BUFFER_FLAG_SET(out, GST_BUFFER_FLAG_DISCONT);
   self->talkspurt = FALSE;
-  return gst_audio_encoder_finish_frame(enc, out, GST_G7231_FRAME_SAMPLES);
+  return gst_audio_encoder_finish_frame(enc, out, G7231_FRAME_SAMPLES);
 }
 
 static void gst_g7231_enc_finalize(GObject *object) {
@@ -200,6 +220,13 @@ static void gst_g7231_enc_class_init(GstG7231EncClass *klass) {
                            "(untransmitted frames are not pushed), read when the element starts",
                            DEFAULT_VAD, G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY));
   g_object_class_install_property(
+      object_class, PROP_HIGHPASS,
+      g_param_spec_boolean("highpass", "High-pass filter",
+                           "The input high-pass filter, which removes a DC offset; off for input that is "
+                           "filtered already. A change applies from the next frame on",
+                           DEFAULT_HIGHPASS,
+                           G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING));
+  g_object_class_install_property(
       object_class, PROP_TABLES,
       g_param_spec_string("tables", "Table file", GST_G7231_TABLES_BLURB, NULL,
                           G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY));
@@ -213,6 +240,7 @@ static void gst_g7231_enc_class_init(GstG7231EncClass *klass) {
 
   encoder_class->start = GST_DEBUG_FUNCPTR(gst_g7231_enc_start);
   encoder_class->stop = GST_DEBUG_FUNCPTR(gst_g7231_enc_stop);
+  encoder_class->flush = GST_DEBUG_FUNCPTR(gst_g7231_enc_flush);
   encoder_class->set_format = GST_DEBUG_FUNCPTR(gst_g7231_enc_set_format);
   encoder_class->handle_frame = GST_DEBUG_FUNCPTR(gst_g7231_enc_handle_frame);
 }
@@ -220,6 +248,7 @@ static void gst_g7231_enc_class_init(GstG7231EncClass *klass) {
 static void gst_g7231_enc_init(GstG7231Enc *self) {
   self->rate = DEFAULT_RATE;
   self->vad = DEFAULT_VAD;
+  self->highpass = DEFAULT_HIGHPASS;
   GST_PAD_SET_ACCEPT_TEMPLATE(GST_AUDIO_ENCODER_SINK_PAD(self));
 }
 

@@ -8,11 +8,8 @@
 
 G_BEGIN_DECLS
 
-/* Samples of one coded frame (30 ms at 8 kHz) and its length in nanoseconds. */
-#define GST_G7231_FRAME_SAMPLES 240
+/* Length of one coded frame of G7231_FRAME_SAMPLES samples, in nanoseconds. */
 #define GST_G7231_FRAME_DURATION (30 * GST_MSECOND)
-/* Longest coded frame, in bytes. */
-#define GST_G7231_MAX_FRAME_BYTES 24
 #define GST_G7231_SAMPLE_RATE 8000
 
 /* The coded stream's caps, as rtpg723pay takes and rtpg723depay gives them. */

@@ -165,12 +165,15 @@ GST_END_TEST;
 
 /* The C interface's frames of the first frames (in) of pcm, untransmitted ones
  * left out: silence compression on, 6.3 kbit/s and from frame switch_at (in)
- * on 5.3 kbit/s, coded with tables (in, NULL: the built-in set). */
-static GByteArray *interface_stream(GBytes *pcm, guint frames, guint switch_at, const g7231_tables *tables) {
+ * on 5.3 kbit/s, coded with tables (in, NULL: the built-in set) and the
+ * high-pass filter on or off (highpass: in). */
+static GByteArray *interface_stream(GBytes *pcm, guint frames, guint switch_at, const g7231_tables *tables,
+                                    gboolean highpass) {
   const guint8 *data = g_bytes_get_data(pcm, NULL);
   g7231_encoder *enc = g7231_encoder_create_with_tables(G7231_RATE_63, 1, tables);
   GByteArray *stream = g_byte_array_new();
   guint frame, i;
+  g7231_encoder_set_highpass(enc, highpass ? 1 : 0);
   for (frame = 0; frame < frames; ++frame) {
     int16_t samples[TEST_FRAME_SAMPLES];
     uint8_t coded[24];
@@ -194,7 +197,7 @@ GST_START_TEST(encoder_follows_rate_changes_and_tables) {
   guint with_tables;
   fail_unless(tables != NULL);
   for (with_tables = 0; with_tables < 2; ++with_tables) {
-    GByteArray *expected = interface_stream(pcm, frames, switch_at, with_tables ? tables : NULL);
+    GByteArray *expected = interface_stream(pcm, frames, switch_at, with_tables ? tables : NULL, TRUE);
     GByteArray *got = g_byte_array_new();
     GstBus *bus;
     GstHarness *h = harness_for(TEST_RAW_CAPS, &bus, "g7231enc", "vad", "true", "tables",
@@ -274,13 +277,14 @@ GST_END_TEST;
 
 /* ---- g7231dec ---- */
 
-/* Decodes a stream with the C interface; lost (in, one per frame, may be NULL)
- * marks the frames that never arrived. Returns the samples as little-endian bytes. */
-static GByteArray *interface_samples(const guint8 *stream, gsize size, const gboolean *lost) {
+/* Decodes a stream with the C interface, its postfilter on or off (postfilter:
+ * in); lost (in, one per frame, may be NULL) marks the frames that never arrived. Returns the samples as little-endian bytes. */
+static GByteArray *interface_samples(const guint8 *stream, gsize size, const gboolean *lost, gboolean postfilter) {
   g7231_decoder *dec = g7231_decoder_create();
   GByteArray *samples = g_byte_array_new();
   gsize offset = 0;
   guint frame = 0, i;
+  g7231_decoder_set_postfilter(dec, postfilter ? 1 : 0);
   while (offset < size) {
     int16_t pcm[TEST_FRAME_SAMPLES];
     guint8 bytes[TEST_FRAME_PCM_BYTES];
@@ -417,8 +421,8 @@ GST_START_TEST(decoder_tells_lost_packets_from_left_out_frames) {
   gst_harness_push_event(h, gst_event_new_eos());
   buffers = pull_all(h);
   got = concatenated(buffers);
-  expected = interface_samples(data, g_bytes_get_size(stream), lost);
-  unconcealed = interface_samples(data, g_bytes_get_size(stream), NULL);
+  expected = interface_samples(data, g_bytes_get_size(stream), lost, TRUE);
+  unconcealed = interface_samples(data, g_bytes_get_size(stream), NULL, TRUE);
   fail_unless(memcmp(expected->data + gap_at * TEST_FRAME_PCM_BYTES,
                      unconcealed->data + gap_at * TEST_FRAME_PCM_BYTES, TEST_FRAME_PCM_BYTES) != 0);
   assert_same_bytes(got->data, got->len, expected->data, (last_pushed + 1) * TEST_FRAME_PCM_BYTES);
@@ -444,7 +448,7 @@ GST_START_TEST(decoder_drops_a_truncated_frame_and_goes_on) {
   const guint8 *data = g_bytes_get_data(stream, NULL);
   const gsize frame_bytes = 24, cut_bytes = 5;
   const gboolean lost[5] = {FALSE, FALSE, TRUE, FALSE, FALSE};
-  GByteArray *expected = interface_samples(data, G_N_ELEMENTS(lost) * frame_bytes, lost), *got = g_byte_array_new();
+  GByteArray *expected = interface_samples(data, G_N_ELEMENTS(lost) * frame_bytes, lost, TRUE), *got = g_byte_array_new();
   GstBus *bus;
   GstHarness *h = harness_for(TEST_CODED_CAPS, &bus, "g7231dec", NULL);
   GstMessage *warning;
@@ -467,6 +471,61 @@ GST_START_TEST(decoder_drops_a_truncated_frame_and_goes_on) {
 }
 GST_END_TEST;
 
+/* A flush, as after a seek: the stream starts over at 0. */
+static void flush(GstHarness *h) {
+  GstSegment segment;
+  gst_segment_init(&segment, GST_FORMAT_TIME);
+  fail_unless(gst_harness_push_event(h, gst_event_new_flush_start()));
+  fail_unless(gst_harness_push_event(h, gst_event_new_flush_stop(TRUE)));
+  fail_unless(gst_harness_push_event(h, gst_event_new_segment(&segment)));
+}
+
+/* After a flush either element codes as a new one; highpass=false and
+ * postfilter=false code as the C interface's switches do. */
+GST_START_TEST(flush_starts_over_and_switches_apply) {
+  static const gchar *const encode[] = {"-e", NULL};
+  GBytes *pcm = read_file(SAMPLE_PATH), *stream = run_cli(SAMPLE_PATH, encode);
+  guint frames = (guint)(g_bytes_get_size(pcm) / TEST_FRAME_PCM_BYTES), first_part = 50, frame;
+  const guint8 *coded = g_bytes_get_data(stream, NULL);
+  GByteArray *expected_coded = interface_stream(pcm, frames, frames, NULL, FALSE);
+  GByteArray *expected_pcm = interface_samples(coded, g_bytes_get_size(stream), NULL, FALSE);
+  GByteArray *got = g_byte_array_new();
+  GstBus *enc_bus, *dec_bus;
+  GstHarness *enc = harness_for(TEST_RAW_CAPS, &enc_bus, "g7231enc", "vad", "true", "highpass", "false", NULL);
+  GstHarness *dec = harness_for(TEST_CODED_CAPS, &dec_bus, "g7231dec", "postfilter", "false", NULL);
+
+  push_pcm(enc, pcm, 0, first_part * TEST_FRAME_PCM_BYTES, TEST_FRAME_PCM_BYTES);
+  harness_take_bytes(enc, got);
+  flush(enc);
+  g_byte_array_set_size(got, 0);
+  push_pcm(enc, pcm, 0, frames * TEST_FRAME_PCM_BYTES, 1000);
+  gst_harness_push_event(enc, gst_event_new_eos());
+  harness_take_bytes(enc, got);
+  assert_same_bytes(got->data, got->len, expected_coded->data, expected_coded->len);
+
+  for (frame = 0; frame < first_part; ++frame)
+    gst_harness_push(dec, buffer_with(coded + 24 * frame, 24, frame * TEST_FRAME_NS));
+  harness_take_bytes(dec, got);
+  flush(dec);
+  g_byte_array_set_size(got, 0);
+  for (frame = 0; frame < frames; ++frame)
+    gst_harness_push(dec, buffer_with(coded + 24 * frame, 24, frame * TEST_FRAME_NS));
+  gst_harness_push_event(dec, gst_event_new_eos());
+  harness_take_bytes(dec, got);
+  assert_same_bytes(got->data, got->len, expected_pcm->data, expected_pcm->len);
+
+  g_byte_array_unref(got);
+  g_byte_array_unref(expected_coded);
+  g_byte_array_unref(expected_pcm);
+  g_bytes_unref(stream);
+  g_bytes_unref(pcm);
+  gst_harness_teardown(enc);
+  gst_harness_teardown(dec);
+  gst_object_unref(enc_bus);
+  gst_object_unref(dec_bus);
+}
+GST_END_TEST;
+
 static Suite *g7231_elements_suite(void) {
   Suite *suite = suite_create("g7231 elements");
   TCase *tc = tcase_create("elements");
@@ -479,6 +538,7 @@ static Suite *g7231_elements_suite(void) {
   tcase_add_test(tc, decoder_matches_the_command_line);
   tcase_add_test(tc, decoder_tells_lost_packets_from_left_out_frames);
   tcase_add_test(tc, decoder_drops_a_truncated_frame_and_goes_on);
+  tcase_add_test(tc, flush_starts_over_and_switches_apply);
   return suite;
 }
 
