@@ -198,7 +198,9 @@ static GstFlowReturn gst_g7231_dec_conceal(GstG7231Dec *self, GstBuffer *buffer)
   gst_buffer_map(out, &map, GST_MAP_WRITE);
   gst_g7231_dec_make_up(self, frames, TRUE, map.data);
   gst_buffer_unmap(out, &map);
-  if (GST_CLOCK_TIME_IS_VALID(end)) self->next_pts = end;
+  /* A gap over time already decoded changes nothing. */
+  if (GST_CLOCK_TIME_IS_VALID(end) && (!GST_CLOCK_TIME_IS_VALID(self->next_pts) || end > self->next_pts))
+    self->next_pts = end;
   if (frames > 0) self->damaged = FALSE;
   return gst_g7231_dec_finish(self, out, frames);
 }
