@@ -2,7 +2,7 @@
 # Runs the README's GStreamer examples (its fenced blocks whose info string is
 # "sh gstreamer"), in order in one shell, in a scratch directory that is also
 # their HOME and holds speech.wav (the shipped sample at 16 kHz stereo) and
-# build (the build directory). The decoded WAV file must last as long as the
+# build (the build directory), with a scratch registry. The decoded WAV file must last as long as the
 # sample's whole frames.
 #
 #   readme_examples.sh <source dir> <build dir>
@@ -14,7 +14,10 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 HOME=$scratch
-export HOME
+# A registry of its own: the examples install the plugin elsewhere, which must
+# not change the registry of tests running beside them.
+GST_REGISTRY=$scratch/registry.bin
+export HOME GST_REGISTRY
 ln -s "$build_dir" build
 sox -t raw -r 8000 -e signed -b 16 -c 1 "$source_dir/samples/speech.pcm" -r 16000 -c 2 speech.wav
 awk '

@@ -41,13 +41,15 @@ wait_for_line() {
 # Starts the receiver on port $1, decoding into $2.
 start_receiver() {
   timeout 60 gst-launch-1.0 -e udpsrc address=127.0.0.1 port="$1" caps="$caps" \
-    ! rtpjitterbuffer latency=60 do-lost=true ! rtpg723depay ! g7231dec ! filesink location="$2" \
+    ! rtpjitterbuffer latency=200 do-lost=true ! rtpg723depay ! g7231dec ! filesink location="$2" \
     >"$scratch/receiver.log" 2>&1 &
   receiver=$!
   wait_for_line "$scratch/receiver.log" "Setting pipeline to PLAYING"
 }
 
-# Ends the receiver with an EOS once the last packets have passed the jitter buffer.
+# Ends the receiver with an EOS once the last packets have passed the jitter
+# buffer. Its latency leaves room for a loaded machine: a packet later than
+# that would be concealed as lost.
 stop_receiver() {
   sleep 0.5
   kill -INT "$receiver"
