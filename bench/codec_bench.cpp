@@ -7,11 +7,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "cli/pcm_recording.h"
 #include "codec/common/rates.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"
@@ -23,14 +22,9 @@ using namespace g7231;
 constexpr double sample_rate = 8000.0;
 
 std::vector<double> load_speech() {
-  std::ifstream in(std::string(G7231_SOURCE_DIR) + "/samples/speech.pcm", std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::vector<double> samples(bytes.size() / (2 * frame_length) * frame_length);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const uint16_t raw = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                               (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-    samples[i] = static_cast<int16_t>(raw);
-  }
+  std::vector<double> samples;
+  read_pcm_file(std::string(G7231_SOURCE_DIR) + "/samples/speech.pcm", samples);
+  samples.resize(samples.size() / frame_length * frame_length);
   return samples;
 }
 

@@ -10,11 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "cli/pcm_recording.h"
 #include "codec/common/pcm_samples.h"
 #include "codec/common/rates.h"
 #include "codec/decoder/decoder_channel.h"
@@ -30,12 +29,10 @@ using namespace g7231;
 constexpr double seconds_per_frame = 0.030;
 
 std::vector<int16_t> load_speech_pcm() {
-  std::ifstream in(std::string(G7231_SOURCE_DIR) + "/samples/speech.pcm", std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::vector<int16_t> samples(bytes.size() / (2 * frame_length) * frame_length);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-  }
+  std::vector<double> speech;
+  read_pcm_file(std::string(G7231_SOURCE_DIR) + "/samples/speech.pcm", speech);
+  std::vector<int16_t> samples(speech.size() / frame_length * frame_length);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(speech[i]);
   return samples;
 }
 

@@ -102,12 +102,17 @@ bool output_is_stdout(const char* output_name) {
   return same_file(out_stat, stdout_stat);
 }
 
-// Size of the input in whole PCM frames, or unmeasured_frame_count for a stream
-// that cannot seek. Uses 64-bit positions; counts beyond INT_MAX are clamped.
+// Size of the input in whole PCM frames, or unmeasured_frame_count when its size
+// is not to be trusted: anything but a regular file (a pipe, a device), or a file
+// whose size reads as 0, as the pseudo-files of /proc do whatever they hold (a
+// truly empty file reads as empty all the same). Uses 64-bit positions; counts
+// beyond INT_MAX are clamped.
 int measure_frames(std::FILE* input) {
+  struct stat in_stat;
+  if (fstat(fileno(input), &in_stat) != 0 || !S_ISREG(in_stat.st_mode)) return unmeasured_frame_count;
   if (fseeko(input, 0, SEEK_END) != 0) return unmeasured_frame_count;
   const off_t size = ftello(input);
-  if (size < 0 || fseeko(input, 0, SEEK_SET) != 0) return unmeasured_frame_count;
+  if (fseeko(input, 0, SEEK_SET) != 0 || size <= 0) return unmeasured_frame_count;
   const long long frames = static_cast<long long>(size) / pcm_frame_bytes;
   return frames > INT_MAX ? INT_MAX : static_cast<int>(frames);
 }

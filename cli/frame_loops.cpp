@@ -3,7 +3,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "cli/sample_files.h"
+#include "cli/coded_files.h"
+#include "cli/pcm_file.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"
 

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/sample_files.h"
+#include "cli/coded_files.h"
+#include "cli/pcm_file.h"
 #include "codec/common/bitstream.h"
 #include "codec/decoder/decoder_channel.h"
 #include "codec/decoder/decoder_pipeline.h"

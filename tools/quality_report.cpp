@@ -26,11 +26,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "cli/pcm_recording.h"
 #include "codec/common/bitstream.h"
 #include "codec/common/lsp_decoder.h"
 #include "codec/common/lsp_quantizer.h"
@@ -227,19 +227,6 @@ void print_figure(const std::string& label, double value, int decimals) {
   std::printf("%s\t%.*f\n", label.c_str(), decimals, value);
 }
 
-// path: in, raw 16-bit little-endian PCM. Returns its samples; empty if unreadable.
-std::vector<double> read_pcm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::vector<double> samples(bytes.size() / 2);
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const auto low = static_cast<uint8_t>(bytes[2 * i]);
-    const auto high = static_cast<uint8_t>(bytes[2 * i + 1]);
-    samples[i] = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
-  }
-  return samples;
-}
-
 // details: in/out, the open --details files; the remaining parameters: in, the
 // figures of one recording of the group labelled label.
 void write_recording_details(const DetailFiles& details, const std::string& label, const Recording& recording,
@@ -367,7 +354,7 @@ int main(int argc, char** argv) {
   const std::vector<Recording> recordings = load_corpus(cache_dir, CorpusPart::validation);
   Recording sample;
   sample.name = sample_path;
-  sample.samples = read_pcm(sample_path);
+  read_pcm_file(sample_path, sample.samples);
   if (recordings.empty() || sample.samples.empty()) {
     std::fprintf(stderr, "quality_report: no held-out recordings or no sample\n");
     return 1;

@@ -54,7 +54,7 @@ void decode_good_excitation(VectorPath path, DecoderChannel& channel, const Fram
   DecoderState& st = channel.state;
   double* frame = buffer + history_length;
 
-  build_excitation(channel.vector_path, *channel.tables, params, channel.rate, buffer);
+  build_excitation(path, *channel.tables, params, channel.rate, buffer);
   std::copy(frame, frame + frame_length, out);
   st.interp_index = find_concealment_lag(path, buffer, params.olp_lag[1], channel.cng.sid_gain);
 

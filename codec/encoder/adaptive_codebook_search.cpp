@@ -277,12 +277,23 @@ G7231_VECTOR_PATHS(subtract_filtered,
                     const double h[subframe_length]),
                    (out, a, h))
 
-}  // namespace
+// trace: out, candidate k of subframe s (of candidates), scored in book_size rows
+// of which rows were searched, with the correlation vector in lane k of corr.
+void record_candidate(AdaptiveSearchTrace& trace, int s, int k, int candidates, int book_size, int rows,
+                      const Lanes corr[pitch_gain_row_length]) {
+  trace.candidates[s] = candidates;
+  trace.book_size[s][k] = book_size;
+  trace.searched_rows[s][k] = rows;
+  for (int i = 0; i < pitch_gain_row_length; ++i) trace.corr[s][k][i] = corr[i][k];
+}
 
-void adaptive_codebook_search(VectorPath path, const TableSet& tables, double target[subframe_length],
+// The search of both entry points; Trace is empty for the plain search and one
+// AdaptiveSearchTrace for the traced one, so the plain search carries no record.
+template <typename... Trace>
+void search_adaptive_codebook(VectorPath path, const TableSet& tables, double target[subframe_length],
                               const double h[subframe_length], const double history[history_length],
                               FrameParams& params, int s, const double taming_error[taming_zones],
-                              int16_t sine_detector, int rate, AdaptiveSearchTrace* trace) {
+                              int16_t sine_detector, int rate, Trace&... trace) {
   const int half = s / 2;
   const int odd = s % 2;
   int b = params.olp_lag[half];
@@ -305,12 +316,7 @@ void adaptive_codebook_search(VectorPath path, const TableSet& tables, double ta
     // subframe's candidate becomes.
     const PitchGainCodebook book = select_pitch_gain_codebook(tables, odd ? b : b + k - 1, rate);
     const int rows = searchable_rows(book, taming);
-    if (trace != nullptr) {
-      trace->candidates[s] = candidates;
-      trace->book_size[s][k] = book.size;
-      trace->searched_rows[s][k] = rows;
-      for (int i = 0; i < pitch_gain_row_length; ++i) trace->corr[s][k][i] = corr[i][k];
-    }
+    (record_candidate(trace, s, k, candidates, book.size, rows, corr), ...);
     best_row(path, best, corr, k, book.blocks, rows);
   }
 
@@ -327,6 +333,22 @@ void adaptive_codebook_search(VectorPath path, const TableSet& tables, double ta
   decode_adaptive_excitation(path, tables, contribution, history, params.olp_lag[half], sub.lag_offset,
                              sub.gain_index, rate);
   subtract_filtered(path, target, contribution, h);
+}
+
+}  // namespace
+
+void adaptive_codebook_search(VectorPath path, const TableSet& tables, double target[subframe_length],
+                              const double h[subframe_length], const double history[history_length],
+                              FrameParams& params, int s, const double taming_error[taming_zones],
+                              int16_t sine_detector, int rate) {
+  search_adaptive_codebook(path, tables, target, h, history, params, s, taming_error, sine_detector, rate);
+}
+
+void adaptive_codebook_search(VectorPath path, const TableSet& tables, double target[subframe_length],
+                              const double h[subframe_length], const double history[history_length],
+                              FrameParams& params, int s, const double taming_error[taming_zones],
+                              int16_t sine_detector, int rate, AdaptiveSearchTrace& trace) {
+  search_adaptive_codebook(path, tables, target, h, history, params, s, taming_error, sine_detector, rate, trace);
 }
 
 }  // namespace g7231

@@ -9,7 +9,6 @@ void init_encoder_channel(EncoderChannel& channel, int rate, int16_t vad_enabled
   channel.vad_enabled = vad_enabled;
   channel.highpass_enabled = 1;
   reset_encoder_channel(channel);
-  channel.adaptive_search_trace = nullptr;
   channel.tables = &compiled_table_set();
   channel.vector_path = fastest_vector_path();
 }

@@ -7,7 +7,6 @@
 #include "codec/common/codec_state.h"
 #include "codec/common/table_set.h"
 #include "codec/common/vector_path.h"
-#include "codec/encoder/adaptive_codebook_search.h"
 #include "codec/silence/cng_encoder.h"
 #include "codec/silence/vad.h"
 
@@ -21,20 +20,19 @@ struct EncoderChannel {
   int16_t vad_enabled;         // silence compression on
   int acelp_budget;            // ACELP search budget of the frame being coded
   int16_t highpass_enabled;    // input high-pass filter (on unless the caller turns it off)
-  AdaptiveSearchTrace* adaptive_search_trace;  // null except in the table trainer
   const TableSet* tables;      // the designed tables coded with; never null
   VectorPath vector_path;      // instruction set of the hot loops; every path gives the same bits
 };
 
 // channel: out. Puts every record of the channel into its start-up state (VAD and
 // comfort-noise records always, whatever vad_enabled), with the given rate (rate_63
-// or rate_53) and silence compression switch; the high-pass filter on, no trace, and
+// or rate_53) and silence compression switch; the high-pass filter on, and
 // the compiled-in table set (replace it before the first frame to code with another) and
 // the fastest vector path the processor supports.
 void init_encoder_channel(EncoderChannel& channel, int rate, int16_t vad_enabled);
 
 // channel: in/out. Puts the records back into their start-up state, keeping the
-// rate, the switches, the trace, the table set and the vector path.
+// rate, the switches, the table set and the vector path.
 void reset_encoder_channel(EncoderChannel& channel);
 
 }  // namespace g7231

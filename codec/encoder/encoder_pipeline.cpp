@@ -33,9 +33,12 @@ constexpr int first_half_start = history_length;
 constexpr int second_half_start = history_length + 2 * subframe_length;
 
 // Codes one active frame subframe by subframe; frame holds the weighted speech on entry
-// and the reconstructed speech on return.
+// and the reconstructed speech on return. trace: none, or one record the
+// adaptive-codebook search of each subframe fills.
+template <typename... Trace>
 void encode_active_frame(EncoderChannel& channel, double frame[frame_length], FrameParams& params,
-                         const WeightingCoeffs weights[subframe_count], const double buffer[frame_buffer_length]) {
+                         const WeightingCoeffs weights[subframe_count], const double buffer[frame_buffer_length],
+                         Trace&... trace) {
   EncoderState& st = channel.state;
   const VectorPath path = channel.vector_path;
   const TableSet& tables = *channel.tables;
@@ -61,7 +64,7 @@ void encode_active_frame(EncoderChannel& channel, double frame[frame_length], Fr
     subtract_ringing(path, x, quantised_lpc[i], weights[i], harmonic[i], st.ringing_history,
                      st.ring_fir_memory, st.ring_iir_memory);
     adaptive_codebook_search(path, tables, x, h[i], st.excitation_history, params, i, st.taming_error,
-                             st.sine_detector, rate, channel.adaptive_search_trace);
+                             st.sine_detector, rate, trace...);
     fixed_codebook_search(path, tables, x, h[i], params, i, rate, channel.acelp_budget);
 
     SubframeParams& sub = params.sub[i];
@@ -118,7 +121,13 @@ void shift_lookahead(double history[lpc_history_length], double frame[frame_leng
   std::copy(joined + lookahead_length, joined + lookahead_length + frame_length, frame);
 }
 
-int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes]) {
+namespace {
+
+// encode_frame of both entry points; trace: none, or the record of the active
+// frame's adaptive-codebook searches.
+template <typename... Trace>
+int code_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes],
+               Trace&... trace) {
   EncoderState& st = channel.state;
   const VectorPath path = channel.vector_path;
   if (channel.rate == rate_53) channel.acelp_budget = acelp_budget_per_frame;
@@ -134,7 +143,7 @@ int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t ou
   double lsp[lpc_order];
   lpc_to_lsp(path, lsp, unquantised_lpc[subframe_count - 1], st.prev_lsp);
   FrameType frame_type = channel.vad_enabled != 0 ? vad_decide(channel.vad, st.sine_detector, frame) : frame_active;
-  // lsp now holds the residual
+  // The quantiser overwrites lsp with its prediction residual, which nothing reads after.
   params.lsp_index = lsp_quantize(path, *channel.tables, lsp, st.prev_lsp);
 
   shift_lookahead(st.lpc_history, frame);
@@ -151,12 +160,23 @@ int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t ou
   channel.vad.vad_lags[3] = static_cast<int16_t>(params.olp_lag[1]);
 
   if (frame_type == frame_active) {
-    encode_active_frame(channel, frame, params, weights, buffer);
+    encode_active_frame(channel, frame, params, weights, buffer, trace...);
   } else {
     encode_inactive_frame(channel, frame, params, frame_type, weights);
   }
   pack_frame(params, out, frame_type, channel.rate);
   return 1;
+}
+
+}  // namespace
+
+int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes]) {
+  return code_frame(channel, frame, out);
+}
+
+int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes],
+                 AdaptiveSearchTrace& trace) {
+  return code_frame(channel, frame, out, trace);
 }
 
 }  // namespace g7231

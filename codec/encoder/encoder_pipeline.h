@@ -5,6 +5,7 @@
 
 #include "codec/common/codec_state.h"
 #include "codec/common/dimensions.h"
+#include "codec/encoder/adaptive_codebook_search.h"
 #include "codec/encoder/encoder_channel.h"
 
 namespace g7231 {
@@ -14,6 +15,12 @@ namespace g7231 {
 // working storage); out: out, the coded frame (24, 20, 4 or 1 bytes of a 24-byte buffer).
 // Returns 1.
 int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes]);
+
+// The same coding, for the table trainer: trace: out, for each subframe of an active
+// frame, what its adaptive-codebook search looked at; the subframes of an inactive
+// frame keep their entries.
+int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes],
+                 AdaptiveSearchTrace& trace);
 
 // st: in/out, hp_prev_in and hp_prev_out; frame: in/out, 240 samples filtered in place
 // (DC removal, pole at 127/128).

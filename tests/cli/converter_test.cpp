@@ -260,6 +260,34 @@ TEST(Converter, UnmeasurableInputIsCountedByReading) {
   EXPECT_EQ(r.out, report("/dev/stdin", dir.path("out"), 4));
 }
 
+// /proc/self/cmdline reads as the program's own arguments but has a size of 0:
+// it is coded and counted to its end, as the same bytes from a regular file are.
+TEST(Converter, PseudoFileWithoutASizeIsReadToItsEnd) {
+  ScratchDir dir;
+  const std::string in = "/proc/self/cmdline";
+  std::string out = dir.path("");
+  for (int i = 0; i < 700; ++i) out += "./";  // makes the arguments three frames long
+  out += "out.bit";
+  for (const bool encode : {true, false}) {
+    SCOPED_TRACE(encode);
+    std::vector<std::string> args = {in, out};
+    if (encode) args.insert(args.begin(), "-e");
+    std::string arguments = std::string(G7231_BINARY) + '\0';
+    for (const std::string& arg : args) arguments += arg + '\0';
+    const int frames = static_cast<int>(arguments.size() / 480);
+    ASSERT_EQ(frames, 3);
+
+    const ProgramResult r = run_program(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, report(in, out, frames));
+    if (encode) {
+      write_file(dir.path("arguments.pcm"), arguments);
+      ASSERT_EQ(run_program({"-e", dir.path("arguments.pcm"), dir.path("expected.bit")}).status, 0);
+      EXPECT_EQ(read_file(out), read_file(dir.path("expected.bit")));
+    }
+  }
+}
+
 TEST(Converter, InputsBeyondTwoGibibytesAreCounted) {
   ScratchDir dir;
   const std::string in = dir.path("sparse.pcm");

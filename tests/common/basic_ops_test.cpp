@@ -1,12 +1,16 @@
-// Shared operations and the start-up state of the codec records.
+// Shared operations against their stated values, and the start-up state of the codec records.
 #include "codec/common/basic_ops.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "codec/common/codec_state.h"
-#include "codec/tables/lsp_tables.h"
 
 namespace g7231 {
 namespace {
@@ -39,34 +43,74 @@ TEST(BasicOps, RandomRangeStaysBelowItsBound) {
   }
 }
 
-TEST(BasicOps, DotProductAndExcitationLimits) {
-  const double a[3] = {1.0, 2.0, 3.0};
-  EXPECT_EQ(dot_product(a, a, 0), 0.0);
-  EXPECT_EQ(dot_product(a, a, 3), 14.0);
-  const std::vector<std::pair<double, double>> clips = {
-      {40000.0, 32767.0}, {32766.5, 32766.5}, {32766.6, 32767.0}, {-32767.5, -32767.5}, {-32767.6, -32768.0}, {1.25, 1.25}};
-  for (const auto& [x, expected] : clips) EXPECT_EQ(clip_excitation(x), expected) << x;
+// The sum runs from 0.0 in ascending index order: 1e16 + 1 rounds back to 1e16, so only
+// that order leaves the last 1; pairs or a reversed sum give 0.
+TEST(BasicOps, DotProductSumsInAscendingOrder) {
+  const double a[4] = {1e16, 1.0, -1e16, 1.0};
+  const double ones[4] = {1.0, 1.0, 1.0, 1.0};
+  EXPECT_EQ(dot_product(a, ones, 4), 1.0);
+  EXPECT_EQ(dot_product(a, ones, 0), 0.0);
+  EXPECT_EQ(dot_product(a, ones, -1), 0.0);
 }
 
-TEST(CodecState, InitialisationSetsTheStartValues) {
-  EncoderState encoder{};
-  DecoderState decoder{};
-  encoder.hp_prev_in = 5.0;
-  encoder.excitation_history[3] = 7.0;
-  decoder.erasure_count = 2;
-  decoder.synth_memory[0] = 1.0;
+// Below -32767.5 gives -32768, above 32766.5 gives 32767, every other value (the limits
+// themselves included) passes unrounded.
+TEST(BasicOps, ExcitationLimitsAtTheirEdges) {
+  const double up = std::numeric_limits<double>::infinity();
+  const struct {
+    double x, expected;
+  } cases[] = {{32766.5, 32766.5},
+               {std::nextafter(32766.5, up), 32767.0},
+               {-32767.5, -32767.5},
+               {std::nextafter(-32767.5, -up), -32768.0},
+               {40000.0, 32767.0},
+               {-1e300, -32768.0},
+               {up, 32767.0},
+               {-up, -32768.0},
+               {1.25, 1.25},
+               {-0.75, -0.75}};
+  for (const auto& c : cases) EXPECT_EQ(clip_excitation(c.x), c.expected) << c.x;
+}
+
+// Every field of both records at its start value, whatever the record held before.
+TEST(CodecState, InitialisationSetsEveryFieldToItsStartValue) {
+  const double mean_lsp[lpc_order] = {24.4609, 36.8828, 60.0781, 84.4219, 108.375,
+                                      128.867, 154.312, 173.906, 199.094, 216.547};
+  auto all = [](const auto& field, double value) {
+    return std::all_of(std::begin(field), std::end(field), [value](double x) { return x == value; });
+  };
+  EncoderState encoder;
+  DecoderState decoder;
+  std::memset(static_cast<void*>(&encoder), 0xff, sizeof encoder);  // NaN in every double, -1 in every integer
+  std::memset(static_cast<void*>(&decoder), 0xff, sizeof decoder);
   init_encoder(encoder);
   init_decoder(decoder);
-  for (int i = 0; i < lpc_order; ++i) {
-    EXPECT_EQ(encoder.prev_lsp[i], lsp_dc[i]);
-    EXPECT_EQ(decoder.prev_lsp[i], lsp_dc[i]);
-  }
-  for (double e : encoder.taming_error) EXPECT_EQ(e, 3.81464e-06);
+
+  EXPECT_TRUE(std::equal(std::begin(mean_lsp), std::end(mean_lsp), encoder.prev_lsp));
+  EXPECT_TRUE(all(encoder.taming_error, 3.81464e-06));
   EXPECT_EQ(encoder.hp_prev_in, 0.0);
-  EXPECT_EQ(encoder.excitation_history[3], 0.0);
+  EXPECT_EQ(encoder.hp_prev_out, 0.0);
+  EXPECT_TRUE(all(encoder.weighted_history, 0.0));
+  EXPECT_TRUE(all(encoder.ringing_history, 0.0));
+  EXPECT_TRUE(all(encoder.excitation_history, 0.0));
+  EXPECT_TRUE(all(encoder.lpc_history, 0.0));
+  EXPECT_TRUE(all(encoder.wf_fir_memory, 0.0));
+  EXPECT_TRUE(all(encoder.wf_iir_memory, 0.0));
+  EXPECT_TRUE(all(encoder.ring_fir_memory, 0.0));
+  EXPECT_TRUE(all(encoder.ring_iir_memory, 0.0));
+  EXPECT_EQ(encoder.sine_detector, 0);
+
+  EXPECT_TRUE(std::equal(std::begin(mean_lsp), std::end(mean_lsp), decoder.prev_lsp));
   EXPECT_EQ(decoder.pf_gain, 1.0);
   EXPECT_EQ(decoder.erasure_count, 0);
-  EXPECT_EQ(decoder.synth_memory[0], 0.0);
+  EXPECT_EQ(decoder.interp_gain, 0.0);
+  EXPECT_EQ(decoder.interp_index, 0);
+  EXPECT_EQ(decoder.erasure_seed, 0);
+  EXPECT_EQ(decoder.pf_parcor, 0.0);
+  EXPECT_TRUE(all(decoder.excitation_history, 0.0));
+  EXPECT_TRUE(all(decoder.synth_memory, 0.0));
+  EXPECT_TRUE(all(decoder.pf_fir_memory, 0.0));
+  EXPECT_TRUE(all(decoder.pf_iir_memory, 0.0));
 }
 
 }  // namespace

@@ -8,13 +8,15 @@
 # (lines ending in "++" continue the same example). README: every fenced block
 # whose info string is "sh", in order; blocks written "sh setup" (the set-up
 # commands, which CI runs itself) and "sh exempt" (commands that rewrite the
-# checkout) are skipped. The commands run in a scratch directory that is also
-# their HOME and holds speech.pcm (the shipped sample), speech.wav (the same at
-# 16 kHz stereo, so that sox has something to convert), first.pcm and
-# second.pcm (its two halves), standard.tbl (a valid hand-written table file),
-# prog.c (the README's first C block) and build (the build directory), with
-# g7231 first on PATH and PKG_CONFIG_PATH pointing at a copy of the build
-# installed into the scratch directory.
+# checkout) are skipped, as are blocks written "python" and "sh python", which
+# python/tests/test_readme.py runs with the installed package. The commands
+# run in a scratch directory that is also their HOME and holds speech.pcm (the
+# shipped sample), speech.wav (the same at 16 kHz stereo, so that sox has
+# something to convert), first.pcm and second.pcm (its two halves),
+# standard.tbl (a valid hand-written table file), prog.c (the README's first C
+# block) and build (the build directory), with g7231 first on PATH and
+# PKG_CONFIG_PATH pointing at a copy of the build installed into the scratch
+# directory.
 set -eu
 
 source_dir=$(cd "$1" && pwd)

@@ -42,13 +42,19 @@ class AdaptiveCodebookSearch : public ::testing::Test {
     }
   }
 
-  // Searches subframe s with olp_lag of its half set to base_lag; returns the params.
+  // Searches subframe s with olp_lag of its half set to base_lag, traced into trace
+  // unless null; returns the params.
   FrameParams search(double target[subframe_length], int s, int base_lag, VectorPath path = fastest_vector_path(),
                      AdaptiveSearchTrace* trace = nullptr) const {
     FrameParams params{};
     params.olp_lag[s / 2] = base_lag;
-    adaptive_codebook_search(path, compiled_table_set(), target, h, history, params, s, taming_error, sine_detector,
-                             rate, trace);
+    if (trace == nullptr) {
+      adaptive_codebook_search(path, compiled_table_set(), target, h, history, params, s, taming_error,
+                               sine_detector, rate);
+    } else {
+      adaptive_codebook_search(path, compiled_table_set(), target, h, history, params, s, taming_error,
+                               sine_detector, rate, *trace);
+    }
     return params;
   }
 
@@ -332,13 +338,18 @@ TEST_F(AdaptiveCodebookSearch, EveryPathGivesThePlainSearchBits) {
         for (VectorPath path : testing::supported_vector_paths()) {
           SCOPED_TRACE(::testing::Message() << "path " << static_cast<int>(path) << " trial " << trial
                                             << " base lag " << base_lag << " s " << s);
-          double searched[subframe_length];
-          std::copy(target, target + subframe_length, searched);
-          const FrameParams p = search(searched, s, base_lag, path, &trace);
-          EXPECT_EQ(p.olp_lag[s / 2], plain.params.olp_lag[s / 2]);
-          EXPECT_EQ(p.sub[s].lag_offset, plain.params.sub[s].lag_offset);
-          EXPECT_EQ(p.sub[s].gain_index, plain.params.sub[s].gain_index);
-          EXPECT_TRUE(same_bits(searched, plain.target, subframe_length));
+          // The search as the encoder runs it, and the trainer's traced one.
+          trace = AdaptiveSearchTrace{};
+          for (AdaptiveSearchTrace* record : {static_cast<AdaptiveSearchTrace*>(nullptr), &trace}) {
+            double searched[subframe_length];
+            std::copy(target, target + subframe_length, searched);
+            const FrameParams p = search(searched, s, base_lag, path, record);
+            EXPECT_EQ(p.olp_lag[s / 2], plain.params.olp_lag[s / 2]);
+            EXPECT_EQ(p.sub[s].lag_offset, plain.params.sub[s].lag_offset);
+            EXPECT_EQ(p.sub[s].gain_index, plain.params.sub[s].gain_index);
+            EXPECT_TRUE(same_bits(searched, plain.target, subframe_length));
+          }
+          ASSERT_EQ(trace.candidates[s], s % 2 ? max_pitch_candidates : 3);
           for (int k = 0; k < trace.candidates[s]; ++k) {
             EXPECT_TRUE(same_bits(trace.corr[s][k], plain.corr[k], pitch_gain_row_length)) << "candidate " << k;
           }

@@ -108,6 +108,34 @@ TEST(EncoderPipeline, EncoderAndDecoderStayInStepOnSpeech) {
   }
 }
 
+// The table trainer's traced coding codes what the encoder codes, and records the
+// searches of active frames only.
+TEST(EncoderPipeline, TracedCodingGivesTheSameBytes) {
+  const std::vector<double> speech = testing::speech_sample();
+  for (const int rate : {rate_63, rate_53}) {
+    SCOPED_TRACE(rate);
+    EncoderChannel plain;
+    EncoderChannel traced;
+    init_encoder_channel(plain, rate, 1);
+    init_encoder_channel(traced, rate, 1);
+    int traced_frames = 0;
+    for (size_t start = 0; start < speech.size(); start += frame_length) {
+      uint8_t expected[coded_frame_bytes];
+      uint8_t coded[coded_frame_bytes];
+      encode(plain, &speech[start], expected);
+      double frame[frame_length];
+      std::memcpy(frame, &speech[start], sizeof frame);
+      AdaptiveSearchTrace trace{};
+      encode_frame(traced, frame, coded, trace);
+      ASSERT_EQ(std::memcmp(coded, expected, static_cast<size_t>(coded_frame_length(expected[0]))), 0) << start;
+      const bool active = (expected[0] & 3) == rate;
+      for (int s = 0; s < subframe_count; ++s) EXPECT_EQ(trace.candidates[s] != 0, active) << start;
+      traced_frames += active;
+    }
+    EXPECT_GT(traced_frames, 0);
+  }
+}
+
 // With silence compression the pause becomes SID and untransmitted frames, the
 // comfort noise of both ends stays identical, and the stream gets smaller.
 TEST(EncoderPipeline, ComfortNoiseStaysInStepAndSavesBits) {

@@ -31,6 +31,14 @@ void sine(double buffer[buffer_length], double hz) {
   for (int n = 0; n < buffer_length; ++n) buffer[n] = 10000.0 * std::sin(2.0 * std::numbers::pi * hz * n / 8000.0);
 }
 
+// 400 Hz (period 20) over a constant offset, computed from n mod 60 so that the four
+// windows hold the same samples; the offset moves k2 across the tone flag's threshold.
+void tone_over_offset(double buffer[buffer_length], double offset) {
+  for (int n = 0; n < buffer_length; ++n) {
+    buffer[n] = 10000.0 * std::sin(2.0 * std::numbers::pi * (n % subframe_length) / 20.0) + offset;
+  }
+}
+
 void white_noise(double buffer[buffer_length]) {
   std::mt19937 generator(4321);
   for (int n = 0; n < buffer_length; ++n) buffer[n] = static_cast<double>(generator() >> 17) - 16384.0;
@@ -135,6 +143,8 @@ TEST_F(LpcAnalysis, ToneFlagsFollowTheSecondReflectionCoefficient) {
   const Case cases[] = {
       {"1 kHz", [](double* b) { sine(b, 1000.0); }, 0x000f, 0.99, 1.0},
       {"100 Hz", [](double* b) { sine(b, 100.0); }, 0x0000, 0.6, 0.75},
+      {"400 Hz over 3850", [](double* b) { tone_over_offset(b, 3850.0); }, 0x000f, 0.95, 0.9501},
+      {"400 Hz over 3870", [](double* b) { tone_over_offset(b, 3870.0); }, 0x0000, 0.9499, 0.95},
       {"white noise", white_noise, 0x0000, -0.5, 0.5},
   };
   for (const Case& c : cases) {

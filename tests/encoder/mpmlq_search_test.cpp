@@ -79,14 +79,25 @@ TEST_F(MpmlqSearchTest, AmplitudeEstimateTieKeepsTheHigherLevel) {
   expect_excitation(target, {{0, 4}, {2, 4}, {4, 4}, {6, 4}, {8, 4}});
 }
 
-// Response 64, 64 (r[0] = 8192) and one target sample 256.015625: the first pulse's correlation
-// 16385 lies exactly 32767.0 from level 6 and farther from every other level, so no level comes
-// strictly within the limit and the estimate stays 22 (gain indices 20 to 23 are tried).
+// Response 64, 64 (r[0] = 8192) and one target sample t: the first pulse's correlation 64 t
+// lies nearest to level 6 (r[0] * 6 = 49152). At 256.015625 it is exactly 32767.0 from it, so
+// no level comes strictly within the limit and the estimate stays 22: gain indices 20 to 23
+// are tried, every criterion lies below the starting one and the first candidate (grid 0,
+// gain index 20) is coded. At 256.03125, 1.0 closer, level 6 is the estimate and gain index 0
+// wins. (Grid 1 has no correlation, so its estimate stays 22 in both.)
 TEST_F(MpmlqSearchTest, AmplitudeEstimateNeedsALevelStrictlyWithinTheLimit) {
   const double h[subframe_length] = {64.0, 64.0};
-  double target[subframe_length] = {256.015625};
-  const SubframeParams sub = search(target, h, 0, 60);
-  EXPECT_GE(sub.fcb_gain_index, 20);
+  const struct {
+    double sample;
+    int fcb_gain_index;
+  } cases[] = {{256.015625, 20}, {256.03125, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sample);
+    double target[subframe_length] = {c.sample};
+    const SubframeParams sub = search(target, h, 0, 60);
+    EXPECT_EQ(sub.grid, 0);
+    EXPECT_EQ(sub.fcb_gain_index, c.fcb_gain_index);
+  }
 }
 
 // With a unit impulse response the target is the excitation itself, so a target that is a

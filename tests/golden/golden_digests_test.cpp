@@ -6,6 +6,7 @@
 // them; a change that is (new tables) updates them in a commit of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,17 +44,104 @@ void append_sample(std::string& pcm, int16_t sample) {
   pcm.push_back(static_cast<char>((sample >> 8) & 0xff));
 }
 
-// The inputs: the shipped speech and three signals made with integer arithmetic.
+// A 1 kHz tone: one period of eight samples, 10000 times the sine rounded.
+constexpr int16_t tone_period[8] = {0, 7071, 10000, 7071, 0, -7071, -10000, -7071};
+
+// What a piece of the pauses signal carries over its noise.
+enum class Voice { none, speech, tone };
+
+// A piece of the pauses signal, frames long: the voice (the speech sample from frame
+// speech_from, or the tone) shifted right by voice_shift, plus noise from the 16-bit
+// generator: each value plus tilt times the one before it (1: low-pass, -1: high-pass,
+// 0: white), times a gain that moves from noise_gain to noise_gain_end over the piece,
+// shifted right by noise_shift.
+struct Segment {
+  int frames;
+  Voice voice;
+  int speech_from;
+  int voice_shift;
+  int noise_shift;
+  int tilt;
+  int noise_gain;
+  int noise_gain_end;
+};
+
+// Speech alone, or over a floor when noise_shift is given.
+constexpr Segment speech_part(int speech_from, int frames, int voice_shift = 0, int noise_shift = 0) {
+  const int floor_gain = noise_shift > 0 ? 1 : 0;
+  return {frames, Voice::speech, speech_from, voice_shift, noise_shift, 0, floor_gain, floor_gain};
+}
+constexpr Segment tone_part(int frames, int voice_shift, int noise_shift) {
+  return {frames, Voice::tone, 0, voice_shift, noise_shift, 0, 1, 1};
+}
+constexpr Segment noise_part(int frames, int shift, int tilt = 0, int gain = 1, int gain_end = 1) {
+  return {frames, Voice::none, 0, 0, shift, tilt, gain, gain_end};
+}
+
+// Bursts of the speech sample and pauses of faint noise, made so that silence compression
+// sends SID frames inside the pauses as well as at their starts and the detector's noise
+// estimate decides frames. The first pause turns its spectral tilt every six frames; the
+// second starts near the detector's threshold and drops by 12 dB every eight frames. Then
+// speech over a floor and a steady tone over it (periodic, so the estimate falls) lead to
+// a floor 3.5 dB up, which stays speech to the detector until its estimate has risen, and
+// eases down by 1.6 dB; speech 30 dB down over the first floor and speech 36 dB down over
+// a floor 12 dB lower end it.
+constexpr Segment pause_segments[] = {
+    speech_part(10, 50),       noise_part(6, 11, 1),         noise_part(6, 11, -1),
+    noise_part(6, 11, 1),      noise_part(6, 11, -1),        noise_part(6, 11),
+    speech_part(170, 50),      noise_part(12, 14, 0, 24, 24), noise_part(8, 11),
+    noise_part(8, 13),         noise_part(8, 15),            speech_part(260, 30, 0, 9),
+    tone_part(40, 3, 9),       noise_part(30, 14, 0, 48, 48), noise_part(30, 14, 0, 48, 40),
+    speech_part(200, 80, 5, 9), speech_part(60, 50, 6, 11)};
+constexpr int first_pause = 1;                // its first piece
+constexpr int second_pause_quiet = 9;         // the second pause 12 dB down
+constexpr int burst_after_second_pause = 11;
+
+// The number of frames before piece number first.
+constexpr int frames_before(int first) {
+  int frames = 0;
+  for (int i = 0; i < first; ++i) frames += pause_segments[i].frames;
+  return frames;
+}
+constexpr int second_pause_end = frames_before(burst_after_second_pause);
+
+int16_t speech_sample(const std::string& speech, int n) {
+  return static_cast<int16_t>(static_cast<uint8_t>(speech[2 * n]) | static_cast<uint8_t>(speech[2 * n + 1]) << 8);
+}
+
+std::string pauses_signal(const std::string& speech) {
+  std::string pcm;
+  int16_t seed = 777;
+  int previous = 0;
+  for (const Segment& segment : pause_segments) {
+    for (int n = 0; n < frame_length * segment.frames; ++n) {
+      const int gain = segment.noise_gain + (segment.noise_gain_end - segment.noise_gain) * (n / frame_length) /
+                                                segment.frames;
+      const int value = rand_next(seed);
+      int sample = ((value + segment.tilt * previous) * gain) >> segment.noise_shift;
+      previous = value;
+      if (segment.voice == Voice::speech) {
+        sample += speech_sample(speech, frame_length * segment.speech_from + n) >> segment.voice_shift;
+      } else if (segment.voice == Voice::tone) {
+        sample += tone_period[n % 8] >> segment.voice_shift;
+      }
+      append_sample(pcm, static_cast<int16_t>(std::clamp(sample, -32768, 32767)));
+    }
+  }
+  return pcm;
+}
+
+// The inputs: the shipped speech, speech with pauses over faint noise, and three
+// signals made with integer arithmetic.
 std::map<std::string, std::string> input_signals() {
   std::map<std::string, std::string> signals;
   signals["speech"] = read_file(std::string(G7231_SOURCE_DIR) + "/samples/speech.pcm");
+  signals["pauses"] = pauses_signal(signals["speech"]);
   signals["silence"] = std::string(2 * frame_length * signal_frames, '\0');
-  // A 1 kHz tone: one period of eight samples, 10000 times the sine rounded.
-  const int16_t period[8] = {0, 7071, 10000, 7071, 0, -7071, -10000, -7071};
   std::string tone, noise;
   int16_t seed = 12345;
   for (int n = 0; n < frame_length * signal_frames; ++n) {
-    append_sample(tone, period[n % 8]);
+    append_sample(tone, tone_period[n % 8]);
     append_sample(noise, rand_next(seed));  // full-scale white noise
   }
   signals["tone"] = tone;
@@ -139,9 +227,12 @@ Coder channel_coder(VectorPath path, const TableSet* tables = nullptr) {
 }
 
 // Decodes a stream frame by frame, declaring lost every frame whose number
-// lost_frame accepts, and returns the 16-bit samples.
+// lost_frame accepts, and returns the 16-bit samples. observe, when given, sees
+// the channel after each frame with the frame's number and whether it was lost.
+using FrameObserver = std::function<void(int, bool, const DecoderChannel&)>;
 template <typename LostRule>
-std::string decode_with_losses(VectorPath path, const std::string& stream, LostRule lost_frame) {
+std::string decode_with_losses(VectorPath path, const std::string& stream, LostRule lost_frame,
+                               const FrameObserver& observe = nullptr) {
   DecoderChannel channel;
   init_decoder_channel(channel);
   channel.vector_path = path;
@@ -154,9 +245,19 @@ std::string decode_with_losses(VectorPath path, const std::string& stream, LostR
     for (size_t k = 0; k < length && pos + k < stream.size(); ++k) frame[k] = static_cast<uint8_t>(stream[pos + k]);
     pos += length;
     decode_frame(channel, out, frame, lost_frame(i) ? 1 : 0);
+    if (observe) observe(i, lost_frame(i), channel);
     for (double x : out) append_sample(pcm, round_to_pcm(x));
   }
   return pcm;
+}
+
+// Losses in the pauses signal: two frames inside each of the first two pauses, the last two
+// frames of the second pause with the first two of the speech after it, and one frame later
+// in that speech.
+bool pause_losses(int i) {
+  const int in_first_pause = frames_before(first_pause) + 10, in_second_pause = frames_before(second_pause_quiet) + 2;
+  return i == in_first_pause || i == in_first_pause + 1 || i == in_second_pause || i == in_second_pause + 1 ||
+         (i >= second_pause_end - 2 && i < second_pause_end + 2) || i == second_pause_end + 8;
 }
 
 // Every output of the fixed inputs, by name, made by coder; the lost frames are
@@ -184,6 +285,8 @@ std::map<std::string, std::string> golden_outputs(const Coder& coder, VectorPath
   outputs["speech.63.lost.pcm"] = decode_with_losses(path, coded["speech.63"], lost);
   outputs["speech.53vad.lost.pcm"] = decode_with_losses(path, coded["speech.53vad"], lost);
   outputs["mixed.lost.pcm"] = decode_with_losses(path, mixed, lost);
+  outputs["pauses.63vad.lost.pcm"] = decode_with_losses(path, coded["pauses.63vad"], pause_losses);
+  outputs["pauses.53vad.lost.pcm"] = decode_with_losses(path, coded["pauses.53vad"], pause_losses);
   return outputs;
 }
 
@@ -198,6 +301,16 @@ const std::map<std::string, std::string> golden_digests = {
     {"noise.63.bit.pcm", "8cb3b32f5e18a777d1673263ed1ff9e03783310a7bf43c9dde299a2c5aa59da6"},
     {"noise.63vad.bit", "ca7cf2963fe952aa077fafb4c5c903e3b224a0686e1e8b37f04ff2435e56f807"},
     {"noise.63vad.bit.pcm", "8cb3b32f5e18a777d1673263ed1ff9e03783310a7bf43c9dde299a2c5aa59da6"},
+    {"pauses.53.bit", "1024d664f10f742b6983ce7372efd5b9b94db2a87070f6853756418dc0cbcc7d"},
+    {"pauses.53.bit.pcm", "d966764f0cf2645daceec8732e4de9d1dcaa7d21331422158c02a5aaf1a8c237"},
+    {"pauses.53vad.bit", "e1234634a578f24031134e4c6f0147bb0f3a9b4a7b2fc6c1f49d06701096d341"},
+    {"pauses.53vad.bit.pcm", "6b42c31638465ae9f2a2c4ee3472195ed187595066a4d22c575e1aa431e44363"},
+    {"pauses.53vad.lost.pcm", "39f872bafc044f242e4442526c393a5fa89519c79cb35873cbfb40ac9eeb2b0d"},
+    {"pauses.63.bit", "ebfa4e178b2af8eeaae9c7fec1e8a0b01cd3ce0cec1419f974a197e8ab78c429"},
+    {"pauses.63.bit.pcm", "e454f7d5964e5515e384ee4e94e1f9ffed6b82cfc395e5745174666ef3c024b0"},
+    {"pauses.63vad.bit", "a57c5867548c119b7153867576f8c0b5adb8b21eb5ab3ae45e5d1265ab29a223"},
+    {"pauses.63vad.bit.pcm", "29d0e466ab862ff2488244f6d00a340bb75bc61d7126484d7896c9b9fac20972"},
+    {"pauses.63vad.lost.pcm", "a9e95cfb63ebf38fbeb79a7c82b0dbf9adda593e142245f052720ecd5fe6a581"},
     {"silence.53.bit", "54bbaf259cd456391551247d08cca63ff6cd7fdf70d16290cf877397621a8518"},
     {"silence.53.bit.pcm", "936ba940da9009a487c8992e5a18ac38f984657d467e3176c6cd16cb3cae2792"},
     {"silence.53vad.bit", "d4139b1806c9ed09572e98d57ca1b1a6efd2bcadca36cb938f34b594795672c6"},
@@ -273,6 +386,58 @@ TEST(GoldenDigests, PreviousTablesCodeAsVersion1) {
     const std::string stream = coder.encode(mode, speech);
     EXPECT_EQ(sha256_hex(stream), version1.at(name + ".bit")) << name;
     EXPECT_EQ(sha256_hex(coder.decode(stream)), version1.at(name + ".bit.pcm")) << name;
+  }
+}
+
+// The pauses signal reaches what its digests are meant to pin: at both rates the
+// encoder sends SID frames inside the pauses (after a SID or untransmitted frame, not
+// only after speech) and untransmitted frames, and the decoder meets lost frames both
+// in silence (comfort noise goes on, also for a lost first frame of speech) and in
+// speech (concealment).
+TEST(GoldenDigests, PausesReachSilenceCodingAndLossesInSilence) {
+  const Coder coder = channel_coder(fastest_vector_path());
+  const std::string pcm = input_signals()["pauses"];
+  for (const Mode& mode : {modes[1], modes[3]}) {
+    SCOPED_TRACE(mode.name);
+    const std::string stream = coder.encode(mode, pcm);
+    std::vector<FrameType> kinds;
+    for (size_t pos = 0; pos < stream.size(); pos += coded_frame_length(static_cast<uint8_t>(stream[pos]))) {
+      const int rate_bits = stream[pos] & 3;
+      kinds.push_back(rate_bits == 2 ? frame_sid : rate_bits == 3 ? frame_untransmitted : frame_active);
+    }
+    int active = 0, sid_after_speech = 0, sid_in_pause = 0, untransmitted = 0;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      const bool after_speech = i == 0 || kinds[i - 1] == frame_active;
+      active += kinds[i] == frame_active;
+      sid_after_speech += kinds[i] == frame_sid && after_speech;
+      sid_in_pause += kinds[i] == frame_sid && !after_speech;
+      untransmitted += kinds[i] == frame_untransmitted;
+    }
+    const std::string counts = "active " + std::to_string(active) + ", SID after speech " +
+                               std::to_string(sid_after_speech) + ", SID in a pause " + std::to_string(sid_in_pause) +
+                               ", untransmitted " + std::to_string(untransmitted);
+    EXPECT_EQ(kinds.size(), pcm.size() / (2 * frame_length));
+    EXPECT_GE(sid_after_speech, 8) << counts;
+    EXPECT_GE(sid_in_pause, 12) << counts;
+    EXPECT_GE(untransmitted, 50) << counts;
+    EXPECT_GE(active, 200) << counts;
+
+    int lost_in_silence = 0, lost_speech_in_silence = 0, concealed = 0;
+    decode_with_losses(fastest_vector_path(), stream, pause_losses,
+                       [&](int i, bool lost, const DecoderChannel& channel) {
+                         if (!lost) return;
+                         if (channel.cng.prev_ftype == frame_untransmitted) {
+                           ++lost_in_silence;
+                           lost_speech_in_silence += kinds[static_cast<size_t>(i)] == frame_active;
+                         } else if (channel.state.erasure_count > 0) {
+                           ++concealed;
+                         }
+                       });
+    const std::string losses = "lost in silence " + std::to_string(lost_in_silence) + " (active in the stream " +
+                               std::to_string(lost_speech_in_silence) + "), concealed " + std::to_string(concealed);
+    EXPECT_GE(lost_in_silence, 6) << losses;
+    EXPECT_GE(lost_speech_in_silence, 1) << losses;
+    EXPECT_GE(concealed, 1) << losses;
   }
 }
 

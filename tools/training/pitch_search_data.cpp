@@ -55,14 +55,13 @@ void collect_recording(const Recording& recording, int rate, const TableSet& tab
   EncoderChannel channel;
   init_encoder_channel(channel, rate, 0);
   channel.tables = &tables;
-  channel.adaptive_search_trace = &trace;
   const std::size_t frames = recording.samples.size() / frame_length;
   for (std::size_t f = 0; f < frames; ++f) {
     double frame[frame_length];
     std::copy_n(recording.samples.begin() + static_cast<std::ptrdiff_t>(f * frame_length), frame_length, frame);
     uint8_t coded[coded_frame_bytes];
     std::fill(trace.candidates, trace.candidates + subframe_count, 0);
-    encode_frame(channel, frame, coded);
+    encode_frame(channel, frame, coded, trace);
     keep_frame(trace, min_optimum, static_cast<float>(recording.weight), data);
   }
 }

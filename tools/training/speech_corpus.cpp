@@ -10,10 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <system_error>
+
+#include "cli/pcm_recording.h"
 
 extern char** environ;
 
@@ -24,7 +25,6 @@ namespace fs = std::filesystem;
 
 const char* const sox_output_args[] = {"-r", "8000", "-c", "1", "-b", "16", "-e", "signed-integer",
                                        "-L", "-t", "raw"};
-constexpr int bytes_per_sample = 2;
 
 bool has_audio_extension(const fs::path& path) {
   const std::string extension = path.extension().string();
@@ -178,17 +178,7 @@ bool load_converted(const std::string& cache_dir, const std::string& source,
     fs::rename(partial, cached, error);
     if (error) return false;
   }
-  std::ifstream in(cached, std::ios::binary);
-  if (!in) return false;
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
-  samples.clear();
-  samples.reserve(bytes.size() / bytes_per_sample);
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += bytes_per_sample) {
-    const auto value = static_cast<std::int16_t>(bytes[i] | (bytes[i + 1] << 8));
-    samples.push_back(value);
-  }
-  return true;
+  return read_pcm_file(cached, samples);
 }
 
 }  // namespace

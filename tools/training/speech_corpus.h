@@ -14,7 +14,6 @@ enum class CorpusSplit { training, held_out_files, held_out_voice };
 
 // A folder of recordings shipped by one Debian package.
 struct CorpusSource {
-  // The fields below default, so {name, samples} makes a recording from outside the corpus.
   std::string package{};
   std::string root;        // every audio file below it, except in skipped_folder, belongs to the source
   // Where the voice is named: the last part of the root's name, written

@@ -1,4 +1,4 @@
-// Moving samples and coded frames between files and memory.
+// Coded frames on file: each frame in the length its first byte gives.
 #pragma once
 
 #include <cstdint>
@@ -7,15 +7,6 @@
 #include "codec/common/dimensions.h"
 
 namespace g7231 {
-
-// samples: out, count doubles; stream: in. Reads up to count 16-bit little-endian
-// samples in one read. Returns count when all were read; otherwise pads with zeros
-// and returns 0.
-int read_pcm_frame(double* samples, int count, std::FILE* stream);
-
-// samples: in, count doubles, rounded as round_to_pcm does; stream: out. Returns the
-// number of samples written.
-int write_pcm_frame(const double* samples, int count, std::FILE* stream);
 
 // frame: in, the coded-frame buffer; stream: out. Writes 24, 20, 4 or 1 bytes
 // according to the first byte's two low bits. Returns true when all were written.

@@ -1,0 +1,68 @@
+"""The C library libg7231.so.1 through ctypes: loading and the function prototypes.
+
+ctypes releases the GIL for the length of every call into a CDLL. The frame loops
+of libg7231frames.so (src/frame_loops.c) code many frames in one call through the
+loaded library's functions, so channels on separate threads code at the same time.
+"""
+from __future__ import annotations
+
+import ctypes
+import os
+import pathlib
+
+#: The copy bundled with the package; the environment variable G7231_LIBRARY names another.
+BUNDLED = pathlib.Path(__file__).with_name("libg7231.so.1")
+FRAME_LOOPS = pathlib.Path(__file__).with_name("libg7231frames.so")
+
+FRAME_SAMPLES = 240  # samples per frame, 30 ms at 8 kHz
+MAX_FRAME_BYTES = 24  # longest coded frame (6.3 kbit/s)
+MESSAGE_BYTES = 1024  # room for a table loader's message
+RATES = {6.3: 0, 5.3: 1}  # kbit/s to the interface's rate codes
+
+
+def _load(path: str) -> ctypes.CDLL:
+    try:
+        return ctypes.CDLL(path)
+    except OSError as error:
+        raise ImportError(f"g7231: can't load the C library {path}: {error}") from error
+
+
+lib = _load(os.environ.get("G7231_LIBRARY") or str(BUNDLED))
+loops = _load(str(FRAME_LOOPS))
+
+_pointer = ctypes.c_void_p
+_prototypes = {
+    "g7231_version": (ctypes.c_char_p, []),
+    "g7231_encoder_create_with_tables": (_pointer, [ctypes.c_int, ctypes.c_int, _pointer]),
+    "g7231_encoder_set_rate": (ctypes.c_int, [_pointer, ctypes.c_int]),
+    "g7231_encode": (ctypes.c_int, [_pointer, _pointer, _pointer]),
+    "g7231_encoder_destroy": (None, [_pointer]),
+    "g7231_decoder_create_with_tables": (_pointer, [_pointer]),
+    "g7231_decode": (ctypes.c_int, [_pointer, _pointer, ctypes.c_size_t, ctypes.c_int, _pointer]),
+    "g7231_decoder_destroy": (None, [_pointer]),
+    "g7231_tables_load": (_pointer, [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t]),
+    "g7231_tables_parse": (_pointer, [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_size_t]),
+    "g7231_tables_free": (None, [_pointer]),
+    "g7231_frame_bytes": (ctypes.c_int, [ctypes.c_uint8]),
+    "g7231_strerror": (ctypes.c_char_p, [ctypes.c_int]),
+}
+_loop_prototypes = {
+    "g7231py_encode_frames": (ctypes.c_int, [_pointer] * 3 + [ctypes.c_size_t] + [_pointer] * 2),
+    "g7231py_decode_frames": (ctypes.c_long, [_pointer] * 3 + [ctypes.c_size_t, _pointer, ctypes.c_size_t, _pointer]),
+    "g7231py_roundtrip_frames": (ctypes.c_int, [_pointer] * 6 + [ctypes.c_size_t, _pointer]),
+}
+for _library, _table in ((lib, _prototypes), (loops, _loop_prototypes)):
+    for _name, (_result, _arguments) in _table.items():
+        try:
+            _function = getattr(_library, _name)
+        except AttributeError:
+            raise ImportError(f"g7231: {_library._name} has no {_name}; it is older than this package") from None
+        _function.restype = _result
+        _function.argtypes = _arguments
+
+#: The loaded library's coding functions, for the frame loops.
+ENCODE = ctypes.cast(lib.g7231_encode, ctypes.c_void_p).value
+DECODE = ctypes.cast(lib.g7231_decode, ctypes.c_void_p).value
+
+#: Coded frame length for every first byte, as the library gives it.
+FRAME_BYTES = tuple(lib.g7231_frame_bytes(first) for first in range(256))
