@@ -29,6 +29,9 @@ constexpr double residual_norm = 0.005555555555555556;  // 1/180
 constexpr double noise_rise = 1.03125;
 constexpr double noise_fall = 0.99951171875;     // 2047/2048
 constexpr double noise_floor = 128.0;
+// A noise estimate above the last frame's energy falls towards it at once.
+constexpr double noise_catch_up_energy = 0.75;
+constexpr double noise_catch_up_level = 0.25;
 constexpr double noise_ceiling = 131071.0;
 constexpr double threshold_scale = 0.000244140625;  // 1/4096
 constexpr int threshold_top_exponent = 18;
@@ -61,7 +64,8 @@ double residual_energy(const double vad_lpc[lpc_order], const double x[frame_len
 }
 
 void update_noise_level(VadState& st, double energy) {
-  if (st.noise_level > st.prev_energy) st.noise_level = 0.75 * st.prev_energy + 0.25 * st.noise_level;
+  if (st.noise_level > st.prev_energy)
+    st.noise_level = noise_catch_up_energy * st.prev_energy + noise_catch_up_level * st.noise_level;
   st.noise_level = st.noise_level * (st.periodic_count == 0 ? noise_rise : noise_fall);
   st.prev_energy = energy;
   if (st.noise_level < noise_floor) {
