@@ -1,6 +1,7 @@
 # Shared part of the cross-compiling toolchain files: Debian's or Ubuntu's cross
 # compilers for CMAKE_SYSTEM_PROCESSOR (package g++-<processor>-linux-gnu), with
-# G7231_RUNNER (a command list) running what the build and ctest run.
+# G7231_RUNNER (a command list) running what the build and ctest run, and
+# G7231_RUNNER_ARGV0 its option that sets the program's name (argv[0]).
 # Libraries for the target (GoogleTest for the tests) are looked for under
 # /usr/<processor>-linux-gnu and any directory given in CMAKE_FIND_ROOT_PATH.
 set(CMAKE_SYSTEM_NAME Linux)
