@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +19,11 @@ namespace g7231 {
 
 namespace {
 
-constexpr long long pcm_frame_bytes = 2LL * frame_length;
+constexpr int64_t pcm_frame_bytes = 2 * frame_length;
+
+// Inputs past 2 GiB and outputs past 2^31 - 1 bytes need 64-bit file offsets,
+// which the build asks for on 32-bit targets with _FILE_OFFSET_BITS=64.
+static_assert(sizeof(off_t) == 8, "64-bit file offsets");
 
 enum class RunMode { idle, encode, decode };
 
@@ -47,7 +51,7 @@ struct Files {
   const char* input_name = nullptr;
   const char* output_name = nullptr;
   std::FILE* report = stdout;  // where the file names and the frame count go
-  int frame_count = 0;         // whole PCM frames of the input (not measured for decoding),
+  int64_t frame_count = 0;     // whole PCM frames of the input (not measured for decoding),
                                // unmeasured_frame_count when its size is unknown
 };
 
@@ -106,16 +110,14 @@ bool output_is_stdout(const char* output_name) {
 // Size of the input in whole PCM frames, or unmeasured_frame_count when its size
 // is not to be trusted: anything but a regular file (a pipe, a device), or a file
 // whose size reads as 0, as the pseudo-files of /proc do whatever they hold (a
-// truly empty file reads as empty all the same). Uses 64-bit positions; counts
-// beyond INT_MAX are clamped.
-int measure_frames(std::FILE* input) {
+// truly empty file reads as empty all the same).
+int64_t measure_frames(std::FILE* input) {
   struct stat in_stat;
   if (fstat(fileno(input), &in_stat) != 0 || !S_ISREG(in_stat.st_mode)) return unmeasured_frame_count;
   if (fseeko(input, 0, SEEK_END) != 0) return unmeasured_frame_count;
   const off_t size = ftello(input);
   if (fseeko(input, 0, SEEK_SET) != 0 || size <= 0) return unmeasured_frame_count;
-  const long long frames = static_cast<long long>(size) / pcm_frame_bytes;
-  return frames > INT_MAX ? INT_MAX : static_cast<int>(frames);
+  return static_cast<int64_t>(size) / pcm_frame_bytes;
 }
 
 // Parses the options, loads the table file that -tables names into tables (left as
@@ -216,7 +218,7 @@ int run_converter(int argc, char** argv) {
     std::fprintf(stderr, "Can't read input file: %s\n", files.input_name);
     return 1;
   }
-  std::fprintf(files.report, "%d frames done \n", result.frames);
+  std::fprintf(files.report, "%" PRId64 " frames done \n", result.frames);
   return 0;
 }
 

@@ -1,6 +1,5 @@
 #include "cli/frame_loops.h"
 
-#include <climits>
 #include <cstdint>
 
 #include "cli/coded_files.h"
@@ -10,12 +9,12 @@
 
 namespace g7231 {
 
-LoopResult encode_loop(EncoderChannel& channel, std::FILE* input, std::FILE* output, int frame_count) {
+LoopResult encode_loop(EncoderChannel& channel, std::FILE* input, std::FILE* output, int64_t frame_count) {
   const bool to_end = frame_count == unmeasured_frame_count;
   double samples[frame_length];
   uint8_t coded[coded_frame_bytes] = {};
-  int i = 0;
-  for (; to_end ? i < INT_MAX : i < frame_count; ++i) {
+  int64_t i = 0;
+  for (; to_end || i < frame_count; ++i) {
     const bool whole = read_pcm_frame(samples, frame_length, input) == frame_length;
     if (std::ferror(input)) return {i, LoopEnd::read_failed};
     if (!whole && to_end) break;
@@ -29,8 +28,8 @@ LoopResult decode_loop(DecoderChannel& channel, std::FILE* input, std::FILE* out
   // Kept across frames: a truncated frame is completed by the previous one's bytes.
   uint8_t coded[coded_frame_bytes] = {};
   double samples[frame_length];
-  int i = 0;
-  for (; i < INT_MAX; ++i) {
+  int64_t i = 0;
+  for (;; ++i) {
     const bool read = read_coded_frame(coded, input) == 0;
     if (std::ferror(input)) return {i, LoopEnd::read_failed};
     if (!read) break;
@@ -42,8 +41,8 @@ LoopResult decode_loop(DecoderChannel& channel, std::FILE* input, std::FILE* out
 
 LoopResult count_frames_by_reading(std::FILE* input) {
   double samples[frame_length];
-  int frames = 0;
-  while (frames < INT_MAX && read_pcm_frame(samples, frame_length, input) == frame_length) ++frames;
+  int64_t frames = 0;
+  while (read_pcm_frame(samples, frame_length, input) == frame_length) ++frames;
   return {frames, std::ferror(input) ? LoopEnd::read_failed : LoopEnd::input_done};
 }
 

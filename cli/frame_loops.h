@@ -1,6 +1,7 @@
 // The frame loops of the command line: encode, decode and count, between two streams.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "codec/decoder/decoder_channel.h"
@@ -9,7 +10,7 @@
 namespace g7231 {
 
 // frame_count of an input whose size could not be measured: read it to its end.
-inline constexpr int unmeasured_frame_count = -1;
+inline constexpr int64_t unmeasured_frame_count = -1;
 
 enum class LoopEnd {
   input_done,    // every frame asked for was processed, or the input ended
@@ -18,14 +19,14 @@ enum class LoopEnd {
 };
 
 struct LoopResult {
-  int frames;    // frames processed and written before the loop ended
+  int64_t frames;  // frames processed and written before the loop ended
   LoopEnd end;
 };
 
 // channel: in/out; input: in, raw PCM; output: out, coded frames; frame_count: in,
 // the whole frames to code (short reads are coded as padded with zeros), or
 // unmeasured_frame_count to code every whole frame up to the input's end.
-LoopResult encode_loop(EncoderChannel& channel, std::FILE* input, std::FILE* output, int frame_count);
+LoopResult encode_loop(EncoderChannel& channel, std::FILE* input, std::FILE* output, int64_t frame_count);
 
 // channel: in/out; input: in, coded frames; output: out, raw PCM. Decodes until the
 // input ends; a truncated last frame is decoded over the previous frame's bytes.

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "codec/common/float_evaluation.h"
+
 namespace g7231 {
 
 inline constexpr int lane_count = 4;

@@ -85,7 +85,7 @@ std::string coded_alone(const std::string& pcm) {
 // of five (an input that shrank) must not turn the rest into coded silence.
 TEST(FrameLoops, EncodeStopsAtAReadError) {
   const std::string pcm = pcm_frames(2);
-  for (const int frame_count : {5, unmeasured_frame_count}) {
+  for (const int64_t frame_count : {int64_t{5}, unmeasured_frame_count}) {
     SCOPED_TRACE(frame_count);
     FailingInput input(pcm + std::string(100, '\x05'));
     std::FILE* out = std::tmpfile();

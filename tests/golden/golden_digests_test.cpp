@@ -212,7 +212,7 @@ Coder channel_coder(VectorPath path, const TableSet* tables = nullptr) {
               init_encoder_channel(channel, mode.rate, mode.vad);
               channel.vector_path = path;
               if (tables != nullptr) channel.tables = tables;
-              encode_loop(channel, in, out, static_cast<int>(pcm.size() / (2 * frame_length)));
+              encode_loop(channel, in, out, static_cast<int64_t>(pcm.size() / (2 * frame_length)));
             });
           },
           [path, tables](const std::string& stream) {
