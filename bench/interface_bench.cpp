@@ -44,8 +44,8 @@ const std::vector<int16_t>& speech_pcm() {
 void set_counters(benchmark::State& state) {
   const size_t frames = speech_pcm().size() / frame_length;
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * frames));
-  state.counters["realtime_channels"] =
-      benchmark::Counter(static_cast<double>(frames) * seconds_per_frame, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["realtime_channels"] = benchmark::Counter(static_cast<double>(frames) * seconds_per_frame,
+                                                           benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void interface_benchmark(benchmark::State& state, int rate) {

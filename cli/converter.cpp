@@ -88,9 +88,7 @@ bool apply_option(const char* arg, Options& options) {
   return false;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // True when creating the output would truncate the open input (the same regular file).
 bool output_is_input(std::FILE* input, const char* output_name) {

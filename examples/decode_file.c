@@ -4,11 +4,10 @@
  *
  * -lose N drops every Nth frame as a lost packet would be, for hearing the
  * concealment. A truncated last frame is reported as an error. */
+#include <g7231/g7231.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-#include <g7231/g7231.h>
 
 #define FRAME_SAMPLES 240
 

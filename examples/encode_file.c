@@ -3,10 +3,9 @@
  *   encode_file 63|53 [-vad] in.pcm out.bit
  *
  * A partial last frame of the input is left out. */
+#include <g7231/g7231.h>
 #include <stdio.h>
 #include <string.h>
-
-#include <g7231/g7231.h>
 
 #define FRAME_SAMPLES 240
 

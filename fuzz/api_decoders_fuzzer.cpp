@@ -50,7 +50,8 @@ void check_accepted(DecoderChannel& shadow, const uint8_t frame[coded_frame_byte
                     const int16_t pcm[frame_length]) {
   double out[frame_length];
   decode_frame(shadow, out, frame, lost);
-  for (int i = 0; i < frame_length; ++i) fuzz::require(pcm[i] == round_to_pcm(out[i]), "samples differ from the decoder's");
+  for (int i = 0; i < frame_length; ++i)
+    fuzz::require(pcm[i] == round_to_pcm(out[i]), "samples differ from the decoder's");
 }
 
 }  // namespace
@@ -93,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int result = g7231_decode(channels.dec[c], frame.get(), len, 0, pcm);
     if (len < needed) {
       fuzz::require(result == G7231_ERR_SHORT, "a short frame was not refused");
-      fuzz::require(std::memcmp(before.get(), channels.dec[c], sizeof *before) == 0, "a refused frame changed the channel");
+      fuzz::require(std::memcmp(before.get(), channels.dec[c], sizeof *before) == 0,
+                    "a refused frame changed the channel");
       for (const int16_t s : pcm) fuzz::require(s == untouched_sample, "a refused frame wrote samples");
       continue;
     }

@@ -4,19 +4,19 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
-#include <string_view>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "codec/common/bitstream.h"
 #include "codec/common/dimensions.h"
 #include "codec/common/pcm_samples.h"
 #include "codec/common/rates.h"
-#include "codec/table_files/compiled_table_set.h"
-#include "codec/table_files/table_set_file.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"
+#include "codec/table_files/compiled_table_set.h"
+#include "codec/table_files/table_set_file.h"
 
 static_assert(G7231_RATE_63 == g7231::rate_63 && G7231_RATE_53 == g7231::rate_53);
 static_assert(G7231_FRAME_SAMPLES == g7231::frame_length && G7231_MAX_FRAME_BYTES == g7231::coded_frame_bytes,
@@ -127,8 +127,9 @@ g7231_tables* g7231_tables_load(const char* path, char* message, size_t message_
     put_message(message, message_size, g7231_strerror(G7231_ERR_NULL));
     return nullptr;
   }
-  return make_tables([path](g7231::TableSet& set, std::string& reason) { return g7231::load_table_set(path, set, reason); },
-                     message, message_size);
+  return make_tables(
+      [path](g7231::TableSet& set, std::string& reason) { return g7231::load_table_set(path, set, reason); }, message,
+      message_size);
 }
 
 g7231_tables* g7231_tables_parse(const char* text, size_t length, char* message, size_t message_size) {

@@ -1,7 +1,7 @@
 #include "codec/common/bitstream.h"
 
-#include "codec/common/table_set.h"
 #include "codec/common/rates.h"
+#include "codec/common/table_set.h"
 
 namespace g7231 {
 

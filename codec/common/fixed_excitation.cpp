@@ -62,8 +62,8 @@ void decode_mpmlq(double out[subframe_length], const SubframeParams& sub, int ba
 
 }  // namespace
 
-void decode_fixed_excitation(const TableSet& tables, double out[subframe_length], SubframeParams sub,
-                             int base_lag, int subframe, int rate) {
+void decode_fixed_excitation(const TableSet& tables, double out[subframe_length], SubframeParams sub, int base_lag,
+                             int subframe, int rate) {
   if (rate == rate_53) {
     decode_acelp(tables, out, sub, base_lag);
   } else if (rate == rate_63) {

@@ -10,8 +10,8 @@ namespace g7231 {
 // tables: in, the sharpening tables; out: out, 60 values; sub: in; base_lag: in,
 // olp_lag of the subframe's half; subframe: in, 0..3; rate: in, rate_63 (MP-MLQ
 // pulses) or rate_53 (ACELP pulses).
-void decode_fixed_excitation(const TableSet& tables, double out[subframe_length], SubframeParams sub,
-                             int base_lag, int subframe, int rate);
+void decode_fixed_excitation(const TableSet& tables, double out[subframe_length], SubframeParams sub, int base_lag,
+                             int subframe, int rate);
 
 // out: out, 60 values (may be in); in: in, 60 values; period: in.
 // out[n] = in[n] + in[n - period] + in[n - 2 period] + ...

@@ -7,5 +7,6 @@
 #include <cfloat>
 
 #if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
-#error "g7231 needs FLT_EVAL_METHOD 0 (each double operation rounded to double); on 32-bit x86 build with -msse2 -mfpmath=sse"
+#error \
+    "g7231 needs FLT_EVAL_METHOD 0 (each double operation rounded to double); on 32-bit x86 build with -msse2 -mfpmath=sse"
 #endif

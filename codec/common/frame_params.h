@@ -17,19 +17,19 @@ inline constexpr int rate_bits_sid = 2;
 inline constexpr int rate_bits_untransmitted = 3;
 
 struct SubframeParams {
-  int lag_offset;       // 0..3; subframe lag = base lag + lag_offset - 1
-  int gain_index;       // row of the pitch gain codebook
-  int fcb_gain_index;   // 0..23 (in a SID frame, subframe 0 carries the SID gain 0..63)
-  int grid;             // 0 even, 1 odd pulse positions
-  int train_flag;       // 6.3 kbit/s pulse train at the base lag
+  int lag_offset;      // 0..3; subframe lag = base lag + lag_offset - 1
+  int gain_index;      // row of the pitch gain codebook
+  int fcb_gain_index;  // 0..23 (in a SID frame, subframe 0 carries the SID gain 0..63)
+  int grid;            // 0 even, 1 odd pulse positions
+  int train_flag;      // 6.3 kbit/s pulse train at the base lag
   int pulse_signs;
   int pulse_positions;
 };
 
 struct FrameParams {
-  int32_t erased;       // 16-bit flag in a 32-bit slot
-  int lsp_index;        // 24 bits: band 0 in 16..23, band 1 in 8..15, band 2 in 0..7
-  int olp_lag[2];       // base lag of subframes 0-1 and 2-3
+  int32_t erased;  // 16-bit flag in a 32-bit slot
+  int lsp_index;   // 24 bits: band 0 in 16..23, band 1 in 8..15, band 2 in 0..7
+  int olp_lag[2];  // base lag of subframes 0-1 and 2-3
   SubframeParams sub[4];
 };
 

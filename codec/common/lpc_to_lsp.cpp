@@ -22,7 +22,7 @@ constexpr int last_grid_point = 255;  // the search covers the open band below p
 // The search takes grid points 2p + 1 and 2p + 2 together, both polynomials at each:
 // lanes {S(2p+1), D(2p+1), S(2p+2), D(2p+2)}. Point 256 (of the last pair) is not used.
 constexpr int grid_pairs = (last_grid_point + 1) / 2;
-constexpr int poly_lanes = 2;  // lanes per grid point
+constexpr int poly_lanes = 2;                      // lanes per grid point
 constexpr int cosine_terms = lsp_poly_length - 1;  // terms 1..5; term 0 pairs with cos 0 everywhere
 
 // cos(k pi i / 256) for terms k = 1..5 at the grid points of each pair, one per lane.
@@ -102,8 +102,7 @@ double lsp_poly_eval(const double poly[lsp_poly_length], int i) {
   return dot_product(coeffs, cosines, lsp_poly_length);
 }
 
-void lpc_to_lsp(VectorPath path, double lsp[lpc_order], const double lpc[lpc_order],
-                const double prev_lsp[lpc_order]) {
+void lpc_to_lsp(VectorPath path, double lsp[lpc_order], const double lpc[lpc_order], const double prev_lsp[lpc_order]) {
   double a[lpc_order];
   for (int i = 0; i < lpc_order; ++i) a[i] = lpc[i] * bw_expand[i];
 

@@ -60,8 +60,8 @@ void product_polynomial(double c[6], double p0, double p1, double q0, double q1,
 
 }  // namespace
 
-void lsp_dequantize(const TableSet& tables, double lsp[lpc_order], const double prev_lsp[lpc_order],
-                    int lsp_index, int erased) {
+void lsp_dequantize(const TableSet& tables, double lsp[lpc_order], const double prev_lsp[lpc_order], int lsp_index,
+                    int erased) {
   const double gap = erased != 0 ? erased_min_gap : min_gap;
   const double factor = erased != 0 ? lsp_erased_prediction_factor : lsp_prediction_factor;
   const auto index = erased != 0 ? 0u : static_cast<unsigned>(lsp_index);

@@ -15,8 +15,8 @@ inline constexpr double lsp_erased_prediction_factor = 0.71875;
 // tables: in, the LSP band codebooks; lsp: out, 10 decoded values; prev_lsp: in,
 // previous decoded vector; lsp_index: in, 24-bit index; erased: in, nonzero decodes
 // from the prediction alone.
-void lsp_dequantize(const TableSet& tables, double lsp[lpc_order], const double prev_lsp[lpc_order],
-                    int lsp_index, int erased);
+void lsp_dequantize(const TableSet& tables, double lsp[lpc_order], const double prev_lsp[lpc_order], int lsp_index,
+                    int erased);
 
 // lpc: out, one coefficient set per subframe; cur_lsp, prev_lsp: in.
 void lsp_interpolate(double lpc[subframe_count][lpc_order], const double cur_lsp[lpc_order],

@@ -74,8 +74,8 @@ template <int size>
   }
 }
 
-[[gnu::always_inline]] inline void search_band_body(int& best_row, const double* book, int size,
-                                                    const double* residual, const double* weights) {
+[[gnu::always_inline]] inline void search_band_body(int& best_row, const double* book, int size, const double* residual,
+                                                    const double* weights) {
   if (size == max_band_size) {
     scan_band<max_band_size>(best_row, book, residual, weights);
   } else {

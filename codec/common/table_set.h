@@ -22,9 +22,9 @@ inline constexpr int cb85_gain_blocks = (pitch_cb85_rows + gain_block_rows - 1) 
 inline constexpr int cb170_gain_blocks = (pitch_cb170_rows + gain_block_rows - 1) / gain_block_rows;
 
 struct TableSet {
-  double lsp_cb_band0[lsp_band_rows][lsp_band_width[0]];      // LSPs 0..2
-  double lsp_cb_band1[lsp_band_rows][lsp_band_width[1]];      // LSPs 3..5
-  double lsp_cb_band2[lsp_band_rows][lsp_band_width[2]];      // LSPs 6..9
+  double lsp_cb_band0[lsp_band_rows][lsp_band_width[0]];  // LSPs 0..2
+  double lsp_cb_band1[lsp_band_rows][lsp_band_width[1]];  // LSPs 3..5
+  double lsp_cb_band2[lsp_band_rows][lsp_band_width[2]];  // LSPs 6..9
   double pitch_gain_cb85[pitch_cb85_rows][pitch_gain_row_length];
   double pitch_gain_cb170[pitch_cb170_rows][pitch_gain_row_length];
   double taming_gain85[pitch_cb85_rows];

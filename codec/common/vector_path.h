@@ -34,14 +34,14 @@ VectorPath fastest_vector_path();
 // Defines name_baseline and name_avx2 from the inline body name_body, and name,
 // which calls the instance of path. params is the parenthesised parameter list,
 // args the parenthesised argument list that forwards it.
-#define G7231_VECTOR_PATHS(name, params, args)                                        \
-  void name##_baseline params { name##_body args; }                                   \
-  G7231_TARGET_AVX2 void name##_avx2 params { name##_body args; }                     \
-  void name(VectorPath path, G7231_UNPAREN params) {                                   \
-    if (G7231_AVX2_PATH && path == VectorPath::avx2) {                                \
-      name##_avx2 args;                                                               \
-    } else {                                                                          \
-      name##_baseline args;                                                           \
-    }                                                                                 \
+#define G7231_VECTOR_PATHS(name, params, args)                    \
+  void name##_baseline params { name##_body args; }               \
+  G7231_TARGET_AVX2 void name##_avx2 params { name##_body args; } \
+  void name(VectorPath path, G7231_UNPAREN params) {              \
+    if (G7231_AVX2_PATH && path == VectorPath::avx2) {            \
+      name##_avx2 args;                                           \
+    } else {                                                      \
+      name##_baseline args;                                       \
+    }                                                             \
   }
 #define G7231_UNPAREN(...) __VA_ARGS__

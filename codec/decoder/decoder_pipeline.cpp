@@ -33,8 +33,8 @@ void build_excitation(VectorPath path, const TableSet& tables, const FrameParams
     double* current = buffer + history_length + subframe_length * s;
     double pitch[subframe_length];
     decode_fixed_excitation(tables, current, sub, base_lag, s, rate);
-    decode_adaptive_excitation(path, tables, pitch, buffer + subframe_length * s, base_lag,
-                               sub.lag_offset, sub.gain_index, rate);
+    decode_adaptive_excitation(path, tables, pitch, buffer + subframe_length * s, base_lag, sub.lag_offset,
+                               sub.gain_index, rate);
     for (int n = 0; n < subframe_length; ++n) current[n] += pitch[n];
   }
 }
@@ -72,8 +72,8 @@ void decode_good_excitation(VectorPath path, DecoderChannel& channel, const Fram
 }
 
 // Active frame, good or erased: envelope, excitation and the concealment state.
-void decode_active(VectorPath path, DecoderChannel& channel, const FrameParams& params,
-                   double out[frame_length], double lpc[subframe_count][lpc_order]) {
+void decode_active(VectorPath path, DecoderChannel& channel, const FrameParams& params, double out[frame_length],
+                   double lpc[subframe_count][lpc_order]) {
   DecoderState& st = channel.state;
 
   double lsp[lpc_order];

@@ -11,12 +11,12 @@ namespace g7231 {
 
 namespace {
 
-constexpr double parcor_keep = 0.75;      // smoothing of the first normalised autocorrelation
+constexpr double parcor_keep = 0.75;  // smoothing of the first normalised autocorrelation
 constexpr double parcor_update = 0.25;
-constexpr double tilt_factor = -0.25;     // tilt compensation per unit of smoothed correlation
-constexpr double gain_keep = 0.9375;      // per-sample smoothing of the output gain
+constexpr double tilt_factor = -0.25;  // tilt compensation per unit of smoothed correlation
+constexpr double gain_keep = 0.9375;   // per-sample smoothing of the output gain
 constexpr double gain_update = 0.0625;
-constexpr double gain_boost = 1.0625;     // output level above the energy-matching gain
+constexpr double gain_boost = 1.0625;  // output level above the energy-matching gain
 
 static_assert(subframe_length % lane_count == 0);
 
@@ -26,8 +26,8 @@ static_assert(subframe_length % lane_count == 0);
 // section and the tilt term depend on known samples only and run four samples at a time,
 // one per lane; the pole section is the only recursion.
 [[gnu::always_inline]] inline void formant_run_body(double x[subframe_length], const double lpc[lpc_order],
-                                                double& parcor, double fir_memory[lpc_order],
-                                                double iir_memory[lpc_order], double& energy) {
+                                                    double& parcor, double fir_memory[lpc_order],
+                                                    double iir_memory[lpc_order], double& energy) {
   double num[lpc_order];
   double den[lpc_order];
   for (int k = 0; k < lpc_order; ++k) {

@@ -9,10 +9,10 @@ namespace g7231 {
 
 namespace {
 
-constexpr int correlation_window = 120;      // the frame's last 120 excitation samples
+constexpr int correlation_window = 120;                                 // the frame's last 120 excitation samples
 constexpr int window_start = frame_buffer_length - correlation_window;  // 265
-constexpr double voicing_threshold = 0.125;  // on the squared normalised correlation
-constexpr double noise_scale = 3.0517578125e-05;  // 2^-15: a 16-bit random value to +-1
+constexpr double voicing_threshold = 0.125;                             // on the squared normalised correlation
+constexpr double noise_scale = 3.0517578125e-05;                        // 2^-15: a 16-bit random value to +-1
 
 }  // namespace
 
@@ -38,8 +38,8 @@ int16_t find_concealment_lag(VectorPath path, const double exc[frame_buffer_leng
   return 0;
 }
 
-void regenerate_excitation(double out[frame_length], double exc[frame_buffer_length], int16_t index,
-                           double gain, int count, int16_t& seed) {
+void regenerate_excitation(double out[frame_length], double exc[frame_buffer_length], int16_t index, double gain,
+                           int count, int16_t& seed) {
   if (count >= erasure_limit) {
     std::fill(out, out + frame_length, 0.0);
     std::fill(exc, exc + frame_buffer_length, 0.0);

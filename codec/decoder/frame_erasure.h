@@ -22,7 +22,7 @@ int16_t find_concealment_lag(VectorPath path, const double exc[frame_buffer_leng
 // count: in, erasure count (3 or more gives silence); seed: in/out, noise seed.
 // Voiced: the history is continued at the lag and attenuated by 0.75 in exc and out.
 // Unvoiced or silent: exc is cleared so that the next history is zero.
-void regenerate_excitation(double out[frame_length], double exc[frame_buffer_length], int16_t index,
-                           double gain, int count, int16_t& seed);
+void regenerate_excitation(double out[frame_length], double exc[frame_buffer_length], int16_t index, double gain,
+                           int count, int16_t& seed);
 
 }  // namespace g7231

@@ -11,7 +11,7 @@ namespace g7231 {
 
 namespace {
 
-constexpr double min_correlation = 0.25;    // r^2 must exceed this share of E0*e
+constexpr double min_correlation = 0.25;  // r^2 must exceed this share of E0*e
 
 // First sample of subframe s in the 385-value buffer.
 int subframe_start(int s) { return history_length + subframe_length * s; }
@@ -79,8 +79,8 @@ PitchPostfilterParams pitch_postfilter_gains(int lag, double E0, double r, doubl
   return PitchPostfilterParams{lag, scale * g, scale};
 }
 
-PitchPostfilterParams pitch_postfilter_params(VectorPath path, const double buffer[frame_buffer_length], int lag,
-                                              int s, int rate) {
+PitchPostfilterParams pitch_postfilter_params(VectorPath path, const double buffer[frame_buffer_length], int lag, int s,
+                                              int rate) {
   // The searches' correlations of the chosen lags are the r of the choice.
   const LagChoice back = search_backward(path, buffer, lag, s);
   const LagChoice fwd = search_forward(path, buffer, lag, s);

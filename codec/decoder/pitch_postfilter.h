@@ -26,8 +26,8 @@ PitchPostfilterParams pitch_postfilter_gains(int lag, double E0, double r, doubl
 // The better of the backward and forward segments (ties go forward), with its weights;
 // the neutral record (0, 0.0, 1.0) when neither correlates positively. rate: in, the
 // frame's rate.
-PitchPostfilterParams pitch_postfilter_params(VectorPath path, const double buffer[frame_buffer_length], int lag,
-                                              int s, int rate);
+PitchPostfilterParams pitch_postfilter_params(VectorPath path, const double buffer[frame_buffer_length], int lag, int s,
+                                              int rate);
 // out: out, subframe s of the 240-value excitation is overwritten; buffer: in, the
 // clipped excitation buffer; params: in, from pitch_postfilter_params; s: in, 0..3.
 void pitch_postfilter_apply(double out[frame_length], const double buffer[frame_buffer_length],

@@ -273,9 +273,8 @@ struct PartialSet {
 // sum when an addend grows, so with finite correlations no set of an m0, or of an (m0, m1),
 // passes when the largest values of the later tracks added to it stay at or below thr on
 // both grids: such branches are passed over whole, as the search would pass every set in them.
-[[gnu::always_inline]] inline void search_pulses_body(BestPulses& best, int& budget,
-                                                      double matrix[acelp_matrix_size], const SearchTracks& tracks,
-                                                      double thr) {
+[[gnu::always_inline]] inline void search_pulses_body(BestPulses& best, int& budget, double matrix[acelp_matrix_size],
+                                                      const SearchTracks& tracks, double thr) {
   adjust_signs(matrix, tracks);
   BestLanes lanes;
   broadcast_lanes(lanes.corr2, best.corr2);
@@ -327,7 +326,7 @@ struct PartialSet {
 }
 
 G7231_VECTOR_PATHS(search_pulses,
-                   (BestPulses& best, int& budget, double matrix[acelp_matrix_size], const SearchTracks& tracks,
+                   (BestPulses & best, int& budget, double matrix[acelp_matrix_size], const SearchTracks& tracks,
                     double thr),
                    (best, budget, matrix, tracks, thr))
 
@@ -354,8 +353,8 @@ void acelp_correlation_matrix(const double h[subframe_length], double matrix[ace
   }
 }
 
-G7231_VECTOR_PATHS(backward_filter, (const double h[subframe_length], const double t[subframe_length],
-                                       double d[subframe_length]),
+G7231_VECTOR_PATHS(backward_filter,
+                   (const double h[subframe_length], const double t[subframe_length], double d[subframe_length]),
                    (h, t, d))
 
 int acelp_pulse_search(VectorPath path, double d[acelp_vector_length], double matrix[acelp_matrix_size],
@@ -440,8 +439,8 @@ int acelp_gain_quantize(const double t[subframe_length], const double filtered[s
 }
 
 int acelp_code_subframe(VectorPath path, const double t[subframe_length], double h[subframe_length], int T,
-                        double out[subframe_length], int& gain_index_out, int& grid_out, int& signs_out,
-                        double beta, int& budget) {
+                        double out[subframe_length], int& gain_index_out, int& grid_out, int& signs_out, double beta,
+                        int& budget) {
   sharpen(h, T, beta);
   double matrix[acelp_matrix_size];
   acelp_correlation_matrix(h, matrix);

@@ -14,8 +14,8 @@ inline constexpr int acelp_vector_length = 64;  // room for positions 60..63
 // out: out, the excitation (may be t); budget: in/out, the frame's search budget.
 // Returns the 12-bit position code.
 int acelp_code_subframe(VectorPath path, const double t[subframe_length], double h[subframe_length], int T,
-                        double out[subframe_length], int& gain_index_out, int& grid_out, int& signs_out,
-                        double beta, int& budget);
+                        double out[subframe_length], int& gain_index_out, int& grid_out, int& signs_out, double beta,
+                        int& budget);
 
 // h: in, 60 values; matrix: out, 416 correlations.
 void acelp_correlation_matrix(const double h[subframe_length], double matrix[acelp_matrix_size]);

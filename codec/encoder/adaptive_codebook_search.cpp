@@ -8,7 +8,7 @@ namespace g7231 {
 
 namespace {
 
-constexpr int even_candidates = 3;  // lags b - 1 .. b + 1
+constexpr int even_candidates = 3;                    // lags b - 1 .. b + 1
 constexpr int odd_candidates = max_pitch_candidates;  // lags b - 1 .. b + 2
 constexpr int max_even_base_lag = 140;
 constexpr int last_tap = pitch_taps - 1;
@@ -211,8 +211,7 @@ G7231_VECTOR_PATHS(best_row,
                    (best, corr, k, blocks, rows))
 
 int searchable_rows(const PitchGainCodebook& book, int taming) {
-  const int limit = book.size == pitch_cb85_rows ? cb85_step * taming + cb85_floor
-                                                  : cb170_step * taming + cb170_floor;
+  const int limit = book.size == pitch_cb85_rows ? cb85_step * taming + cb85_floor : cb170_step * taming + cb170_floor;
   return limit < book.size ? limit : book.size;
 }
 
@@ -228,8 +227,7 @@ constexpr LaneMask tail_lanes[lane_count] = {{-1, -1, -1, -1}, {0, -1, -1, -1}, 
 // out[n] += (-a[m]) * h[n - m] for m = 0..n, one product at a time in ascending m:
 // adding the negated products subtracts a filtered by h term by term.
 // Twelve outputs are formed side by side, four per lane vector.
-[[gnu::always_inline]] inline void subtract_filtered_body(double out[subframe_length],
-                                                          const double a[subframe_length],
+[[gnu::always_inline]] inline void subtract_filtered_body(double out[subframe_length], const double a[subframe_length],
                                                           const double h[subframe_length]) {
   Lanes xb[subframe_length];
   for (int m = 0; m < subframe_length; ++m) broadcast_lanes(xb[m], -a[m]);
@@ -270,8 +268,7 @@ constexpr LaneMask tail_lanes[lane_count] = {{-1, -1, -1, -1}, {0, -1, -1, -1}, 
 }
 
 G7231_VECTOR_PATHS(subtract_filtered,
-                   (double out[subframe_length], const double a[subframe_length],
-                    const double h[subframe_length]),
+                   (double out[subframe_length], const double a[subframe_length], const double h[subframe_length]),
                    (out, a, h))
 
 // trace: out, candidate k of subframe s (of candidates), scored in book_size rows
@@ -327,8 +324,8 @@ void search_adaptive_codebook(VectorPath path, const TableSet& tables, double ta
   sub.gain_index = best.row;
 
   double contribution[subframe_length];
-  decode_adaptive_excitation(path, tables, contribution, history, params.olp_lag[half], sub.lag_offset,
-                             sub.gain_index, rate);
+  decode_adaptive_excitation(path, tables, contribution, history, params.olp_lag[half], sub.lag_offset, sub.gain_index,
+                             rate);
   subtract_filtered(path, target, contribution, h);
 }
 

@@ -13,15 +13,15 @@
 namespace g7231 {
 
 struct EncoderChannel {
-  EncoderState state;          // the encoder record
-  VadState vad;                // voice activity detector
-  CngEncoderState cng;         // encoder comfort noise
-  int rate;                    // rate_63 or rate_53; the next frame's rate
-  int16_t vad_enabled;         // silence compression on
-  int acelp_budget;            // ACELP search budget of the frame being coded
-  int16_t highpass_enabled;    // input high-pass filter (on unless the caller turns it off)
-  const TableSet* tables;      // the designed tables coded with; never null
-  VectorPath vector_path;      // instruction set of the hot loops; every path gives the same bits
+  EncoderState state;        // the encoder record
+  VadState vad;              // voice activity detector
+  CngEncoderState cng;       // encoder comfort noise
+  int rate;                  // rate_63 or rate_53; the next frame's rate
+  int16_t vad_enabled;       // silence compression on
+  int acelp_budget;          // ACELP search budget of the frame being coded
+  int16_t highpass_enabled;  // input high-pass filter (on unless the caller turns it off)
+  const TableSet* tables;    // the designed tables coded with; never null
+  VectorPath vector_path;    // instruction set of the hot loops; every path gives the same bits
 };
 
 // channel: out. Puts every record of the channel into its start-up state (VAD and

@@ -45,8 +45,7 @@ void encode_active_frame(EncoderChannel& channel, double frame[frame_length], Fr
   const int rate = channel.rate;
   HarmonicParams harmonic[subframe_count];
   for (int i = 0; i < subframe_count; ++i) {
-    harmonic[i] = harmonic_noise_params(path, buffer, history_length + subframe_length * i,
-                                        params.olp_lag[i / 2]);
+    harmonic[i] = harmonic_noise_params(path, buffer, history_length + subframe_length * i, params.olp_lag[i / 2]);
   }
   std::copy(buffer + frame_length, buffer + frame_buffer_length, st.weighted_history);
   for (int i = 0; i < subframe_count; ++i) harmonic_noise_filter(frame, buffer, subframe_length * i, harmonic[i]);
@@ -61,25 +60,24 @@ void encode_active_frame(EncoderChannel& channel, double frame[frame_length], Fr
   impulse_responses(path, h, quantised_lpc, weights, harmonic);
   for (int i = 0; i < subframe_count; ++i) {
     double* x = frame + subframe_length * i;
-    subtract_ringing(path, x, quantised_lpc[i], weights[i], harmonic[i], st.ringing_history,
-                     st.ring_fir_memory, st.ring_iir_memory);
-    adaptive_codebook_search(path, tables, x, h[i], st.excitation_history, params, i, st.taming_error,
-                             st.sine_detector, rate, trace...);
+    subtract_ringing(path, x, quantised_lpc[i], weights[i], harmonic[i], st.ringing_history, st.ring_fir_memory,
+                     st.ring_iir_memory);
+    adaptive_codebook_search(path, tables, x, h[i], st.excitation_history, params, i, st.taming_error, st.sine_detector,
+                             rate, trace...);
     fixed_codebook_search(path, tables, x, h[i], params, i, rate, channel.acelp_budget);
 
     SubframeParams& sub = params.sub[i];
     double* adaptive = h[i];  // the impulse response is no longer needed
-    decode_adaptive_excitation(path, tables, adaptive, st.excitation_history,
-                               params.olp_lag[i / 2], sub.lag_offset, sub.gain_index, rate);
-    std::copy(st.excitation_history + subframe_length, st.excitation_history + history_length,
-              st.excitation_history);
+    decode_adaptive_excitation(path, tables, adaptive, st.excitation_history, params.olp_lag[i / 2], sub.lag_offset,
+                               sub.gain_index, rate);
+    std::copy(st.excitation_history + subframe_length, st.excitation_history + history_length, st.excitation_history);
     for (int j = 0; j < subframe_length; ++j) {
       x[j] = adaptive[j] + x[j];
       st.excitation_history[history_length - subframe_length + j] = clip_excitation(x[j]);
     }
     taming_update(tables, st.taming_error, params.olp_lag[i / 2], sub.lag_offset, sub.gain_index, rate);
-    update_filter_memories(path, x, quantised_lpc[i], weights[i], st.ringing_history,
-                           st.ring_fir_memory, st.ring_iir_memory);
+    update_filter_memories(path, x, quantised_lpc[i], weights[i], st.ringing_history, st.ring_fir_memory,
+                           st.ring_iir_memory);
   }
   channel.cng.prev_ftype = frame_active;
   channel.cng.cng_seed = cng_seed_start;
@@ -95,10 +93,10 @@ void encode_inactive_frame(EncoderChannel& channel, double frame[frame_length], 
   cng_encode(path, *channel.tables, channel.cng, st, channel.vad, frame, frame_type, params, quantised_lpc,
              channel.rate);
   for (int i = 0; i < subframe_count; ++i) {
-    taming_update(*channel.tables, st.taming_error, params.olp_lag[i / 2], params.sub[i].lag_offset, params.sub[i].gain_index,
-                  channel.rate);
-    update_filter_memories(path, frame + subframe_length * i, quantised_lpc[i], weights[i],
-                           st.ringing_history, st.ring_fir_memory, st.ring_iir_memory);
+    taming_update(*channel.tables, st.taming_error, params.olp_lag[i / 2], params.sub[i].lag_offset,
+                  params.sub[i].gain_index, channel.rate);
+    update_filter_memories(path, frame + subframe_length * i, quantised_lpc[i], weights[i], st.ringing_history,
+                           st.ring_fir_memory, st.ring_iir_memory);
   }
 }
 
@@ -126,8 +124,7 @@ namespace {
 // encode_frame of both entry points; trace: none, or the record of the active
 // frame's adaptive-codebook searches.
 template <typename... Trace>
-int code_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes],
-               Trace&... trace) {
+int code_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes], Trace&... trace) {
   EncoderState& st = channel.state;
   const VectorPath path = channel.vector_path;
   if (channel.rate == rate_53) channel.acelp_budget = acelp_budget_per_frame;

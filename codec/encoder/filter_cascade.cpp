@@ -114,8 +114,8 @@ G7231_VECTOR_PATHS(cascade_from_rest,
 
 // out: out, 60 values u[n] - gain * u[n - lag]; u: in, the subframe's 60 u values;
 // past: in, the 145 u values before them, oldest first.
-void harmonic_output(double out[subframe_length], const double u[subframe_length],
-                     const double past[history_length], const HarmonicParams& params) {
+void harmonic_output(double out[subframe_length], const double u[subframe_length], const double past[history_length],
+                     const HarmonicParams& params) {
   const int own = std::min(params.lag, subframe_length);  // from here on u[n - lag] is the subframe's own
   for (int n = 0; n < own; ++n) out[n] = u[n] - params.gain * past[history_length + n - params.lag];
   for (int n = own; n < subframe_length; ++n) out[n] = u[n] - params.gain * u[n - params.lag];
@@ -148,8 +148,8 @@ void subtract_ringing(VectorPath path, double target[subframe_length], const dou
 }
 
 void update_filter_memories(VectorPath path, double excitation[subframe_length], const double lpc[lpc_order],
-                            const WeightingCoeffs& coeffs, double history[history_length],
-                            double speech[lpc_order], double weighted[lpc_order]) {
+                            const WeightingCoeffs& coeffs, double history[history_length], double speech[lpc_order],
+                            double weighted[lpc_order]) {
   std::copy(history + subframe_length, history + history_length, history);
   double* newest = history + history_length - subframe_length;
   run_cascade(path, excitation, newest, excitation, lpc, coeffs, speech, weighted);

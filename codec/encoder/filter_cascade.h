@@ -30,7 +30,7 @@ void subtract_ringing(VectorPath path, double target[subframe_length], const dou
 // excitation: in the total excitation, out the reconstructed speech (60 values);
 // lpc, coeffs: in; history, speech, weighted: in/out, advanced by the subframe.
 void update_filter_memories(VectorPath path, double excitation[subframe_length], const double lpc[lpc_order],
-                            const WeightingCoeffs& coeffs, double history[history_length],
-                            double speech[lpc_order], double weighted[lpc_order]);
+                            const WeightingCoeffs& coeffs, double history[history_length], double speech[lpc_order],
+                            double weighted[lpc_order]);
 
 }  // namespace g7231

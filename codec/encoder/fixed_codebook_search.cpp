@@ -13,8 +13,8 @@ namespace {
 
 constexpr int plain_search_lag = subframe_length;  // a period that gives no pulse train
 
-void search_mpmlq(VectorPath path, double target[subframe_length], const double h[subframe_length],
-                  FrameParams& params, int s) {
+void search_mpmlq(VectorPath path, double target[subframe_length], const double h[subframe_length], FrameParams& params,
+                  int s) {
   const int N = pulses_per_subframe[s];
   MpmlqCandidate best{};
   best.criterion = mpmlq_no_candidate;
@@ -34,8 +34,8 @@ void search_acelp(VectorPath path, const TableSet& tables, double target[subfram
   const int L = params.olp_lag[s / 2] + sub.lag_offset - 1;
   double beta = 0.0;
   const int T = sharpening_lookup(tables, L, sub.gain_index, beta);
-  sub.pulse_positions = acelp_code_subframe(path, target, h, T, target, sub.fcb_gain_index,
-                                            sub.grid, sub.pulse_signs, beta, budget);
+  sub.pulse_positions =
+      acelp_code_subframe(path, target, h, T, target, sub.fcb_gain_index, sub.grid, sub.pulse_signs, beta, budget);
   sub.train_flag = 0;
 }
 

@@ -7,9 +7,9 @@ namespace g7231 {
 
 namespace {
 
-constexpr int lag_spread = 3;               // lags olp - 3 .. olp + 3 are tried
+constexpr int lag_spread = 3;  // lags olp - 3 .. olp + 3 are tried
 constexpr int lag_count = 2 * lag_spread + 1;
-constexpr double min_corr2_ratio = 0.375;   // squared normalised correlation needed for a gain
+constexpr double min_corr2_ratio = 0.375;  // squared normalised correlation needed for a gain
 constexpr double max_gain = 0.3125;
 
 // Two lane vectors cover the seven lags: lags 0..3 and lags 3..6 (lag 3 twice).

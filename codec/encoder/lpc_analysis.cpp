@@ -64,8 +64,7 @@ G7231_VECTOR_PATHS(autocorrelate, (double sums[acf_length], const double* segmen
 }  // namespace
 
 void lpc_analysis(VectorPath path, double lpc[subframe_count][lpc_order], double acf[subframe_count * acf_length],
-                  const double history[lpc_history_length], const double frame[frame_length],
-                  int16_t& sine_detector) {
+                  const double history[lpc_history_length], const double frame[frame_length], int16_t& sine_detector) {
   double buffer[analysis_buffer_length];
   std::copy(history, history + lpc_history_length, buffer);
   std::copy(frame, frame + frame_length, buffer + lpc_history_length);

@@ -16,7 +16,6 @@ inline constexpr int acf_length = lpc_order + 1;  // r0..r10 of one subframe
 // history: in, lpc_history (120 samples); frame: in, 240 high-passed samples;
 // sine_detector: in/out, the tone flags, advanced by the four subframes.
 void lpc_analysis(VectorPath path, double lpc[subframe_count][lpc_order], double acf[subframe_count * acf_length],
-                  const double history[lpc_history_length], const double frame[frame_length],
-                  int16_t& sine_detector);
+                  const double history[lpc_history_length], const double frame[frame_length], int16_t& sine_detector);
 
 }  // namespace g7231

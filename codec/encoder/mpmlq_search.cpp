@@ -131,8 +131,8 @@ static_assert(subframe_length % lane_count == 0);
 // influence of the pulses already placed, is largest. d_slots: in, the grid's correlations by
 // slot; amplitude: out, each taken slot's amplitude. Returns the taken slots as a bit set.
 [[gnu::always_inline]] inline uint32_t place_further_pulses(MpmlqCandidate& c, const double d_slots[grid_slots],
-                                                            const double influence[influence_length], int N,
-                                                            double A, double amplitude[grid_slots]) {
+                                                            const double influence[influence_length], int N, double A,
+                                                            double amplitude[grid_slots]) {
   double w[grid_slots];
   for (int j = 0; j < grid_slots; j += lane_count) {
     Lanes x;
@@ -187,10 +187,8 @@ static_assert(subframe_length % lane_count == 0);
 // each to every output: outputs before a pulse add a product with a zero, again a signed zero.
 // Fewer than mpmlq_max_pulses pulses are filled up with zero amplitudes.
 [[gnu::always_inline]] inline void filter_pulses(double y[subframe_length], uint32_t taken, int grid,
-                                                 const double amplitude[grid_slots],
-                                                 const double hw[subframe_length],
-                                                 const double padded[padded_response_length],
-                                                 bool finite_response) {
+                                                 const double amplitude[grid_slots], const double hw[subframe_length],
+                                                 const double padded[padded_response_length], bool finite_response) {
   if (!finite_response) {
     double v[subframe_length] = {};
     for (uint32_t left = taken; left != 0; left &= left - 1) {
@@ -306,9 +304,8 @@ struct EvenLagTail {
 // term adds -0.0, which leaves its sum as it is.
 template <int blocks>
 [[gnu::always_inline]] inline void finish_even_lags(Lanes sum[even_lag_blocks], const double hw[subframe_length],
-                                                    const double even[grid_positions],
-                                                    const double odd[grid_positions], const EvenLagTail& tail,
-                                                    int from, double r_even[grid_positions]) {
+                                                    const double even[grid_positions], const double odd[grid_positions],
+                                                    const EvenLagTail& tail, int from, double r_even[grid_positions]) {
   constexpr int b = blocks - 1;
   constexpr int end = even_tail_start - grid_spacing * lane_count * b;
   accumulate_even_lags<blocks>(sum, hw, even, odd, from, end / grid_spacing);
@@ -356,8 +353,8 @@ bool all_finite(const double x[subframe_length]) {
 // Both grids for one working response hw, whose backward filtering of the target is d.
 [[gnu::always_inline]] inline void search_grids_body(MpmlqCandidate& best, const double t[subframe_length],
                                                      const double hw[subframe_length], const double d[subframe_length],
-                                                     const double r_even[grid_positions], int N,
-                                                     int train_flag, bool finite_response) {
+                                                     const double r_even[grid_positions], int N, int train_flag,
+                                                     bool finite_response) {
   double influence[influence_length];
   for (int k = 0; k < grid_positions; ++k) {
     influence[zero_lag_slot + k] = r_even[k];
@@ -411,8 +408,8 @@ bool all_finite(const double x[subframe_length]) {
 
 G7231_VECTOR_PATHS(search_grids,
                    (MpmlqCandidate & best, const double t[subframe_length], const double hw[subframe_length],
-                    const double d[subframe_length], const double r_even[grid_positions], int N,
-                    int train_flag, bool finite_response),
+                    const double d[subframe_length], const double r_even[grid_positions], int N, int train_flag,
+                    bool finite_response),
                    (best, t, hw, d, r_even, N, train_flag, finite_response))
 
 }  // namespace

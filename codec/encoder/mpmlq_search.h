@@ -13,11 +13,11 @@ inline constexpr double mpmlq_no_candidate = -99999999.9;
 inline constexpr int mpmlq_train_lag_limit = 58;
 
 struct MpmlqCandidate {
-  double criterion;                     // 2 (t.y) - (y.y)
+  double criterion;  // 2 (t.y) - (y.y)
   int grid;
   int fcb_gain_index;
   int train_flag;
-  int positions[mpmlq_max_pulses];      // in the order chosen
+  int positions[mpmlq_max_pulses];  // in the order chosen
   double amplitudes[mpmlq_max_pulses];
 };
 

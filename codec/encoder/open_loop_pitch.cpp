@@ -9,8 +9,8 @@ namespace g7231 {
 namespace {
 
 constexpr int half_frame_length = 2 * subframe_length;  // samples correlated per lag
-constexpr int far_lag_distance = 18;  // a lag this far beyond the best one must win by 4/3
-constexpr double far_lag_margin = 0.25;  // gain_diff above 0.25 P^2 Eb: normalised gain above 4/3
+constexpr int far_lag_distance = 18;                    // a lag this far beyond the best one must win by 4/3
+constexpr double far_lag_margin = 0.25;                 // gain_diff above 0.25 P^2 Eb: normalised gain above 4/3
 constexpr int lag_count = max_pitch_lag - min_pitch_lag + 1;
 
 // Lags are correlated in blocks of block_vectors * 4 lanes sharing each broadcast of
@@ -57,8 +57,7 @@ int open_loop_pitch(VectorPath path, const double buffer[frame_buffer_length], i
     if (energy > 0.0 && corr > 0.0) {
       const double corr2 = corr * corr;
       const double gain_diff = corr2 * best_energy - best_corr2 * energy;
-      if (gain_diff > 0.0 &&
-          (d - best_lag < far_lag_distance || gain_diff > far_lag_margin * corr2 * best_energy)) {
+      if (gain_diff > 0.0 && (d - best_lag < far_lag_distance || gain_diff > far_lag_margin * corr2 * best_energy)) {
         best_lag = d;
         best_energy = energy;
         best_corr2 = corr2;

@@ -6,10 +6,10 @@ namespace g7231 {
 
 namespace {
 
-constexpr int zone_width = 30;           // lag samples per error zone
-constexpr int zone_reach = 2;            // a lag's taps reach up to two samples beyond it
-constexpr int lower_zone_margin = 61;    // lags this far below a zone cannot reach it
-constexpr double taming_limit = 128.0;   // errors above this close the upper rows
+constexpr int zone_width = 30;          // lag samples per error zone
+constexpr int zone_reach = 2;           // a lag's taps reach up to two samples beyond it
+constexpr int lower_zone_margin = 61;   // lags this far below a zone cannot reach it
+constexpr double taming_limit = 128.0;  // errors above this close the upper rows
 constexpr double error_cap = 256.0;
 // floor(L * 1092 / 32768): L / 30 rounded down, one less at multiples of 30.
 constexpr int zone_scale = 1092;
@@ -29,8 +29,8 @@ int taming_check(const double error[taming_zones], int16_t sine_detector, int lo
   return static_cast<int>(taming_limit - m);
 }
 
-void taming_update(const TableSet& tables, double error[taming_zones], int base_lag, int lag_offset,
-                   int gain_index, int rate) {
+void taming_update(const TableSet& tables, double error[taming_zones], int base_lag, int lag_offset, int gain_index,
+                   int rate) {
   const int lag = base_lag + lag_offset - 1;
   const double beta = select_pitch_gain_codebook(tables, base_lag, rate).taming_gain[gain_index];
   double grown[taming_zones];

@@ -16,7 +16,7 @@ int taming_check(const double error[taming_zones], int16_t sine_detector, int lo
 // tables: in, the taming gains; error: in/out, taming_error (5 zones); base_lag,
 // lag_offset, gain_index: in, the subframe's pitch parameters; rate: in, the rate
 // whose gain codebook gain_index points into.
-void taming_update(const TableSet& tables, double error[taming_zones], int base_lag, int lag_offset,
-                   int gain_index, int rate);
+void taming_update(const TableSet& tables, double error[taming_zones], int base_lag, int lag_offset, int gain_index,
+                   int rate);
 
 }  // namespace g7231

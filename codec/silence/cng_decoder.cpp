@@ -24,9 +24,8 @@ void init_cng_decoder(CngDecoderState& st) {
   st.cng_seed = cng_seed_start;
 }
 
-void cng_decode(VectorPath path, const TableSet& tables, CngDecoderState& cng, DecoderState& dec, FrameType ftype, FrameParams& params,
-                double out[frame_length], double lpc[subframe_count][lpc_order], int rate) {
-
+void cng_decode(VectorPath path, const TableSet& tables, CngDecoderState& cng, DecoderState& dec, FrameType ftype,
+                FrameParams& params, double out[frame_length], double lpc[subframe_count][lpc_order], int rate) {
   if (ftype == frame_sid) {
     cng.sid_gain = sid_gain_dequantize(static_cast<int16_t>(params.sub[0].fcb_gain_index));
     lsp_dequantize(tables, cng.sid_lsp, dec.prev_lsp, params.lsp_index, 0);

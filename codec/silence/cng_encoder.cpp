@@ -60,8 +60,9 @@ int filter_distance_test(const double ra[frame_acf_length], const double r[frame
   return dist < filter_fit_factor * err ? 1 : 0;
 }
 
-void cng_encode(VectorPath path, const TableSet& tables, CngEncoderState& st, EncoderState& enc, VadState& vad, double frame[frame_length],
-                FrameType& frame_type, FrameParams& params, double lpc[subframe_count][lpc_order], int rate) {
+void cng_encode(VectorPath path, const TableSet& tables, CngEncoderState& st, EncoderState& enc, VadState& vad,
+                double frame[frame_length], FrameType& frame_type, FrameParams& params,
+                double lpc[subframe_count][lpc_order], int rate) {
   const double* current_acf = st.acf_history[0];
 
   st.energy_history[2] = st.energy_history[1];
@@ -79,8 +80,8 @@ void cng_encode(VectorPath path, const TableSet& tables, CngEncoderState& st, En
     st.energy_count = std::min<int16_t>(st.energy_count + 1, energy_history_length);
     q = sid_gain_quantize(st.energy_history, st.energy_count);
     const bool refit = filter_distance_test(st.sid_lpc_acf, current_acf, st.energy_history[0]) == 0;
-    frame_type = refit || std::abs(q - st.sid_gain_index) > max_untransmitted_gain_change ? frame_sid
-                                                                                          : frame_untransmitted;
+    frame_type =
+        refit || std::abs(q - st.sid_gain_index) > max_untransmitted_gain_change ? frame_sid : frame_untransmitted;
   }
 
   if (frame_type == frame_sid) {

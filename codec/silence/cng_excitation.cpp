@@ -13,16 +13,16 @@ namespace {
 
 constexpr int pair_length = 2 * subframe_length;  // 120 samples, two subframes
 constexpr int pair_count = 2;
-constexpr int pair_pulses = 11;                   // 6 in the even subframe, 5 in the odd one
+constexpr int pair_pulses = 11;  // 6 in the even subframe, 5 in the odd one
 static_assert(pulses_per_subframe[0] + pulses_per_subframe[1] == pair_pulses &&
               pulses_per_subframe[2] + pulses_per_subframe[3] == pair_pulses);
 
-constexpr int16_t lag_choices = 21;               // base lags 123..143
+constexpr int16_t lag_choices = 21;  // base lags 123..143
 constexpr int lag_base = 123;
-constexpr int16_t gain_choices = 50;              // pitch gain rows 1..50
-constexpr int16_t pair_code_choices = 8192;       // 2 grid bits and 11 sign bits
+constexpr int16_t gain_choices = 50;         // pitch gain rows 1..50
+constexpr int16_t pair_code_choices = 8192;  // 2 grid bits and 11 sign bits
 constexpr int sign_bit_first = 2;
-constexpr int pulse_slots = 30;                   // positions per grid in a subframe
+constexpr int pulse_slots = 30;  // positions per grid in a subframe
 
 // Subframe lags olp_lag[0], olp_lag[0] - 1, olp_lag[1], olp_lag[1] + 2: every pitch
 // contribution is read from the history that precedes its pair.
@@ -51,8 +51,8 @@ double pulse_amplitude(double energy, double signed_sum, double target) {
 
 }  // namespace
 
-void cng_excitation(VectorPath path, const TableSet& tables, double gain, double history[history_length], double out[frame_length], int16_t& seed,
-                    FrameParams& params, int rate) {
+void cng_excitation(VectorPath path, const TableSet& tables, double gain, double history[history_length],
+                    double out[frame_length], int16_t& seed, FrameParams& params, int rate) {
   params.olp_lag[0] = rand_range(lag_choices, seed) + lag_base;
   params.olp_lag[1] = rand_range(lag_choices, seed) + lag_base;
   for (int s = 0; s < subframe_count; ++s) {
@@ -89,11 +89,10 @@ void cng_excitation(VectorPath path, const TableSet& tables, double gain, double
 
   for (int p = 0; p < pair_count; ++p) {
     double* e = out + p * pair_length;
-    decode_adaptive_excitation(path, tables, e, history, params.olp_lag[p],
-                               params.sub[2 * p].lag_offset, params.sub[2 * p].gain_index, rate);
-    decode_adaptive_excitation(path, tables, e + subframe_length, history + subframe_length,
-                               params.olp_lag[p], params.sub[2 * p + 1].lag_offset,
-                               params.sub[2 * p + 1].gain_index, rate);
+    decode_adaptive_excitation(path, tables, e, history, params.olp_lag[p], params.sub[2 * p].lag_offset,
+                               params.sub[2 * p].gain_index, rate);
+    decode_adaptive_excitation(path, tables, e + subframe_length, history + subframe_length, params.olp_lag[p],
+                               params.sub[2 * p + 1].lag_offset, params.sub[2 * p + 1].gain_index, rate);
 
     const double energy = dot_product(e, e, pair_length);
     double at_pulses[pair_pulses];

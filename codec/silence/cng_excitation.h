@@ -12,11 +12,11 @@ namespace g7231 {
 
 inline constexpr int16_t cng_seed_start = 12345;
 
-// path: in, the instruction set to run on; tables: in, the pitch gain codebooks; gain: in, target amplitude; history: in/out, 145-value excitation history;
-// out: out, 240 values; seed: in/out, advanced by 30 draws; params: out, olp_lag and
-// the lag_offset and gain_index of every subframe (no other field); rate: in, the
-// rate the pitch gain rows are decoded at.
-void cng_excitation(VectorPath path, const TableSet& tables, double gain, double history[history_length], double out[frame_length], int16_t& seed,
-                    FrameParams& params, int rate);
+// path: in, the instruction set to run on; tables: in, the pitch gain codebooks; gain: in, target amplitude; history:
+// in/out, 145-value excitation history; out: out, 240 values; seed: in/out, advanced by 30 draws; params: out, olp_lag
+// and the lag_offset and gain_index of every subframe (no other field); rate: in, the rate the pitch gain rows are
+// decoded at.
+void cng_excitation(VectorPath path, const TableSet& tables, double gain, double history[history_length],
+                    double out[frame_length], int16_t& seed, FrameParams& params, int rate);
 
 }  // namespace g7231

@@ -16,9 +16,7 @@ constexpr int sid_gain_lower_steps = 3;
 constexpr int sid_gain_top_steps = 4;
 
 // Amplitude of level i of segment s: i * 2^(s+1) + sid_gain_base[s].
-double segment_level(int s, int i) {
-  return static_cast<double>(i) * static_cast<double>(2 << s) + sid_gain_base[s];
-}
+double segment_level(int s, int i) { return static_cast<double>(i) * static_cast<double>(2 << s) + sid_gain_base[s]; }
 
 double squared_level(int s, int i) {
   const double t = segment_level(s, i);

@@ -24,10 +24,10 @@ constexpr int lag_multiples = 8;
 constexpr int lag_tolerance = 3;
 constexpr int periodic_lag_matches = 4;
 
-constexpr int residual_start = 60;               // the filter memory comes from the same frame
+constexpr int residual_start = 60;                      // the filter memory comes from the same frame
 constexpr double residual_norm = 0.005555555555555556;  // 1/180
 constexpr double noise_rise = 1.03125;
-constexpr double noise_fall = 0.99951171875;     // 2047/2048
+constexpr double noise_fall = 0.99951171875;  // 2047/2048
 constexpr double noise_floor = 128.0;
 // A noise estimate above the last frame's energy falls towards it at once.
 constexpr double noise_catch_up_energy = 0.75;

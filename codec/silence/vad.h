@@ -8,13 +8,13 @@
 namespace g7231 {
 
 struct VadState {
-  int16_t hangover;             // active frames still owed after speech
-  int16_t speech_count;         // recent frames above the threshold, 0..3
-  double prev_energy;           // residual energy of the previous frame
-  double noise_level;           // background noise estimate, 128..131071
-  int16_t periodic_count;       // periodicity counter, 0..6
-  int16_t vad_lags[4];          // open-loop lags: 0-1 of the older frame, 2-3 of the newer
-  double vad_lpc[lpc_order];    // inverse filter of the residual (predictor form)
+  int16_t hangover;           // active frames still owed after speech
+  int16_t speech_count;       // recent frames above the threshold, 0..3
+  double prev_energy;         // residual energy of the previous frame
+  double noise_level;         // background noise estimate, 128..131071
+  int16_t periodic_count;     // periodicity counter, 0..6
+  int16_t vad_lags[4];        // open-loop lags: 0-1 of the older frame, 2-3 of the newer
+  double vad_lpc[lpc_order];  // inverse filter of the residual (predictor form)
 };
 
 // st: out, the detector's start-up state.

@@ -20,8 +20,10 @@ constexpr void copy_rows(Number* (*to)(TableSet&, int), const Number* (*from)(in
 constexpr TableSet make_compiled_table_set() {
   TableSet set{};
   for (const DesignedTable& table : designed_tables) {
-    if (table.is_int) copy_rows(table.int_row, table.compiled_int_row, table, set);
-    else copy_rows(table.double_row, table.compiled_double_row, table, set);
+    if (table.is_int)
+      copy_rows(table.int_row, table.compiled_int_row, table, set);
+    else
+      copy_rows(table.double_row, table.compiled_double_row, table, set);
   }
   derive_table_layouts(set);
   return set;

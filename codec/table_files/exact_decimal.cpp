@@ -48,8 +48,10 @@ void divide(ExactInteger a, ExactInteger b, ExactInteger& quotient, ExactInteger
       const bool fits = r.high_ != d.high_ ? r.high_ > d.high_ : r.low_ >= d.low_;
       if (fits) {
         r = r - d;
-        if (bit >= 64) q.high_ |= std::uint64_t{1} << (bit - 64);
-        else q.low_ |= std::uint64_t{1} << bit;
+        if (bit >= 64)
+          q.high_ |= std::uint64_t{1} << (bit - 64);
+        else
+          q.low_ |= std::uint64_t{1} << bit;
       }
     }
   }

@@ -105,8 +105,8 @@ struct SharpeningRules {
   std::span<const int> disabled_rows;          // offset no_sharpening and gain 0.0
   std::span<const OffsetCount> offset_counts;  // rows per offset -2..2
   std::span<const SharpeningRow> listed;
-  std::span<const int> zero_gain_rows;         // gain 0.0, besides the disabled rows
-  int peak_row;                                // holds the largest gain
+  std::span<const int> zero_gain_rows;  // gain 0.0, besides the disabled rows
+  int peak_row;                         // holds the largest gain
   const char* peak_gain;
 };
 
@@ -129,30 +129,34 @@ struct DesignedTable {
   const char* name;
   const char* data_file;  // the file of codec/tables/data/ that holds it
   TableKind kind;
-  int book;               // LSP band 0..2, or pitch book 0..1 of a pitch book or taming table
-  bool is_int;            // int values, else double
+  int book;     // LSP band 0..2, or pitch book 0..1 of a pitch book or taming table
+  bool is_int;  // int values, else double
   int rows;
-  int cols;               // 0 for one dimension
-  DoubleRow double_row;   // its place in a set; null for the int table
-  IntRow int_row;         // null for double tables
+  int cols;              // 0 for one dimension
+  DoubleRow double_row;  // its place in a set; null for the int table
+  IntRow int_row;        // null for double tables
   CompiledDoubleRow compiled_double_row;
   CompiledIntRow compiled_int_row;
-  bool distinct_rows;     // training rule: no two rows alike (pitch books: no two with the same taps)
-  bool single_peak;       // training rule: one row alone holds the largest value
+  bool distinct_rows;  // training rule: no two rows alike (pitch books: no two with the same taps)
+  bool single_peak;    // training rule: one row alone holds the largest value
 };
 
 namespace table_places {
 
 template <auto Member>
 constexpr auto* set_row(TableSet& set, int r) {
-  if constexpr (std::rank_v<std::remove_reference_t<decltype(set.*Member)>> == 2) return &(set.*Member)[r][0];
-  else return &(set.*Member)[r];
+  if constexpr (std::rank_v<std::remove_reference_t<decltype(set.*Member)>> == 2)
+    return &(set.*Member)[r][0];
+  else
+    return &(set.*Member)[r];
 }
 
 template <const auto& Table>
 constexpr const auto* compiled_row(int r) {
-  if constexpr (std::rank_v<std::remove_reference_t<decltype(Table)>> == 2) return &Table[r][0];
-  else return &Table[r];
+  if constexpr (std::rank_v<std::remove_reference_t<decltype(Table)>> == 2)
+    return &Table[r][0];
+  else
+    return &Table[r];
 }
 
 // The shape is the set's; the compiled-in table must have the same.
@@ -164,36 +168,57 @@ constexpr DesignedTable double_table(const char* name, const char* file, TableKi
                                      bool single_peak) {
   using Array = SetArray<Member>;
   static_assert(std::is_same_v<const Array, std::remove_reference_t<decltype(Table)>>);
-  return {name, file, kind, book, false, static_cast<int>(std::extent_v<Array, 0>),
-          static_cast<int>(std::extent_v<Array, 1>), set_row<Member>, nullptr, compiled_row<Table>, nullptr,
-          distinct, single_peak};
+  return {name,
+          file,
+          kind,
+          book,
+          false,
+          static_cast<int>(std::extent_v<Array, 0>),
+          static_cast<int>(std::extent_v<Array, 1>),
+          set_row<Member>,
+          nullptr,
+          compiled_row<Table>,
+          nullptr,
+          distinct,
+          single_peak};
 }
 
 template <auto Member, const auto& Table>
 constexpr DesignedTable int_table(const char* name, const char* file, TableKind kind) {
   using Array = SetArray<Member>;
   static_assert(std::is_same_v<const Array, std::remove_reference_t<decltype(Table)>>);
-  return {name, file, kind, 0, true, static_cast<int>(std::extent_v<Array, 0>), 0, nullptr, set_row<Member>,
-          nullptr, compiled_row<Table>, false, false};
+  return {name,
+          file,
+          kind,
+          0,
+          true,
+          static_cast<int>(std::extent_v<Array, 0>),
+          0,
+          nullptr,
+          set_row<Member>,
+          nullptr,
+          compiled_row<Table>,
+          false,
+          false};
 }
 
 }  // namespace table_places
 
 inline constexpr DesignedTable designed_tables[] = {
     table_places::double_table<&TableSet::lsp_cb_band0, lsp_cb_band0>("lsp_cb_band0", "lsp_tables.tbl",
-                                                                       TableKind::lsp_book, 0, true, false),
+                                                                      TableKind::lsp_book, 0, true, false),
     table_places::double_table<&TableSet::lsp_cb_band1, lsp_cb_band1>("lsp_cb_band1", "lsp_tables.tbl",
-                                                                       TableKind::lsp_book, 1, true, false),
+                                                                      TableKind::lsp_book, 1, true, false),
     table_places::double_table<&TableSet::lsp_cb_band2, lsp_cb_band2>("lsp_cb_band2", "lsp_tables.tbl",
-                                                                       TableKind::lsp_book, 2, true, false),
-    table_places::double_table<&TableSet::pitch_gain_cb85, pitch_gain_cb85>(
-        "pitch_gain_cb85", "pitch_gain_tables.tbl", TableKind::pitch_book, 0, true, false),
+                                                                      TableKind::lsp_book, 2, true, false),
+    table_places::double_table<&TableSet::pitch_gain_cb85, pitch_gain_cb85>("pitch_gain_cb85", "pitch_gain_tables.tbl",
+                                                                            TableKind::pitch_book, 0, true, false),
     table_places::double_table<&TableSet::pitch_gain_cb170, pitch_gain_cb170>(
         "pitch_gain_cb170", "pitch_gain_tables.tbl", TableKind::pitch_book, 1, true, false),
     table_places::double_table<&TableSet::taming_gain85, taming_gain85>("taming_gain85", "pitch_gain_tables.tbl",
                                                                         TableKind::taming, 0, false, false),
-    table_places::double_table<&TableSet::taming_gain170, taming_gain170>(
-        "taming_gain170", "pitch_gain_tables.tbl", TableKind::taming, 1, false, false),
+    table_places::double_table<&TableSet::taming_gain170, taming_gain170>("taming_gain170", "pitch_gain_tables.tbl",
+                                                                          TableKind::taming, 1, false, false),
     table_places::int_table<&TableSet::sharpening_lag_offset, sharpening_lag_offset>(
         "sharpening_lag_offset", "fixed_codebook_tables.tbl", TableKind::sharpening_offset),
     table_places::double_table<&TableSet::sharpening_gain, sharpening_gain>(

@@ -157,7 +157,8 @@ void check_taming(Problems& p, const TamingRules& rules) {
   std::vector<bool> valid;
   grid_values(p, values, taming_grid, valid);
   for (std::size_t i = 1; i < values.size(); ++i)
-    if (values[i] < values[i - 1]) p.add_at(i, p.token(i) + " is below row " + std::to_string(i - 1) + "'s " + p.token(i - 1));
+    if (values[i] < values[i - 1])
+      p.add_at(i, p.token(i) + " is below row " + std::to_string(i - 1) + "'s " + p.token(i - 1));
   for (const auto& [row, text] : rules.listed) check_listed(p, values, row, text);
 }
 
@@ -238,11 +239,21 @@ std::vector<Fault> table_faults(const TextTable& table) {
   }
   const DesignedTable& designed = *designed_table(table.name);
   switch (designed.kind) {
-    case TableKind::lsp_book: check_lsp_book(p, lsp_book_rules(designed.book)); break;
-    case TableKind::pitch_book: check_pitch_book(p, pitch_book_rules(designed.book)); break;
-    case TableKind::taming: check_taming(p, taming_rules(designed.book)); break;
-    case TableKind::sharpening_offset: check_sharpening_offsets(p); break;
-    case TableKind::sharpening_gain: check_sharpening_gains(p); break;
+    case TableKind::lsp_book:
+      check_lsp_book(p, lsp_book_rules(designed.book));
+      break;
+    case TableKind::pitch_book:
+      check_pitch_book(p, pitch_book_rules(designed.book));
+      break;
+    case TableKind::taming:
+      check_taming(p, taming_rules(designed.book));
+      break;
+    case TableKind::sharpening_offset:
+      check_sharpening_offsets(p);
+      break;
+    case TableKind::sharpening_gain:
+      check_sharpening_gains(p);
+      break;
   }
   return p.faults;
 }
@@ -259,18 +270,20 @@ std::vector<Fault> training_faults(const TextTable& table) {
     std::map<std::vector<double>, std::size_t> first_row;
     for (std::size_t r = 0; r * width < values.size(); ++r) {
       const auto start = values.begin() + static_cast<std::ptrdiff_t>(r * width);
-      const auto [earlier, fresh] = first_row.emplace(std::vector<double>(start, start + static_cast<std::ptrdiff_t>(compared)), r);
+      const auto [earlier, fresh] =
+          first_row.emplace(std::vector<double>(start, start + static_cast<std::ptrdiff_t>(compared)), r);
       if (!fresh)
-        p.add_at(r * width, "repeats row " + std::to_string(earlier->second) + (compared < width ? " in its taps" : ""));
+        p.add_at(r * width,
+                 "repeats row " + std::to_string(earlier->second) + (compared < width ? " in its taps" : ""));
     }
   }
   if (designed->single_peak && !values.empty()) {
     const auto peak = std::max_element(values.begin(), values.end());
     for (auto v = peak + 1; v != values.end(); ++v)
       if (*v == *peak)
-        p.add_at(static_cast<std::size_t>(v - values.begin()),
-                 p.token(static_cast<std::size_t>(v - values.begin())) + " ties the largest value, in row " +
-                     std::to_string(peak - values.begin()));
+        p.add_at(static_cast<std::size_t>(v - values.begin()), p.token(static_cast<std::size_t>(v - values.begin())) +
+                                                                   " ties the largest value, in row " +
+                                                                   std::to_string(peak - values.begin()));
   }
   return p.faults;
 }
@@ -298,7 +311,6 @@ std::vector<std::string> training_rule_problems(const TextTable& table) {
   for (const Fault& fault : training_faults(table)) messages.push_back(fault.message);
   return messages;
 }
-
 
 std::vector<std::string> stated_rule_problems(const TextTable& table) {
   std::vector<std::string> messages;
@@ -380,7 +392,8 @@ std::string table_set_declaration_fault(const TextTable& declared) {
 std::vector<std::string> designed_table_file_problems(const TableFile& file) {
   std::vector<std::string> messages;
   for (const TextRecord& record : file.records)
-    messages.push_back(located_message(file.path, record.line, "record " + record.name + ": not one of the nine designed tables"));
+    messages.push_back(
+        located_message(file.path, record.line, "record " + record.name + ": not one of the nine designed tables"));
   for (const TextTable& table : file.tables) add_located(file, table, table_faults(table), messages);
   return messages;
 }
@@ -395,8 +408,10 @@ std::vector<std::string> table_set_file_problems(const TableFile& file) {
     const CatalogueTable* built_in = catalogue_table(table.name);
     if (designed_table(table.name) == nullptr && built_in != nullptr) {
       const std::string fault = table_set_declaration_fault(table);
-      if (!fault.empty()) messages.push_back(located_message(file.path, table.line, fault));
-      else add_located(file, table, computed_faults(table, *built_in), messages);
+      if (!fault.empty())
+        messages.push_back(located_message(file.path, table.line, fault));
+      else
+        add_located(file, table, computed_faults(table, *built_in), messages);
     } else {
       add_located(file, table, table_faults(table), messages);
     }
@@ -407,9 +422,10 @@ std::vector<std::string> table_set_file_problems(const TableFile& file) {
 TextTable canonical_designed_table(const TextTable& table) {
   TextTable canonical = table;
   const TableKind kind = designed_table(table.name)->kind;
-  const Grid* grid = kind == TableKind::lsp_book ? &lsp_grid : kind == TableKind::pitch_book ? &tap_grid
-                     : kind == TableKind::taming                                        ? &taming_grid
-                                                                                          : nullptr;
+  const Grid* grid = kind == TableKind::lsp_book     ? &lsp_grid
+                     : kind == TableKind::pitch_book ? &tap_grid
+                     : kind == TableKind::taming     ? &taming_grid
+                                                     : nullptr;
   for (std::size_t i = 0; i < table.values.size(); ++i) {
     if (kind == TableKind::sharpening_offset) {
       long long offset = 0;

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "codec/table_files/compiled_table_set.h"
-
 #include "codec/table_files/table_rules.h"
 #include "codec/table_files/table_text.h"
 
@@ -14,8 +13,8 @@ namespace {
 
 // Copies the table's values from file into their place in set.
 template <typename Number>
-bool take_table(const std::string& path, const TextTable& table, const DesignedTable& designed, Number* (*row_of)(TableSet&, int),
-                TableSet& set, std::string& message) {
+bool take_table(const std::string& path, const TextTable& table, const DesignedTable& designed,
+                Number* (*row_of)(TableSet&, int), TableSet& set, std::string& message) {
   const std::size_t width = designed.cols > 0 ? static_cast<std::size_t>(designed.cols) : 1;
   std::vector<Number> values(static_cast<std::size_t>(designed.rows) * width);
   std::string error;

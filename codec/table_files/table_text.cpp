@@ -18,12 +18,12 @@ struct ParseState {
   TableFile& file;
   std::string& error;
   int line = 0;
-  bool at_top = true;                // no blank line and no declaration seen yet
+  bool at_top = true;                     // no blank line and no declaration seen yet
   std::vector<std::string> comment = {};  // comment block right above the next declaration
-  TextTable* open_table = nullptr;   // the table whose values are being read
-  std::size_t expected = 0;          // its number of values
-  int row_width = 0;                 // its values per row in positions (0: one per row)
-  DeclarationCheck check = nullptr;  // judges each table as declared; may be null
+  TextTable* open_table = nullptr;        // the table whose values are being read
+  std::size_t expected = 0;               // its number of values
+  int row_width = 0;                      // its values per row in positions (0: one per row)
+  DeclarationCheck check = nullptr;       // judges each table as declared; may be null
 };
 
 std::string over_limit() { return "longer than the limit of " + std::to_string(table_text_limit) + " bytes"; }
@@ -76,8 +76,7 @@ bool read_table_line(ParseState& s, const std::vector<std::string>& words) {
   if (words.size() != 4 && words.size() != 5) return fail(s, "table needs a name, a type and 1 or 2 sizes");
   if (!check_new_name(s, "table", words[1])) return false;
   const TextRecord* record = record_named(s.file, words[2]);
-  if (words[2] != "int" && words[2] != "double" && record == nullptr)
-    return fail(s, "unknown type '" + words[2] + "'");
+  if (words[2] != "int" && words[2] != "double" && record == nullptr) return fail(s, "unknown type '" + words[2] + "'");
   if (record != nullptr && words.size() != 4) return fail(s, "record tables have one dimension");
   int sizes[2] = {0, 0};
   for (std::size_t i = 3; i < words.size(); ++i) {
@@ -109,9 +108,10 @@ bool read_values(ParseState& s, const std::vector<std::string>& words) {
     const std::string& word = words[w];
     if (word == "end") {
       if (table.values.size() != s.expected) {
-        std::string message = table.name + ": " + std::to_string(table.values.size()) + " values, expected " +
-                              std::to_string(s.expected);
-        if (table.cols > 0) message += " (" + std::to_string(table.rows) + " rows of " + std::to_string(table.cols) + ")";
+        std::string message =
+            table.name + ": " + std::to_string(table.values.size()) + " values, expected " + std::to_string(s.expected);
+        if (table.cols > 0)
+          message += " (" + std::to_string(table.rows) + " rows of " + std::to_string(table.cols) + ")";
         return fail(s, message);
       }
       if (w + 1 != words.size()) return fail(s, "text after end");
@@ -154,9 +154,12 @@ bool read_line(ParseState& s, std::string_view line) {
   }
   if (s.open_table != nullptr) return read_values(s, words);
   bool good = false;
-  if (words[0] == "record") good = read_record(s, words);
-  else if (words[0] == "table") good = read_table_line(s, words);
-  else return fail(s, "expected 'record' or 'table', found '" + words[0] + "'");
+  if (words[0] == "record")
+    good = read_record(s, words);
+  else if (words[0] == "table")
+    good = read_table_line(s, words);
+  else
+    return fail(s, "expected 'record' or 'table', found '" + words[0] + "'");
   s.at_top = false;
   s.comment.clear();
   return good;
@@ -294,8 +297,8 @@ bool parse_table_text(std::string_view text, const std::string& path, TableFile&
   }
   if (s.open_table != nullptr) {
     const std::size_t count = s.open_table->values.size();
-    std::string message = s.open_table->name + ": missing end; the file ends after " +
-                          value_count_text(count, s.expected);
+    std::string message =
+        s.open_table->name + ": missing end; the file ends after " + value_count_text(count, s.expected);
     if (count < s.expected) message += ", before " + value_position(count, s.row_width);
     return fail(s, message);
   }

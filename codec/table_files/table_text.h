@@ -23,7 +23,7 @@ struct TextRecord {
 // table <name> <type> <rows> [<cols>], its values, end.
 struct TextTable {
   std::string name;
-  std::string type;                   // "int", "double" or a record name
+  std::string type;  // "int", "double" or a record name
   int rows = 0;
   int cols = 0;                       // 0 for a one-dimensional table
   std::vector<std::string> values;    // row by row, as written

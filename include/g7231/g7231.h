@@ -11,10 +11,9 @@
 #ifndef G7231_G7231_H
 #define G7231_G7231_H
 
+#include <g7231/g7231_version.h>
 #include <stddef.h>
 #include <stdint.h>
-
-#include <g7231/g7231_version.h>
 
 /* Exported symbols: dllexport while the shared library is built on Windows,
  * dllimport for its users, nothing for the static library. */

@@ -11,9 +11,8 @@
  * Buffers with a timestamp are packets: a truncated frame at the end is dropped
  * with a warning. Buffers without one are a byte stream (a coded file): a frame
  * cut at the end of one buffer is completed by the next. */
-#include <string.h>
-
 #include <gst/audio/gstaudiodecoder.h>
+#include <string.h>
 
 #include "gstg7231.h"
 
@@ -38,9 +37,9 @@ typedef struct {
   /* Streaming state, made in start and freed in stop. */
   g7231_decoder *decoder;
   g7231_tables *tables;
-  gboolean decoded_postfilter;              /* the decoder's postfilter switch */
-  GstClockTime next_pts;                    /* where the next frame should start, or NONE */
-  gboolean damaged;                         /* bytes were dropped since the last whole frame */
+  gboolean decoded_postfilter;           /* the decoder's postfilter switch */
+  GstClockTime next_pts;                 /* where the next frame should start, or NONE */
+  gboolean damaged;                      /* bytes were dropped since the last whole frame */
   guint8 pending[G7231_MAX_FRAME_BYTES]; /* start of a frame cut off in a byte stream */
   gsize pending_bytes;
 } GstG7231Dec;
@@ -63,12 +62,16 @@ static void gst_g7231_dec_set_property(GObject *object, guint id, const GValue *
   GstG7231Dec *self = GST_G7231_DEC(object);
   GST_OBJECT_LOCK(self);
   switch (id) {
-    case PROP_POSTFILTER: self->postfilter = g_value_get_boolean(value); break;
+    case PROP_POSTFILTER:
+      self->postfilter = g_value_get_boolean(value);
+      break;
     case PROP_TABLES:
       g_free(self->tables_path);
       self->tables_path = g_value_dup_string(value);
       break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
+    default:
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+      break;
   }
   GST_OBJECT_UNLOCK(self);
 }
@@ -77,9 +80,15 @@ static void gst_g7231_dec_get_property(GObject *object, guint id, GValue *value,
   GstG7231Dec *self = GST_G7231_DEC(object);
   GST_OBJECT_LOCK(self);
   switch (id) {
-    case PROP_POSTFILTER: g_value_set_boolean(value, self->postfilter); break;
-    case PROP_TABLES: g_value_set_string(value, self->tables_path); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
+    case PROP_POSTFILTER:
+      g_value_set_boolean(value, self->postfilter);
+      break;
+    case PROP_TABLES:
+      g_value_set_string(value, self->tables_path);
+      break;
+    default:
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+      break;
   }
   GST_OBJECT_UNLOCK(self);
 }
@@ -147,8 +156,7 @@ static void gst_g7231_dec_flush(GstAudioDecoder *dec, gboolean hard) {
  * not positive or too long to make up. */
 static guint gst_g7231_dec_missing_frames(GstG7231Dec *self, GstClockTime until) {
   guint64 frames;
-  if (!GST_CLOCK_TIME_IS_VALID(self->next_pts) || !GST_CLOCK_TIME_IS_VALID(until) || until <= self->next_pts)
-    return 0;
+  if (!GST_CLOCK_TIME_IS_VALID(self->next_pts) || !GST_CLOCK_TIME_IS_VALID(until) || until <= self->next_pts) return 0;
   frames = (until - self->next_pts + GST_G7231_FRAME_DURATION / 2) / GST_G7231_FRAME_DURATION;
   return frames > MAX_FILLED_FRAMES ? 0 : (guint)frames;
 }
@@ -186,8 +194,8 @@ static GstFlowReturn gst_g7231_dec_finish(GstG7231Dec *self, GstBuffer *out, gui
  * concealed as lost. */
 static GstFlowReturn gst_g7231_dec_conceal(GstG7231Dec *self, GstBuffer *buffer) {
   GstClockTime pts = GST_BUFFER_PTS(buffer), duration = GST_BUFFER_DURATION(buffer);
-  GstClockTime end = GST_CLOCK_TIME_IS_VALID(pts) && GST_CLOCK_TIME_IS_VALID(duration) ? pts + duration
-                                                                                        : GST_CLOCK_TIME_NONE;
+  GstClockTime end =
+      GST_CLOCK_TIME_IS_VALID(pts) && GST_CLOCK_TIME_IS_VALID(duration) ? pts + duration : GST_CLOCK_TIME_NONE;
   guint frames = gst_g7231_dec_missing_frames(self, end);
   GstBuffer *out;
   GstMapInfo map;
@@ -253,8 +261,8 @@ static GstFlowReturn gst_g7231_dec_handle_frame(GstAudioDecoder *dec, GstBuffer 
   gst_g7231_dec_make_up(self, missing, self->damaged, out_map.data);
   frames = missing;
   while (offset < size) {
-    int length = gst_g7231_dec_decode_one(self, data + offset, size - offset,
-                                          out_map.data + (gsize)frames * FRAME_PCM_BYTES);
+    int length =
+        gst_g7231_dec_decode_one(self, data + offset, size - offset, out_map.data + (gsize)frames * FRAME_PCM_BYTES);
     if (length < 0) break; /* G7231_ERR_SHORT: the frame is cut off */
     offset += (gsize)length;
     ++frames;
@@ -272,8 +280,7 @@ static GstFlowReturn gst_g7231_dec_handle_frame(GstAudioDecoder *dec, GstBuffer 
       memcpy(self->pending, data + offset, self->pending_bytes);
     }
   }
-  if (GST_CLOCK_TIME_IS_VALID(pts))
-    self->next_pts = pts + (GstClockTime)(frames - missing) * GST_G7231_FRAME_DURATION;
+  if (GST_CLOCK_TIME_IS_VALID(pts)) self->next_pts = pts + (GstClockTime)(frames - missing) * GST_G7231_FRAME_DURATION;
   g_free(joined);
   gst_buffer_unmap(buffer, &map);
   return gst_g7231_dec_finish(self, out, frames);
@@ -315,8 +322,7 @@ static void gst_g7231_dec_class_init(GstG7231DecClass *klass) {
       g_param_spec_boolean("postfilter", "Postfilter",
                            "The pitch and formant postfilters; off gives the plain synthesis filter output, "
                            "for measurements. A change applies from the next frame on",
-                           DEFAULT_POSTFILTER,
-                           G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING));
+                           DEFAULT_POSTFILTER, G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING));
   g_object_class_install_property(
       object_class, PROP_TABLES,
       g_param_spec_string("tables", "Table file", GST_G7231_TABLES_BLURB, NULL,
@@ -324,9 +330,9 @@ static void gst_g7231_dec_class_init(GstG7231DecClass *klass) {
 
   gst_element_class_add_static_pad_template(element_class, &sink_template);
   gst_element_class_add_static_pad_template(element_class, &src_template);
-  gst_element_class_set_static_metadata(
-      element_class, "G.723.1 decoder", "Codec/Decoder/Audio",
-      "Decodes 6.3 and 5.3 kbit/s speech with comfort noise, concealing lost packets", "g7231 developers");
+  gst_element_class_set_static_metadata(element_class, "G.723.1 decoder", "Codec/Decoder/Audio",
+                                        "Decodes 6.3 and 5.3 kbit/s speech with comfort noise, concealing lost packets",
+                                        "g7231 developers");
 
   decoder_class->start = GST_DEBUG_FUNCPTR(gst_g7231_dec_start);
   decoder_class->stop = GST_DEBUG_FUNCPTR(gst_g7231_dec_stop);

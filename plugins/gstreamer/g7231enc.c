@@ -33,7 +33,7 @@ typedef struct {
   g7231_tables *tables;
   gint coded_rate;         /* the rate the encoder codes at */
   gboolean coded_highpass; /* its high-pass switch */
-  gboolean talkspurt; /* the next frame pushed starts a talkspurt */
+  gboolean talkspurt;      /* the next frame pushed starts a talkspurt */
 } GstG7231Enc;
 
 typedef struct {
@@ -66,14 +66,22 @@ static void gst_g7231_enc_set_property(GObject *object, guint id, const GValue *
   GstG7231Enc *self = GST_G7231_ENC(object);
   GST_OBJECT_LOCK(self);
   switch (id) {
-    case PROP_RATE: self->rate = g_value_get_enum(value); break;
-    case PROP_VAD: self->vad = g_value_get_boolean(value); break;
-    case PROP_HIGHPASS: self->highpass = g_value_get_boolean(value); break;
+    case PROP_RATE:
+      self->rate = g_value_get_enum(value);
+      break;
+    case PROP_VAD:
+      self->vad = g_value_get_boolean(value);
+      break;
+    case PROP_HIGHPASS:
+      self->highpass = g_value_get_boolean(value);
+      break;
     case PROP_TABLES:
       g_free(self->tables_path);
       self->tables_path = g_value_dup_string(value);
       break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
+    default:
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+      break;
   }
   GST_OBJECT_UNLOCK(self);
 }
@@ -82,11 +90,21 @@ static void gst_g7231_enc_get_property(GObject *object, guint id, GValue *value,
   GstG7231Enc *self = GST_G7231_ENC(object);
   GST_OBJECT_LOCK(self);
   switch (id) {
-    case PROP_RATE: g_value_set_enum(value, self->rate); break;
-    case PROP_VAD: g_value_set_boolean(value, self->vad); break;
-    case PROP_HIGHPASS: g_value_set_boolean(value, self->highpass); break;
-    case PROP_TABLES: g_value_set_string(value, self->tables_path); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
+    case PROP_RATE:
+      g_value_set_enum(value, self->rate);
+      break;
+    case PROP_VAD:
+      g_value_set_boolean(value, self->vad);
+      break;
+    case PROP_HIGHPASS:
+      g_value_set_boolean(value, self->highpass);
+      break;
+    case PROP_TABLES:
+      g_value_set_string(value, self->tables_path);
+      break;
+    default:
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+      break;
   }
   GST_OBJECT_UNLOCK(self);
 }
@@ -209,8 +227,7 @@ static void gst_g7231_enc_class_init(GstG7231EncClass *klass) {
   object_class->finalize = gst_g7231_enc_finalize;
   g_object_class_install_property(
       object_class, PROP_RATE,
-      g_param_spec_enum("rate", "Rate",
-                        "Bit rate of the active frames; a change applies from the next frame on",
+      g_param_spec_enum("rate", "Rate", "Bit rate of the active frames; a change applies from the next frame on",
                         GST_TYPE_G7231_RATE, DEFAULT_RATE,
                         G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING));
   g_object_class_install_property(
@@ -224,8 +241,7 @@ static void gst_g7231_enc_class_init(GstG7231EncClass *klass) {
       g_param_spec_boolean("highpass", "High-pass filter",
                            "The input high-pass filter, which removes a DC offset; off for input that is "
                            "filtered already. A change applies from the next frame on",
-                           DEFAULT_HIGHPASS,
-                           G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING));
+                           DEFAULT_HIGHPASS, G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING));
   g_object_class_install_property(
       object_class, PROP_TABLES,
       g_param_spec_string("tables", "Table file", GST_G7231_TABLES_BLURB, NULL,
@@ -234,9 +250,9 @@ static void gst_g7231_enc_class_init(GstG7231EncClass *klass) {
 
   gst_element_class_add_static_pad_template(element_class, &sink_template);
   gst_element_class_add_static_pad_template(element_class, &src_template);
-  gst_element_class_set_static_metadata(
-      element_class, "G.723.1 encoder", "Codec/Encoder/Audio",
-      "Codes 8 kHz speech at 6.3 or 5.3 kbit/s, with optional silence compression", "g7231 developers");
+  gst_element_class_set_static_metadata(element_class, "G.723.1 encoder", "Codec/Encoder/Audio",
+                                        "Codes 8 kHz speech at 6.3 or 5.3 kbit/s, with optional silence compression",
+                                        "g7231 developers");
 
   encoder_class->start = GST_DEBUG_FUNCPTR(gst_g7231_enc_start);
   encoder_class->stop = GST_DEBUG_FUNCPTR(gst_g7231_enc_stop);

@@ -17,5 +17,5 @@ static gboolean plugin_init(GstPlugin *plugin) {
 
 #define PACKAGE "g7231"
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, g7231,
-                  "G.723.1 speech encoder and decoder (6.3 and 5.3 kbit/s, silence compression)",
-                  plugin_init, G7231_PLUGIN_VERSION, "BSD", "g7231", "plugins/gstreamer of the g7231 sources")
+                  "G.723.1 speech encoder and decoder (6.3 and 5.3 kbit/s, silence compression)", plugin_init,
+                  G7231_PLUGIN_VERSION, "BSD", "g7231", "plugins/gstreamer of the g7231 sources")

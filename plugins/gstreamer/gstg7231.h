@@ -3,8 +3,8 @@
 #ifndef GST_G7231_H
 #define GST_G7231_H
 
-#include <gst/gst.h>
 #include <g7231/g7231.h>
+#include <gst/gst.h>
 
 G_BEGIN_DECLS
 
@@ -18,7 +18,7 @@ G_BEGIN_DECLS
   "audio/x-raw, format = (string) S16LE, layout = (string) interleaved, rate = (int) 8000, channels = (int) 1"
 
 /* Blurb of the "tables" property of both elements. */
-#define GST_G7231_TABLES_BLURB                                                                      \
+#define GST_G7231_TABLES_BLURB                                                                    \
   "Table text file whose tables replace the built-in trained ones, read when the element starts " \
   "(the standard's tables make streams interoperable with other implementations); "               \
   "empty or unset: the built-in tables"
@@ -29,8 +29,7 @@ G_GNUC_INTERNAL gboolean gst_g7231_dec_register(GstPlugin *plugin);
 /* element: in, the element that reports a fault; path: in, the file, NULL or ""
  * for the built-in tables; tables: out, the loaded set, NULL for the built-in one.
  * Returns FALSE after posting an element error with the loader's message. */
-G_GNUC_INTERNAL gboolean gst_g7231_load_tables(GstElement *element, const gchar *path,
-                                               g7231_tables **tables);
+G_GNUC_INTERNAL gboolean gst_g7231_load_tables(GstElement *element, const gchar *path, g7231_tables **tables);
 
 G_END_DECLS
 

@@ -1,16 +1,15 @@
 /* Decoding of G.723.1 RTP payloads for the Wireshark codec plugin. */
 #include "payload_decoder.h"
 
+#include <g7231/g7231.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <g7231/g7231.h>
-
 enum { FRAME_OUTPUT_BYTES = G7231_FRAME_SAMPLES * sizeof(int16_t) };
 
 struct g7231ws_stream {
-  g7231_tables *tables;  /* NULL: the built-in set */
+  g7231_tables *tables;   /* NULL: the built-in set */
   g7231_decoder *decoder; /* NULL: the table file was faulty, decode to silence */
 };
 
@@ -49,8 +48,7 @@ static size_t whole_frames(const uint8_t *bytes, size_t size) {
   return frames;
 }
 
-size_t g7231ws_decode(void *context, const void *payload, size_t payload_size, void *samples,
-                      size_t *samples_size) {
+size_t g7231ws_decode(void *context, const void *payload, size_t payload_size, void *samples, size_t *samples_size) {
   g7231ws_stream *stream = context;
   const uint8_t *bytes = payload;
   int16_t *pcm = samples;

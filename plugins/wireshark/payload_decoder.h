@@ -31,7 +31,6 @@ void g7231ws_stream_close(g7231ws_stream *stream);
  * With samples or samples_size NULL it only returns the bytes the payload's
  * whole frames decode to, and changes no state. Otherwise it decodes the whole
  * frames that fit and returns the bytes written. */
-size_t g7231ws_decode(void *context, const void *payload, size_t payload_size, void *samples,
-                      size_t *samples_size);
+size_t g7231ws_decode(void *context, const void *payload, size_t payload_size, void *samples, size_t *samples_size);
 
 #endif /* G7231_WIRESHARK_PAYLOAD_DECODER_H */

@@ -1,15 +1,13 @@
 /* The Wireshark codec plugin: registers the G.723.1 decoder under the names
  * Wireshark's RTP player and audio export look up, with the registration
  * symbols Wireshark's plugin loader needs. */
+#include <g7231/g7231_version.h>
 #include <glib.h>
 #include <stdlib.h>
-
 #include <ws_symbol_export.h>
 #include <ws_version.h>
 #include <wsutil/codecs.h>
 #include <wsutil/wslog.h>
-
-#include <g7231/g7231_version.h>
 
 #include "payload_decoder.h"
 
@@ -50,8 +48,7 @@ static unsigned stream_frequency(void *context _U_) { return SAMPLE_RATE; }
 static void register_codec_module(void) {
   size_t i;
   for (i = 0; i < sizeof codec_names / sizeof codec_names[0]; ++i)
-    register_codec(codec_names[i], stream_init, stream_release, stream_channels, stream_frequency,
-                   g7231ws_decode);
+    register_codec(codec_names[i], stream_init, stream_release, stream_channels, stream_frequency, g7231ws_decode);
 }
 
 void plugin_register(void) {

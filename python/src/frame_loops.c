@@ -14,8 +14,8 @@ long g7231py_decode_frames(g7231py_decode_call decode, g7231_decoder *dec, const
   size_t taken = 0;
   for (size_t i = 0; i < frames; ++i) {
     const int is_lost = lost != NULL && lost[i];
-    const int result = decode(dec, is_lost ? NULL : data + taken, length - taken, is_lost,
-                              pcm + i * G7231_FRAME_SAMPLES);
+    const int result =
+        decode(dec, is_lost ? NULL : data + taken, length - taken, is_lost, pcm + i * G7231_FRAME_SAMPLES);
     if (result < 0) return result;
     taken += (size_t)result;
   }
@@ -23,8 +23,7 @@ long g7231py_decode_frames(g7231py_decode_call decode, g7231_decoder *dec, const
 }
 
 int g7231py_roundtrip_frames(g7231py_encode_call encode, g7231py_decode_call decode, g7231_encoder *enc,
-                             g7231_decoder *dec, const int16_t *pcm, const uint8_t *lost, size_t frames,
-                             int16_t *out) {
+                             g7231_decoder *dec, const int16_t *pcm, const uint8_t *lost, size_t frames, int16_t *out) {
   uint8_t coded[G7231_MAX_FRAME_BYTES];
   for (size_t i = 0; i < frames; ++i) {
     const int length = encode(enc, pcm + i * G7231_FRAME_SAMPLES, coded);

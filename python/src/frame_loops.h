@@ -6,10 +6,9 @@
 #ifndef G7231_PYTHON_FRAME_LOOPS_H
 #define G7231_PYTHON_FRAME_LOOPS_H
 
+#include <g7231/g7231.h>
 #include <stddef.h>
 #include <stdint.h>
-
-#include <g7231/g7231.h>
 
 typedef int (*g7231py_encode_call)(g7231_encoder *enc, const int16_t pcm[G7231_FRAME_SAMPLES],
                                    uint8_t out[G7231_MAX_FRAME_BYTES]);
@@ -36,7 +35,6 @@ long g7231py_decode_frames(g7231py_decode_call decode, g7231_decoder *dec, const
  * decoded as lost; out: out, frames * 240 samples.
  * Returns 0, or the first negative result of encode or decode. */
 int g7231py_roundtrip_frames(g7231py_encode_call encode, g7231py_decode_call decode, g7231_encoder *enc,
-                             g7231_decoder *dec, const int16_t *pcm, const uint8_t *lost, size_t frames,
-                             int16_t *out);
+                             g7231_decoder *dec, const int16_t *pcm, const uint8_t *lost, size_t frames, int16_t *out);
 
 #endif /* G7231_PYTHON_FRAME_LOOPS_H */

@@ -104,7 +104,8 @@ TEST(InterfaceConcealment, LossesAfterVoicedSpeechRepeatThenFallSilent) {
     // The samples are the decoder's erasure handling, rounded; the bytes of a lost frame are never read.
     double out[frame_length];
     decode_frame(shadow, out, garbage, 1);
-    for (int i = 0; i < frame_length; ++i) ASSERT_EQ(pcm[i], round_to_pcm(out[i])) << "loss " << loss << " sample " << i;
+    for (int i = 0; i < frame_length; ++i)
+      ASSERT_EQ(pcm[i], round_to_pcm(out[i])) << "loss " << loss << " sample " << i;
   }
   int16_t pcm[pcm_frame];
   const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());

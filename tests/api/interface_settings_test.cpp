@@ -47,8 +47,10 @@ struct Settings {
 // then the whole sample: exactly the bytes of a new encoder with the same settings.
 TEST(InterfaceSettings, ResetEncoderCodesAsANewOne) {
   const Settings cases[] = {
-      {G7231_RATE_63, G7231_RATE_63, 1, 1, false}, {G7231_RATE_63, G7231_RATE_53, 1, 1, false},
-      {G7231_RATE_53, G7231_RATE_53, 0, 0, false}, {G7231_RATE_53, G7231_RATE_63, 1, 0, true},
+      {G7231_RATE_63, G7231_RATE_63, 1, 1, false},
+      {G7231_RATE_63, G7231_RATE_53, 1, 1, false},
+      {G7231_RATE_53, G7231_RATE_53, 0, 0, false},
+      {G7231_RATE_53, G7231_RATE_63, 1, 0, true},
   };
   const std::vector<int16_t> speech = speech_pcm();
   const std::vector<int16_t> first_half(speech.begin(), speech.begin() + static_cast<long>(speech.size() / 2));

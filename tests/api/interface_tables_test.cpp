@@ -61,9 +61,8 @@ TEST(InterfaceTables, LoadedSetsCodeWithTheirTables) {
   char message[256];
   g7231_tables* committed = g7231_tables_load(write_committed_tables(dir).c_str(), message, sizeof message);
   ASSERT_NE(committed, nullptr) << message;
-  g7231_tables* other =
-      g7231_tables_load((source_dir + "/tests/tables/import/taming_and_sharpening.tbl").c_str(), message,
-                        sizeof message);
+  g7231_tables* other = g7231_tables_load((source_dir + "/tests/tables/import/taming_and_sharpening.tbl").c_str(),
+                                          message, sizeof message);
   ASSERT_NE(other, nullptr) << message;
 
   for (int rate : {G7231_RATE_63, G7231_RATE_53}) {
@@ -146,9 +145,9 @@ TEST(InterfaceTables, CommandLineCodesWithTheTableFile) {
   for (int rate : {G7231_RATE_63, G7231_RATE_53}) {
     const Coded coded = code_speech(rate, tables);
     const std::string rate_option = rate == G7231_RATE_63 ? "-rate63" : "-rate53";
-    EXPECT_EQ(testing::program_output({"-e", rate_option, "-vad", "-tables", path},
-                                      testing::pcm_file_bytes(speech_pcm())),
-              coded.stream);
+    EXPECT_EQ(
+        testing::program_output({"-e", rate_option, "-vad", "-tables", path}, testing::pcm_file_bytes(speech_pcm())),
+        coded.stream);
     EXPECT_EQ(testing::program_output({"-tables", path, "-d"}, coded.stream), testing::pcm_file_bytes(coded.decoded));
   }
   g7231_tables_free(tables);
@@ -167,13 +166,14 @@ TEST(InterfaceTables, WrapperOwnsTheSet) {
   for (size_t f = 0; f + testing::pcm_frame <= speech.size(); f += testing::pcm_frame) {
     std::array<uint8_t, max_coded_bytes> coded;
     std::array<int16_t, samples_per_frame> out;
-    const size_t length = encoder.encode(std::span<const int16_t, samples_per_frame>(&speech[f], samples_per_frame), coded);
+    const size_t length =
+        encoder.encode(std::span<const int16_t, samples_per_frame>(&speech[f], samples_per_frame), coded);
     decoder.decode(std::span<const uint8_t>(coded.data(), length), out);
     stream.append(coded.begin(), coded.begin() + static_cast<long>(length));
     decoded.insert(decoded.end(), out.begin(), out.end());
   }
-  g7231_tables* same = g7231_tables_load((source_dir + "/tests/tables/import/taming_and_sharpening.tbl").c_str(),
-                                         nullptr, 0);
+  g7231_tables* same =
+      g7231_tables_load((source_dir + "/tests/tables/import/taming_and_sharpening.tbl").c_str(), nullptr, 0);
   g7231_encoder* enc = g7231_encoder_create_with_tables(G7231_RATE_53, 0, same);
   g7231_decoder* dec = g7231_decoder_create_with_tables(same);
   EXPECT_EQ(encode_all(enc, speech), stream);

@@ -19,15 +19,15 @@ using testing::run_program;
 using testing::ScratchDir;
 using testing::write_file;
 
-const std::string usage_text =
-    "usage: " G7231_BINARY " [options] inputfile outputfile\n"
-    "\n"
-    "options:\t-e\t    encode from raw PCM to G.723.1A\n"
-    "\t\t-d\t    decode from G.723.1A to PCM raw\n"
-    "        \t-rate63\t    G.723.1A with bit rate 6.3 Kbps\n"
-    "                -rate53\t    G.723.1A with bit rate 5.3 Kbps\n"
-    "                -vad\t    Voice Activity Detection enable\n"
-    "                -tables\t    table file to code with (the next argument)\n";
+const std::string usage_text = "usage: " G7231_BINARY
+                               " [options] inputfile outputfile\n"
+                               "\n"
+                               "options:\t-e\t    encode from raw PCM to G.723.1A\n"
+                               "\t\t-d\t    decode from G.723.1A to PCM raw\n"
+                               "        \t-rate63\t    G.723.1A with bit rate 6.3 Kbps\n"
+                               "                -rate53\t    G.723.1A with bit rate 5.3 Kbps\n"
+                               "                -vad\t    Voice Activity Detection enable\n"
+                               "                -tables\t    table file to code with (the next argument)\n";
 
 std::string report(const std::string& in, const std::string& out, int frames) {
   return "Input file:    " + in + "\nOutput file:    " + out + "\n" + std::to_string(frames) + " frames done \n";
@@ -214,8 +214,8 @@ TEST(Converter, WriteFailureIsReported) {
   const std::string coded = dir.path("in.bit"), pcm = dir.path("in.pcm");
   write_file(coded, std::string(2000, '\x03'));
   write_file(pcm, std::string(2 * 480, '\x11'));
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"-d", coded, "/dev/full"},
-                                               std::vector<std::string>{"-e", pcm, "/dev/full"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-d", coded, "/dev/full"}, std::vector<std::string>{"-e", pcm, "/dev/full"}}) {
     const ProgramResult r = run_program(args);
     EXPECT_EQ(r.status, 1) << args[0];
     EXPECT_EQ(r.err, "Can't write output file: /dev/full\n") << args[0];

@@ -5,9 +5,9 @@
 #include <random>
 
 #include "codec/common/rates.h"
+#include "codec/common/table_set.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/pitch_gain_tables.h"
-#include "codec/common/table_set.h"
 #include "tests/support/vector_paths.h"
 
 namespace g7231 {
@@ -57,9 +57,10 @@ TEST(AdaptiveExcitationTest, LongLagCopiesTheHistory) {
 }
 
 TEST(AdaptiveExcitationTest, SelectorFollowsRateAndBaseLag) {
-  const struct { int rate, base_lag, size; } cases[] = {
-      {rate_63, 18, 85}, {rate_63, 57, 85}, {rate_63, 58, 170}, {rate_63, 141, 170},
-      {rate_53, 18, 170}, {rate_53, 57, 170}};
+  const struct {
+    int rate, base_lag, size;
+  } cases[] = {{rate_63, 18, 85},   {rate_63, 57, 85},  {rate_63, 58, 170},
+               {rate_63, 141, 170}, {rate_53, 18, 170}, {rate_53, 57, 170}};
   const TableSet& tables = compiled_table_set();
   for (const auto& c : cases) {
     const PitchGainCodebook book = select_pitch_gain_codebook(tables, c.base_lag, c.rate);
@@ -82,7 +83,10 @@ TEST(AdaptiveExcitationTest, TapsApplyInDelayOrderFromTheBookOfTheBaseLag) {
   // An impulse that lands at residual entry 10 shows the taps in reverse: out[10 - t] = g_t.
   const double cb85_row1[5] = {0.048828, 0.091309, 0.010193, -0.015625, -0.02063};
   const double cb170_row1[5] = {0.047363, 0.012939, 0.04364, 0.040894, 0.049377};
-  const struct { int rate, base_lag, lag_offset; const double* taps; } cases[] = {
+  const struct {
+    int rate, base_lag, lag_offset;
+    const double* taps;
+  } cases[] = {
       {rate_63, 57, 3, cb85_row1},   // lag 59, book chosen by the base lag 57
       {rate_63, 58, 0, cb170_row1},  // lag 57, book chosen by the base lag 58
       {rate_53, 57, 3, cb170_row1},

@@ -17,8 +17,7 @@ namespace {
 
 TEST(BasicOps, RandomSequencesFromKnownSeeds) {
   const std::vector<std::pair<int16_t, std::vector<int16_t>>> cases = {
-      {12345, {9476, 22055, 22114, -12683, 11552, -10461}},
-      {0, {259, 4126, -12783, 24988, -22657, -7558}}};
+      {12345, {9476, 22055, 22114, -12683, 11552, -10461}}, {0, {259, 4126, -12783, 24988, -22657, -7558}}};
   for (const auto& [start, expected] : cases) {
     int16_t seed = start;
     for (int16_t value : expected) {
@@ -59,16 +58,11 @@ TEST(BasicOps, ExcitationLimitsAtTheirEdges) {
   const double up = std::numeric_limits<double>::infinity();
   const struct {
     double x, expected;
-  } cases[] = {{32766.5, 32766.5},
-               {std::nextafter(32766.5, up), 32767.0},
-               {-32767.5, -32767.5},
-               {std::nextafter(-32767.5, -up), -32768.0},
-               {40000.0, 32767.0},
-               {-1e300, -32768.0},
-               {up, 32767.0},
-               {-up, -32768.0},
-               {1.25, 1.25},
-               {-0.75, -0.75}};
+  } cases[] = {{32766.5, 32766.5},   {std::nextafter(32766.5, up), 32767.0},
+               {-32767.5, -32767.5}, {std::nextafter(-32767.5, -up), -32768.0},
+               {40000.0, 32767.0},   {-1e300, -32768.0},
+               {up, 32767.0},        {-up, -32768.0},
+               {1.25, 1.25},         {-0.75, -0.75}};
   for (const auto& c : cases) EXPECT_EQ(clip_excitation(c.x), c.expected) << c.x;
 }
 

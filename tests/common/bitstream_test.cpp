@@ -49,8 +49,10 @@ void active_frame(uint8_t bytes[coded_frame_bytes], int rate_bits, int lag0, int
 }
 
 TEST_F(BitstreamTest, FrameLengthFollowsTheTwoLowBits) {
-  const struct { uint8_t first_byte; int length; } cases[] = {
-      {0x00, 24}, {0x01, 20}, {0x02, 4}, {0x03, 1}, {0x07, 1}, {0xff, 1}, {0xfc, 24}, {0x0a, 4}};
+  const struct {
+    uint8_t first_byte;
+    int length;
+  } cases[] = {{0x00, 24}, {0x01, 20}, {0x02, 4}, {0x03, 1}, {0x07, 1}, {0xff, 1}, {0xfc, 24}, {0x0a, 4}};
   for (const auto& c : cases) EXPECT_EQ(coded_frame_length(c.first_byte), c.length) << int(c.first_byte);
 }
 
@@ -114,8 +116,10 @@ TEST_F(BitstreamTest, SidFramePacksToItsFourBytesAndBack) {
 }
 
 TEST_F(BitstreamTest, LagCodesAbove123EraseTheFrame) {
-  const struct { int code0, code1; bool erased; } cases[] = {
-      {123, 0, false}, {124, 0, true}, {127, 0, true}, {0, 124, true}, {0, 123, false}};
+  const struct {
+    int code0, code1;
+    bool erased;
+  } cases[] = {{123, 0, false}, {124, 0, true}, {127, 0, true}, {0, 124, true}, {0, 123, false}};
   for (const auto& c : cases) {
     uint8_t bytes[coded_frame_bytes] = {};
     set_field(bytes, lag_code_bit[0], 7, c.code0);
@@ -157,8 +161,8 @@ TEST_F(BitstreamTest, GainLimitsAndTrainFlagDependOnRateAndHalfFrameLag) {
     set_field(bytes, gain_bit[c.subframe], 12, c.gain);
     FrameType ftype;
     const FrameParams out = unpack_frame(bytes, ftype, rate, 0);
-    SCOPED_TRACE(testing::Message() << "rate " << c.rate_bits << " lags " << c.lag0 << "/" << c.lag1
-                                    << " subframe " << c.subframe << " gain " << c.gain);
+    SCOPED_TRACE(testing::Message() << "rate " << c.rate_bits << " lags " << c.lag0 << "/" << c.lag1 << " subframe "
+                                    << c.subframe << " gain " << c.gain);
     EXPECT_EQ(rate, c.rate_bits);
     ASSERT_EQ(out.erased != 0, c.erased);
     if (c.erased) continue;
@@ -320,7 +324,11 @@ TEST_F(BitstreamTest, ActiveFramesSetTheRateOthersLeaveIt) {
   uint8_t sid[coded_frame_bytes] = {rate_bits_sid};
   uint8_t untransmitted[coded_frame_bytes] = {rate_bits_untransmitted};
 
-  const struct { const uint8_t* bytes; int16_t lost; int rate_after; } steps[] = {
+  const struct {
+    const uint8_t* bytes;
+    int16_t lost;
+    int rate_after;
+  } steps[] = {
       {frame53, 0, rate_53}, {frame53, 0, rate_53}, {frame63, 0, rate_63}, {erased53, 0, rate_53},
       {frame63, 1, rate_53}, {sid, 0, rate_53},     {frame63, 0, rate_63}, {untransmitted, 0, rate_63},
   };

@@ -82,14 +82,19 @@ TEST(FixedExcitationTest, MpmlqPulseTrainUsesTheBaseLag) {
 }
 
 TEST(FixedExcitationTest, PitchTrainRepeatsTheInputPattern) {
-  const struct { int period; std::vector<Pulse> in, out; } cases[] = {
+  const struct {
+    int period;
+    std::vector<Pulse> in, out;
+  } cases[] = {
       {20, {{3, 1.0}}, {{3, 1.0}, {23, 1.0}, {43, 1.0}}},
       {25, {{3, 1.0}}, {{3, 1.0}, {28, 1.0}, {53, 1.0}}},
       {60, {{3, 1.0}, {59, 2.0}}, {{3, 1.0}, {59, 2.0}}},
       {200, {{0, 1.0}}, {{0, 1.0}}},
       // Every copy is of the input as given: in[n] + in[n - T] + in[n - 2T].
       {20, {{0, 1.0}, {20, 1.0}}, {{0, 1.0}, {20, 2.0}, {40, 2.0}}},
-      {18, {{1, 0.5}, {2, -4.0}}, {{1, 0.5}, {2, -4.0}, {19, 0.5}, {20, -4.0}, {37, 0.5}, {38, -4.0}, {55, 0.5}, {56, -4.0}}},
+      {18,
+       {{1, 0.5}, {2, -4.0}},
+       {{1, 0.5}, {2, -4.0}, {19, 0.5}, {20, -4.0}, {37, 0.5}, {38, -4.0}, {55, 0.5}, {56, -4.0}}},
   };
   for (const auto& c : cases) {
     double in[subframe_length] = {};
@@ -164,14 +169,28 @@ TEST(FixedExcitationTest, AcelpSharpening) {
   const double g1 = 0.368408 * A;
   const double g2 = 0.368408 * g1;
   const double g3 = 0.368408 * g2;
-  expect_pulses(out, {{0, A},   {2, -A},  {4, -A},  {6, -A},  {19, g1}, {21, -g1}, {23, -g1}, {25, -g1},
-                      {38, g2}, {40, -g2}, {42, -g2}, {44, -g2}, {57, g3}, {59, -g3}});
+  expect_pulses(out, {{0, A},
+                      {2, -A},
+                      {4, -A},
+                      {6, -A},
+                      {19, g1},
+                      {21, -g1},
+                      {23, -g1},
+                      {25, -g1},
+                      {38, g2},
+                      {40, -g2},
+                      {42, -g2},
+                      {44, -g2},
+                      {57, g3},
+                      {59, -g3}});
 }
 
 TEST(FixedExcitationTest, SharpeningLookupAddsTheRowOffset) {
-  const struct { int gain_index, lag; double gain; } cases[] = {
-      {1, 40, 0.075958}, {4, 41, 0.188324}, {8, 39, 0.269867}, {12, 42, 0.354187},
-      {13, 38, 0.368408}, {140, 39, 0.858978}, {0, 100, 0.0}};
+  const struct {
+    int gain_index, lag;
+    double gain;
+  } cases[] = {{1, 40, 0.075958},  {4, 41, 0.188324},   {8, 39, 0.269867}, {12, 42, 0.354187},
+               {13, 38, 0.368408}, {140, 39, 0.858978}, {0, 100, 0.0}};
   for (const auto& c : cases) {
     double gain = -1.0;
     EXPECT_EQ(sharpening_lookup(compiled_table_set(), 40, c.gain_index, gain), c.lag) << c.gain_index;

@@ -40,12 +40,12 @@ TEST(LspPolyEval, IsTheCosineSeriesOnTheGrid) {
     }
   }
   const double poly[lsp_poly_length] = {1.0, -2.0, 0.5, 3.0, -1.5, 0.25};
-  EXPECT_NEAR(lsp_poly_eval(poly, 211), 0.25 - 1.5 * std::cos(std::numbers::pi * 211 / 256.0) +
-                                            3.0 * std::cos(std::numbers::pi * 2 * 211 / 256.0) +
-                                            0.5 * std::cos(std::numbers::pi * 3 * 211 / 256.0) -
-                                            2.0 * std::cos(std::numbers::pi * 4 * 211 / 256.0) +
-                                            1.0 * std::cos(std::numbers::pi * 5 * 211 / 256.0),
-              1e-3);
+  EXPECT_NEAR(
+      lsp_poly_eval(poly, 211),
+      0.25 - 1.5 * std::cos(std::numbers::pi * 211 / 256.0) + 3.0 * std::cos(std::numbers::pi * 2 * 211 / 256.0) +
+          0.5 * std::cos(std::numbers::pi * 3 * 211 / 256.0) - 2.0 * std::cos(std::numbers::pi * 4 * 211 / 256.0) +
+          1.0 * std::cos(std::numbers::pi * 5 * 211 / 256.0),
+      1e-3);
 }
 
 TEST(LpcToLsp, FlatSpectrumGivesEvenlySpacedLines) {

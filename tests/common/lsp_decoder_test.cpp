@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "codec/common/table_set.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/lsp_tables.h"
-#include "codec/common/table_set.h"
 
 namespace g7231 {
 namespace {
@@ -69,7 +69,10 @@ TEST(LspDequantize, EndsAreClampedBeforeTheGapPass) {
 
 TEST(LspDequantize, CloseNeighboursMoveApartSymmetrically) {
   // Normal frames want a gap of 2.0, erased frames 4.0; a shortfall of 1.0 moves each line by 0.5.
-  const struct { int erased; double factor, upper; } cases[] = {{0, normal_factor, 116.0}, {1, erased_factor, 118.0}};
+  const struct {
+    int erased;
+    double factor, upper;
+  } cases[] = {{0, normal_factor, 116.0}, {1, erased_factor, 118.0}};
   for (const auto& c : cases) {
     double target[lpc_order];
     for (int i = 0; i < lpc_order; ++i) target[i] = lsp_dc[i];
@@ -132,8 +135,9 @@ TEST(LspToLpc, LinesOutsideTheGridWrapAroundOnePeriod) {
   // A line below 0 or at the top of the table reads the table modulo its 512 entries. The
   // table is one period of an even function, so -0.5 and 511.5 interpolate between the same
   // two values as 0.5 and give exactly its result.
-  const struct { double outside, inside; } cases[] = {
-      {-5.25, 506.75}, {-512.0 + 40.25, 40.25}, {-0.5, 0.5}, {511.5, 0.5}};
+  const struct {
+    double outside, inside;
+  } cases[] = {{-5.25, 506.75}, {-512.0 + 40.25, 40.25}, {-0.5, 0.5}, {511.5, 0.5}};
   for (const auto& c : cases) {
     double a[lpc_order];
     double b[lpc_order];
@@ -147,8 +151,13 @@ TEST(LspToLpc, LinesOutsideTheGridWrapAroundOnePeriod) {
 }
 
 TEST(LspToLpc, NonFiniteAndHugeLinesAreHandled) {
-  const double specials[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity(), 1e300, -1e300, 3e9, -3e9};
+  const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             1e300,
+                             -1e300,
+                             3e9,
+                             -3e9};
   for (const double x : specials) {
     double v[lpc_order];
     for (int i = 0; i < lpc_order; ++i) v[i] = lsp_dc[i];
@@ -174,8 +183,8 @@ TEST(LspInterpolate, WeightsRunFromPreviousToCurrent) {
   for (int i = 0; i < lpc_order; ++i) last[i] = b[i];
   lsp_to_lpc(last);
   for (int i = 0; i < lpc_order; ++i) {
-    EXPECT_EQ(ab[3][i], last[i]) << i;     // the last subframe uses the current vector itself
-    EXPECT_EQ(ab[0][i], ba[2][i]) << i;    // 0.75 a + 0.25 b either way round
+    EXPECT_EQ(ab[3][i], last[i]) << i;   // the last subframe uses the current vector itself
+    EXPECT_EQ(ab[0][i], ba[2][i]) << i;  // 0.75 a + 0.25 b either way round
     EXPECT_EQ(ab[1][i], ba[1][i]) << i;
     EXPECT_NE(ab[0][i], ab[2][i]) << i;
   }

@@ -9,9 +9,9 @@
 #include <random>
 
 #include "codec/common/lsp_decoder.h"
+#include "codec/common/table_set.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/lsp_tables.h"
-#include "codec/common/table_set.h"
 #include "tests/support/vector_paths.h"
 
 namespace g7231 {
@@ -26,9 +26,7 @@ const double* row_of(int band, int row) {
 
 int band_row(int index, int band) { return (index >> (8 * (2 - band))) & 0xff; }
 
-double prediction(const double prev[lpc_order], int i) {
-  return lsp_dc[i] + prediction_factor * (prev[i] - lsp_dc[i]);
-}
+double prediction(const double prev[lpc_order], int i) { return lsp_dc[i] + prediction_factor * (prev[i] - lsp_dc[i]); }
 
 TEST(LspQuantize, MeanVectorFromTheMeanGivesIndexZero) {
   double lsp[lpc_order];

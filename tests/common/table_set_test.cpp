@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "codec/common/rates.h"
 #include "codec/decoder/decoder_channel.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_channel.h"
 #include "codec/encoder/encoder_pipeline.h"
-#include "codec/common/rates.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "tests/support/speech_sample.h"
 
@@ -50,15 +50,36 @@ struct TableChange {
 
 // One change per designed table, at a rate where the table is read.
 const TableChange table_changes[] = {
-    {"lsp_cb_band0", rate_63, [](TableSet& t) { for (double& x : t.lsp_cb_band0[1]) x = -x; }},
-    {"lsp_cb_band1", rate_63, [](TableSet& t) { for (double& x : t.lsp_cb_band1[1]) x = -x; }},
-    {"lsp_cb_band2", rate_63, [](TableSet& t) { for (double& x : t.lsp_cb_band2[1]) x = -x; }},
+    {"lsp_cb_band0", rate_63,
+     [](TableSet& t) {
+       for (double& x : t.lsp_cb_band0[1]) x = -x;
+     }},
+    {"lsp_cb_band1", rate_63,
+     [](TableSet& t) {
+       for (double& x : t.lsp_cb_band1[1]) x = -x;
+     }},
+    {"lsp_cb_band2", rate_63,
+     [](TableSet& t) {
+       for (double& x : t.lsp_cb_band2[1]) x = -x;
+     }},
     {"pitch_gain_cb85", rate_63, [](TableSet& t) { std::swap(t.pitch_gain_cb85[1], t.pitch_gain_cb85[2]); }},
     {"pitch_gain_cb170", rate_53, [](TableSet& t) { std::swap(t.pitch_gain_cb170[1], t.pitch_gain_cb170[2]); }},
-    {"taming_gain85", rate_63, [](TableSet& t) { for (double& g : t.taming_gain85) g = 2.0; }},
-    {"taming_gain170", rate_53, [](TableSet& t) { for (double& g : t.taming_gain170) g = 2.0; }},
-    {"sharpening_lag_offset", rate_53, [](TableSet& t) { for (int& o : t.sharpening_lag_offset) o = 0; }},
-    {"sharpening_gain", rate_53, [](TableSet& t) { for (double& g : t.sharpening_gain) g = 0.0; }},
+    {"taming_gain85", rate_63,
+     [](TableSet& t) {
+       for (double& g : t.taming_gain85) g = 2.0;
+     }},
+    {"taming_gain170", rate_53,
+     [](TableSet& t) {
+       for (double& g : t.taming_gain170) g = 2.0;
+     }},
+    {"sharpening_lag_offset", rate_53,
+     [](TableSet& t) {
+       for (int& o : t.sharpening_lag_offset) o = 0;
+     }},
+    {"sharpening_gain", rate_53,
+     [](TableSet& t) {
+       for (double& g : t.sharpening_gain) g = 0.0;
+     }},
 };
 
 // A copy of the compiled set codes identically, and a change to any one designed

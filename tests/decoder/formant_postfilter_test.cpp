@@ -92,8 +92,10 @@ TEST_F(FormantPostfilter, EveryPathMatchesTheSampleBySampleFilter) {
   constexpr int subframes = 3;
   double lpc[subframes][lpc_order];
   double speech[subframes][subframe_length];
-  for (auto& set : lpc) for (double& a : set) a = coeff(rng);
-  for (auto& sub : speech) for (double& v : sub) v = sample(rng);
+  for (auto& set : lpc)
+    for (double& a : set) a = coeff(rng);
+  for (auto& sub : speech)
+    for (double& v : sub) v = sample(rng);
 
   double fir[lpc_order] = {};
   double iir[lpc_order] = {};

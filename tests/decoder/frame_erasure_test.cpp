@@ -19,27 +19,29 @@ TEST(FindConcealmentLag, SearchesThreeLagsAroundTheCappedLag) {
     std::vector<int> distances;
     int expected;
   };
-  const std::vector<Case> cases = {
-      {141, {144}, 144}, {141, {145}, 0},   {141, {138}, 138}, {141, {137}, 0},
-      {150, {145}, 145}, {150, {138}, 0},   {18, {15}, 15},    {18, {21}, 21},
-      {18, {14}, 0},     {18, {22}, 0},
-      {18, {16, 20}, 16},  // equal correlations keep the smaller lag
-  };
+  const std::vector<Case>
+      cases =
+          {
+              {141, {144}, 144}, {141, {145}, 0}, {141, {138}, 138},  {141, {137}, 0},
+              {150, {145}, 145}, {150, {138}, 0}, {18, {15}, 15},     {18, {21}, 21},
+              {18, {14}, 0},     {18, {22}, 0},   {18, {16, 20}, 16},  // equal correlations keep the smaller lag
+          };
   for (const Case& c : cases) {
     double exc[frame_buffer_length] = {};
     exc[window] = 1.0;
     for (const int d : c.distances) exc[window - d] = 1.0;
     for (VectorPath path : testing::supported_vector_paths()) {
       double energy = -1.0;
-      EXPECT_EQ(find_concealment_lag(path, exc, c.lag, energy), c.expected) << "lag " << c.lag << " at " << c.distances[0];
+      EXPECT_EQ(find_concealment_lag(path, exc, c.lag, energy), c.expected)
+          << "lag " << c.lag << " at " << c.distances[0];
       EXPECT_EQ(energy, 1.0);
     }
   }
 }
 
 // One unit sample in the window and one at lag 141 give r = 1 and E = 1; extra
-// samples later in the lagged segment (where no candidate lag looks) raise EL. Voiced needs r^2 > 0.125 E EL, so EL = 8 is
-// the first unvoiced case.
+// samples later in the lagged segment (where no candidate lag looks) raise EL. Voiced needs r^2 > 0.125 E EL, so EL = 8
+// is the first unvoiced case.
 TEST(FindConcealmentLag, VoicingNeedsSquaredCorrelationAboveOneEighth) {
   for (const int extra : {6, 7}) {
     double exc[frame_buffer_length] = {};

@@ -46,10 +46,9 @@ TEST_F(PitchPostfilter, BackwardSearchCoversThreeLagsAroundTheCappedLag) {
     int expected;
   };
   const std::vector<Case> cases = {
-      {141, {144}, -144}, {141, {145}, 0},    {141, {138}, -138}, {141, {137}, 0},
-      {142, {145}, -145}, {150, {145}, -145}, {150, {139}, -139}, {150, {138}, 0},
-      {18, {15}, -15},    {18, {21}, -21},    {18, {14}, 0},      {18, {22}, 0},
-      {18, {16, 20}, -16},  // equal correlations keep the smaller lag
+      {141, {144}, -144}, {141, {145}, 0},    {141, {138}, -138},  {141, {137}, 0}, {142, {145}, -145},
+      {150, {145}, -145}, {150, {139}, -139}, {150, {138}, 0},     {18, {15}, -15}, {18, {21}, -21},
+      {18, {14}, 0},      {18, {22}, 0},      {18, {16, 20}, -16},  // equal correlations keep the smaller lag
   };
   for (const Case& c : cases) {
     std::vector<int> offsets;
@@ -70,9 +69,8 @@ TEST_F(PitchPostfilter, ForwardSearchOnlyUsesSegmentsInsideTheFrame) {
     int expected;
   };
   const Case cases[] = {
-      {0, 141, 144, 144}, {0, 18, 15, 15},  {1, 120, 120, 120}, {1, 120, 121, 0},
-      {2, 60, 60, 60},    {2, 60, 61, 0},   {2, 18, 21, 21},    {3, 18, 15, 0},
-      {3, 18, 21, 0},
+      {0, 141, 144, 144}, {0, 18, 15, 15}, {1, 120, 120, 120}, {1, 120, 121, 0}, {2, 60, 60, 60},
+      {2, 60, 61, 0},     {2, 18, 21, 21}, {3, 18, 15, 0},     {3, 18, 21, 0},
   };
   for (const Case& c : cases) {
     place_spikes(buffer, c.s, {c.distance});
@@ -104,7 +102,7 @@ TEST_F(PitchPostfilter, WeakCorrelationLeavesTheSubframeUnchanged) {
     bool used;
   };
   const Case cases[] = {
-      {2.0, 1.0, 2.0, false},   // r^2 / (E0 e) exactly 0.25
+      {2.0, 1.0, 2.0, false},  // r^2 / (E0 e) exactly 0.25
       {2.0, 1.0001, 2.0, true},
       {100.0, 50.0, 100.0, false},
       {100.0, 60.0, 100.0, true},

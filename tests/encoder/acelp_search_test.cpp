@@ -227,8 +227,8 @@ ReferenceChoice reference_search(double d[acelp_vector_length], double matrix[ac
                           matrix[entry(i0, i1)] + matrix[entry(i0, i2)] + matrix[entry(i1, i2)];
         for (int i3 = 6; i3 < 64; i3 += 8) {
           const double Q = P + d[i3 + grid];
-          const double E = E2 + matrix[entry(i3, i3)] + matrix[entry(i0, i3)] + matrix[entry(i1, i3)] +
-                           matrix[entry(i2, i3)];
+          const double E =
+              E2 + matrix[entry(i3, i3)] + matrix[entry(i0, i3)] + matrix[entry(i1, i3)] + matrix[entry(i2, i3)];
           if (E * best_corr2 < best_energy * (Q * Q)) {
             best_corr2 = Q * Q;
             best_energy = E;

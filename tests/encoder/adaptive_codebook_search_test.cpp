@@ -34,8 +34,8 @@ class AdaptiveCodebookSearch : public ::testing::Test {
   // The filtered contribution the decoder would build from these parameters: an exact match.
   void matching_target(double target[subframe_length], int base_lag, int lag_offset, int row) const {
     double a[subframe_length];
-    decode_adaptive_excitation(fastest_vector_path(), compiled_table_set(), a, history, base_lag, lag_offset,
-                               row, rate);
+    decode_adaptive_excitation(fastest_vector_path(), compiled_table_set(), a, history, base_lag, lag_offset, row,
+                               rate);
     for (int n = 0; n < subframe_length; ++n) {
       double sum = 0.0;
       for (int m = 0; m <= n; ++m) sum += a[m] * h[n - m];
@@ -50,11 +50,11 @@ class AdaptiveCodebookSearch : public ::testing::Test {
     FrameParams params{};
     params.olp_lag[s / 2] = base_lag;
     if (trace == nullptr) {
-      adaptive_codebook_search(path, compiled_table_set(), target, h, history, params, s, taming_error,
-                               sine_detector, rate);
+      adaptive_codebook_search(path, compiled_table_set(), target, h, history, params, s, taming_error, sine_detector,
+                               rate);
     } else {
-      adaptive_codebook_search(path, compiled_table_set(), target, h, history, params, s, taming_error,
-                               sine_detector, rate, *trace);
+      adaptive_codebook_search(path, compiled_table_set(), target, h, history, params, s, taming_error, sine_detector,
+                               rate, *trace);
     }
     return params;
   }
@@ -71,12 +71,14 @@ int chosen_lag(const FrameParams& p, int s) { return p.olp_lag[s / 2] + p.sub[s]
 // A target built at lag `lag` is found exactly when that lag is a candidate.
 TEST_F(AdaptiveCodebookSearch, CandidateLags) {
   constexpr int row = 40;
-  const struct { int s, base_lag, lag; bool candidate; } cases[] = {
-      {0, 18, 18, true},   {2, 18, 19, true},   {0, 18, 20, true},   {2, 18, 17, false},
-      {0, 141, 139, true}, {2, 141, 141, true}, {0, 141, 142, false},
-      {2, 142, 139, true}, {0, 142, 141, true}, {2, 142, 142, false},
-      {1, 141, 139, false}, {3, 141, 140, true}, {1, 141, 141, true}, {3, 141, 143, true},
-      {1, 18, 17, true},   {3, 18, 20, true},   {1, 18, 21, false}};
+  const struct {
+    int s, base_lag, lag;
+    bool candidate;
+  } cases[] = {{0, 18, 18, true},   {2, 18, 19, true},    {0, 18, 20, true},    {2, 18, 17, false},
+               {0, 141, 139, true}, {2, 141, 141, true},  {0, 141, 142, false}, {2, 142, 139, true},
+               {0, 142, 141, true}, {2, 142, 142, false}, {1, 141, 139, false}, {3, 141, 140, true},
+               {1, 141, 141, true}, {3, 141, 143, true},  {1, 18, 17, true},    {3, 18, 20, true},
+               {1, 18, 21, false}};
   for (const auto& c : cases) {
     const bool odd = c.s % 2 == 1;
     double target[subframe_length];
@@ -106,8 +108,9 @@ TEST_F(AdaptiveCodebookSearch, CandidateLags) {
 // and the target is left unchanged.
 TEST_F(AdaptiveCodebookSearch, SilentHistoryGivesRowZeroAtTheBaseLag) {
   std::fill(history, history + history_length, 0.0);
-  const struct { int s, base_lag, expected_olp; } cases[] = {
-      {0, 18, 19}, {2, 142, 140}, {0, 141, 140}, {2, 75, 75}, {1, 18, 18}, {3, 141, 141}};
+  const struct {
+    int s, base_lag, expected_olp;
+  } cases[] = {{0, 18, 19}, {2, 142, 140}, {0, 141, 140}, {2, 75, 75}, {1, 18, 18}, {3, 141, 141}};
   for (const bool zero_target : {true, false}) {
     for (const auto& c : cases) {
       double target[subframe_length];
@@ -138,14 +141,14 @@ TEST_F(AdaptiveCodebookSearch, TiedCandidatesKeepTheShortestLag) {
 // Each candidate is scored in the book the decoder will use for it: in an even subframe
 // the candidate's own lag, in an odd one the base lag; at 5.3 kbit/s always the 170-row book.
 TEST_F(AdaptiveCodebookSearch, CodebookFollowsTheDecodersChoice) {
-  const struct { int rate, s, base_lag, lag, row; } cases[] = {
-      {rate_63, 0, 58, 57, 40},   // 85-row book although the base lag is 58
-      {rate_63, 2, 58, 58, 40},   // 170-row book
-      {rate_63, 0, 58, 59, 150},  // a row only the 170-row book has
-      {rate_63, 1, 57, 59, 40},   // odd: base lag 57 keeps the 85-row book
-      {rate_63, 3, 58, 57, 150},  // odd: base lag 58 keeps the 170-row book
-      {rate_53, 0, 30, 30, 150},
-      {rate_53, 3, 30, 29, 120}};
+  const struct {
+    int rate, s, base_lag, lag, row;
+  } cases[] = {{rate_63, 0, 58, 57, 40},   // 85-row book although the base lag is 58
+               {rate_63, 2, 58, 58, 40},   // 170-row book
+               {rate_63, 0, 58, 59, 150},  // a row only the 170-row book has
+               {rate_63, 1, 57, 59, 40},   // odd: base lag 57 keeps the 85-row book
+               {rate_63, 3, 58, 57, 150},  // odd: base lag 58 keeps the 170-row book
+               {rate_53, 0, 30, 30, 150}, {rate_53, 3, 30, 29, 120}};
   for (const auto& c : cases) {
     rate = c.rate;
     double target[subframe_length];
@@ -170,23 +173,22 @@ TEST_F(AdaptiveCodebookSearch, TamingLimitsTheRows) {
     int16_t sine;
     int row;
     bool found;
-  } cases[] = {
-      {"t 0, last 85-book row", 0, 30, 1, 128.5, 0, 50, true},
-      {"t 0, first closed 85-book row", 0, 30, 1, 128.5, 0, 51, false},
-      {"t 0, last 170-book row", 2, 80, 2, 128.5, 0, 92, true},
-      {"t 0, first closed 170-book row", 2, 80, 2, 128.5, 0, 93, false},
-      {"t 1, last 85-book row", 0, 30, 0, 127.0, 0, 54, true},
-      {"t 1, first closed 85-book row", 0, 30, 0, 127.0, 0, 55, false},
-      {"t 1, last 170-book row", 2, 80, 1, 127.0, 0, 100, true},
-      {"t 1, first closed 170-book row", 2, 80, 1, 127.0, 0, 101, false},
-      {"exactly 128 closes like t 0", 0, 30, 0, 128.0, 0, 51, false},
-      {"tone detected", 0, 100, 0, taming_error_floor, INT16_MIN, 93, false},
-      {"tone detected, open row", 0, 100, 0, taming_error_floor, INT16_MIN, 92, true},
-      {"no tone: every row", 0, 100, 0, taming_error_floor, 0x7fff, 169, true},
-      {"even b 26 stops at zone 0", 0, 26, 1, 200.0, 0, 80, true},
-      {"odd b 26 reaches zone 1", 1, 26, 1, 200.0, 0, 80, false},
-      {"b 92 starts at zone 1", 2, 92, 0, 200.0, 0, 150, true},
-      {"b 91 starts at zone 0", 2, 91, 0, 200.0, 0, 150, false}};
+  } cases[] = {{"t 0, last 85-book row", 0, 30, 1, 128.5, 0, 50, true},
+               {"t 0, first closed 85-book row", 0, 30, 1, 128.5, 0, 51, false},
+               {"t 0, last 170-book row", 2, 80, 2, 128.5, 0, 92, true},
+               {"t 0, first closed 170-book row", 2, 80, 2, 128.5, 0, 93, false},
+               {"t 1, last 85-book row", 0, 30, 0, 127.0, 0, 54, true},
+               {"t 1, first closed 85-book row", 0, 30, 0, 127.0, 0, 55, false},
+               {"t 1, last 170-book row", 2, 80, 1, 127.0, 0, 100, true},
+               {"t 1, first closed 170-book row", 2, 80, 1, 127.0, 0, 101, false},
+               {"exactly 128 closes like t 0", 0, 30, 0, 128.0, 0, 51, false},
+               {"tone detected", 0, 100, 0, taming_error_floor, INT16_MIN, 93, false},
+               {"tone detected, open row", 0, 100, 0, taming_error_floor, INT16_MIN, 92, true},
+               {"no tone: every row", 0, 100, 0, taming_error_floor, 0x7fff, 169, true},
+               {"even b 26 stops at zone 0", 0, 26, 1, 200.0, 0, 80, true},
+               {"odd b 26 reaches zone 1", 1, 26, 1, 200.0, 0, 80, false},
+               {"b 92 starts at zone 1", 2, 92, 0, 200.0, 0, 150, true},
+               {"b 91 starts at zone 0", 2, 91, 0, 200.0, 0, 150, false}};
   for (const auto& c : cases) {
     std::fill(taming_error, taming_error + taming_zones, taming_error_floor);
     taming_error[c.zone] = c.error;
@@ -306,8 +308,11 @@ bool same_bits(const double* a, const double* b, int n) {
 // non-finite inputs: each path gives the plain search's bits, correlations included.
 TEST_F(AdaptiveCodebookSearch, EveryPathGivesThePlainSearchBits) {
   constexpr double inf = std::numeric_limits<double>::infinity();
-  const struct { double error; int16_t sine; } taming_states[] = {
-      {taming_error_floor, 0}, {128.5, 0}, {127.0, 0}, {125.0, 0}, {121.0, 0}, {taming_error_floor, INT16_MIN}};
+  const struct {
+    double error;
+    int16_t sine;
+  } taming_states[] = {{taming_error_floor, 0},        {128.5, 0}, {127.0, 0}, {125.0, 0}, {121.0, 0},
+                       {taming_error_floor, INT16_MIN}};
   const int base_lags[] = {18, 19, 25, 30, 31, 57, 58, 59, 60, 61, 62, 63, 64, 90, 139, 140, 141, 142};
   std::mt19937 gen(7231);
   std::uniform_real_distribution<double> uniform(-1.0, 1.0);
@@ -337,8 +342,8 @@ TEST_F(AdaptiveCodebookSearch, EveryPathGivesThePlainSearchBits) {
         target[trial % subframe_length] = -0.0;
         const PlainSearch plain = plain_search(target, h, history, s, base_lag, taming_error, sine_detector, rate);
         for (VectorPath path : testing::supported_vector_paths()) {
-          SCOPED_TRACE(::testing::Message() << "path " << static_cast<int>(path) << " trial " << trial
-                                            << " base lag " << base_lag << " s " << s);
+          SCOPED_TRACE(::testing::Message() << "path " << static_cast<int>(path) << " trial " << trial << " base lag "
+                                            << base_lag << " s " << s);
           // The search as the encoder runs it, and the trainer's traced one.
           trace = AdaptiveSearchTrace{};
           for (AdaptiveSearchTrace* record : {static_cast<AdaptiveSearchTrace*>(nullptr), &trace}) {

@@ -104,7 +104,8 @@ TEST(EncoderPipeline, EncoderAndDecoderStayInStepOnSpeech) {
   for (const int rate : {rate_63, rate_53}) {
     SCOPED_TRACE(rate);
     const LockstepResult r = run_lockstep(rate, false);
-    EXPECT_EQ(r.kinds[rate == rate_63 ? rate_bits_63 : rate_bits_53], r.kinds[0] + r.kinds[1] + r.kinds[2] + r.kinds[3]);
+    EXPECT_EQ(r.kinds[rate == rate_63 ? rate_bits_63 : rate_bits_53],
+              r.kinds[0] + r.kinds[1] + r.kinds[2] + r.kinds[3]);
   }
 }
 
@@ -205,8 +206,9 @@ std::vector<double> stress_signal(const std::string& name, int frames) {
     if (name == "square") x[n] = (n / 20) % 2 == 0 ? 32767.0 : -32768.0;
     if (name == "dc") x[n] = 32767.0;
     if (name == "sine1k") x[n] = std::round(32000.0 * std::sin(2.0 * M_PI * 1000.0 * t / 8000.0));
-    if (name == "dual") x[n] = std::round(16000.0 * (std::sin(2.0 * M_PI * 697.0 * t / 8000.0) +
-                                                     std::sin(2.0 * M_PI * 1209.0 * t / 8000.0)));
+    if (name == "dual")
+      x[n] = std::round(16000.0 *
+                        (std::sin(2.0 * M_PI * 697.0 * t / 8000.0) + std::sin(2.0 * M_PI * 1209.0 * t / 8000.0)));
     if (name == "alternating") x[n] = n % 2 == 0 ? 32767.0 : -32768.0;
     if (name == "clipped") x[n] = std::clamp(speech[n % speech.size()] * 16.0, -32768.0, 32767.0);
   }

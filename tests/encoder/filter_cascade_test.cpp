@@ -172,8 +172,7 @@ TEST_F(FilterCascade, SubtractRingingChangesNoStateSoTwiceSubtractsTwice) {
   }
   EXPECT_TRUE(std::equal(before.ring_fir_memory, before.ring_fir_memory + lpc_order, st.ring_fir_memory));
   EXPECT_TRUE(std::equal(before.ring_iir_memory, before.ring_iir_memory + lpc_order, st.ring_iir_memory));
-  EXPECT_TRUE(std::equal(before.ringing_history, before.ringing_history + history_length,
-                         st.ringing_history));
+  EXPECT_TRUE(std::equal(before.ringing_history, before.ringing_history + history_length, st.ringing_history));
 }
 
 // The ringing is u - gain * u[n - lag], with u the values a zero excitation leaves in the
@@ -192,8 +191,8 @@ TEST_F(FilterCascade, ZeroExcitationStoresTheRingingsU) {
 
   double extended[history_length + subframe_length];
   std::copy(before.ringing_history, before.ringing_history + history_length, extended);
-  std::copy(st.ringing_history + history_length - subframe_length,
-            st.ringing_history + history_length, extended + history_length);
+  std::copy(st.ringing_history + history_length - subframe_length, st.ringing_history + history_length,
+            extended + history_length);
   for (int c = 0; c < cases; ++c) {
     for (int n = 0; n < subframe_length; ++n) {
       const double u = extended[history_length + n];

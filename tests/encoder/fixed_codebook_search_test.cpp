@@ -12,10 +12,10 @@
 
 #include "codec/common/fixed_excitation.h"
 #include "codec/common/rates.h"
-#include "codec/table_files/compiled_table_set.h"
-#include "codec/tables/fixed_codebook_tables.h"
 #include "codec/common/table_set.h"
 #include "codec/common/vector_path.h"
+#include "codec/table_files/compiled_table_set.h"
+#include "codec/tables/fixed_codebook_tables.h"
 
 namespace g7231 {
 namespace {
@@ -90,7 +90,9 @@ TEST_P(FixedCodebookSearchTest, FieldsDecodeToTheReturnedExcitation) {
       params.sub[s].lag_offset = offset(rng);
       params.sub[s].gain_index = row(rng);
       double beta = 0.0;
-      if (sharpening_lookup(compiled_table_set(), L + params.sub[s].lag_offset - 1, params.sub[s].gain_index, beta) < 58) ++sharpened;
+      if (sharpening_lookup(compiled_table_set(), L + params.sub[s].lag_offset - 1, params.sub[s].gain_index, beta) <
+          58)
+        ++sharpened;
       search_and_check(target, h, params, s);
       trains += params.sub[s].train_flag;
     }

@@ -26,7 +26,6 @@ struct Analysis {
   double acf[subframe_count * acf_length];
 };
 
-
 void sine(double buffer[buffer_length], double hz) {
   for (int n = 0; n < buffer_length; ++n) buffer[n] = 10000.0 * std::sin(2.0 * std::numbers::pi * hz * n / 8000.0);
 }

@@ -11,11 +11,11 @@
 
 #include "codec/common/fixed_excitation.h"
 #include "codec/common/rates.h"
+#include "codec/common/table_set.h"
+#include "codec/common/vector_path.h"
 #include "codec/encoder/fixed_codebook_search.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/fixed_codebook_tables.h"
-#include "codec/common/table_set.h"
-#include "codec/common/vector_path.h"
 #include "tests/support/plain_sums.h"
 #include "tests/support/vector_paths.h"
 
@@ -305,8 +305,8 @@ TEST(MpmlqSearchPaths, MatchThePlainSearch) {
       [&](double* t, double* h) {
         for (int n = 0; n < subframe_length; ++n) {
           const int k = level(rng);
-          const double a = coin(rng) == 0   ? fcb_gain_table[k] + (rng() % 8 == 0 ? 32767.0 : 0.0)
-                           : 0.5 * (fcb_gain_table[k] + fcb_gain_table[k + 1]);
+          const double a = coin(rng) == 0 ? fcb_gain_table[k] + (rng() % 8 == 0 ? 32767.0 : 0.0)
+                                          : 0.5 * (fcb_gain_table[k] + fcb_gain_table[k + 1]);
           t[n] = coin(rng) == 0 ? 0.0 : (coin(rng) == 0 ? a : -a);
           h[n] = n == 0 ? 1.0 : 0.0;
         }

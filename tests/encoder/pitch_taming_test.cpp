@@ -9,9 +9,9 @@
 
 #include "codec/common/codec_state.h"
 #include "codec/common/rates.h"
+#include "codec/common/table_set.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/pitch_gain_tables.h"
-#include "codec/common/table_set.h"
 
 namespace g7231 {
 namespace {
@@ -31,10 +31,13 @@ TEST_F(PitchTaming, FreshEncoderOpensAllRows) {
 }
 
 TEST_F(PitchTaming, CheckThresholds) {
-  const struct { double error; int16_t sine; int expected; } cases[] = {
-      {128.5, 0, 0},      {128.0, 0, 0},   {127.0, 0, 1},  {100.25, 0, 27},
-      {256.0, 0, 0},      {0.5, 0, 127},   {0.5, INT16_MIN, 0},
-      {0.5, static_cast<int16_t>(0x8001), 0}, {0.5, 0x7fff, 127}};
+  const struct {
+    double error;
+    int16_t sine;
+    int expected;
+  } cases[] = {{128.5, 0, 0},     {128.0, 0, 0}, {127.0, 0, 1},       {100.25, 0, 27},
+               {256.0, 0, 0},     {0.5, 0, 127}, {0.5, INT16_MIN, 0}, {0.5, static_cast<int16_t>(0x8001), 0},
+               {0.5, 0x7fff, 127}};
   for (const auto& c : cases) {
     reset_zones();
     error[0] = c.error;
@@ -44,11 +47,13 @@ TEST_F(PitchTaming, CheckThresholds) {
 
 // Zones (lo - 61) / 30 (0 when lo <= 61) up to (hi + 2) / 30 are consulted.
 TEST_F(PitchTaming, CheckReadsTheZonesTheLagsReach) {
-  const struct { int lo, hi, zone; bool consulted; } cases[] = {
-      {17, 19, 0, true},    {17, 19, 1, false},  {17, 27, 1, false}, {17, 28, 1, true},
-      {61, 62, 0, true},    {90, 100, 0, true},  {91, 100, 0, false}, {91, 100, 1, true},
-      {139, 141, 1, false}, {139, 141, 2, true}, {139, 141, 4, true}, {139, 141, 3, true},
-      {120, 123, 1, true},  {121, 123, 1, false}, {140, 143, 4, true}};
+  const struct {
+    int lo, hi, zone;
+    bool consulted;
+  } cases[] = {{17, 19, 0, true},    {17, 19, 1, false},   {17, 27, 1, false},  {17, 28, 1, true},
+               {61, 62, 0, true},    {90, 100, 0, true},   {91, 100, 0, false}, {91, 100, 1, true},
+               {139, 141, 1, false}, {139, 141, 2, true},  {139, 141, 4, true}, {139, 141, 3, true},
+               {120, 123, 1, true},  {121, 123, 1, false}, {140, 143, 4, true}};
   for (const auto& c : cases) {
     reset_zones();
     error[c.zone] = 200.0;
@@ -64,7 +69,9 @@ double grown(double beta, int zone) { return beta * initial[zone] + taming_error
 TEST_F(PitchTaming, UpdateZonesByLag) {
   constexpr int row = 20;
   const double beta = taming_gain170[row];
-  const struct { int base_lag, lag_offset, zone0a, zone0b, zone1a, zone1b; } cases[] = {
+  const struct {
+    int base_lag, lag_offset, zone0a, zone0b, zone1a, zone1b;
+  } cases[] = {
       // w0 = max(T(zone0a), T(zone0b)), w1 = max(T(zone1a), T(zone1b)).
       {58, 0, 0, 1, 0, 1},   // L = 57 (iz 1): the larger of zones 0 and 1
       {60, 0, 0, 1, 0, 1},   // L = 59
@@ -93,7 +100,10 @@ TEST_F(PitchTaming, UpdateZonesByLag) {
 // Lags up to 30 only look at zone 0; the gain comes from the base lag's codebook.
 TEST_F(PitchTaming, UpdateShortLagsAndGainChoice) {
   constexpr int row = 1;
-  const struct { int rate, base_lag, lag_offset; const double* gains; } cases[] = {
+  const struct {
+    int rate, base_lag, lag_offset;
+    const double* gains;
+  } cases[] = {
       {rate_63, 18, 0, taming_gain85},   // L = 17
       {rate_63, 30, 1, taming_gain85},   // L = 30
       {rate_63, 57, 3, taming_gain85},   // L = 59, base lag 57

@@ -15,18 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "cli/frame_loops.h"
 #include "codec/common/basic_ops.h"
 #include "codec/common/bitstream.h"
 #include "codec/common/dimensions.h"
 #include "codec/common/pcm_samples.h"
-#include "cli/frame_loops.h"
 #include "codec/common/rates.h"
-#include "codec/table_files/table_set_file.h"
 #include "codec/common/vector_path.h"
 #include "codec/decoder/decoder_pipeline.h"
-#include "tests/support/vector_paths.h"
+#include "codec/table_files/table_set_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sha256.h"
+#include "tests/support/vector_paths.h"
 
 namespace g7231 {
 namespace {
@@ -86,15 +86,25 @@ constexpr Segment noise_part(int frames, int shift, int tilt = 0, int gain = 1, 
 // a floor 3.5 dB up, which stays speech to the detector until its estimate has risen, and
 // eases down by 1.6 dB; speech 30 dB down over the first floor and speech 36 dB down over
 // a floor 12 dB lower end it.
-constexpr Segment pause_segments[] = {
-    speech_part(10, 50),       noise_part(6, 11, 1),         noise_part(6, 11, -1),
-    noise_part(6, 11, 1),      noise_part(6, 11, -1),        noise_part(6, 11),
-    speech_part(170, 50),      noise_part(12, 14, 0, 24, 24), noise_part(8, 11),
-    noise_part(8, 13),         noise_part(8, 15),            speech_part(260, 30, 0, 9),
-    tone_part(40, 3, 9),       noise_part(30, 14, 0, 48, 48), noise_part(30, 14, 0, 48, 40),
-    speech_part(200, 80, 5, 9), speech_part(60, 50, 6, 11)};
-constexpr int first_pause = 1;                // its first piece
-constexpr int second_pause_quiet = 9;         // the second pause 12 dB down
+constexpr Segment pause_segments[] = {speech_part(10, 50),
+                                      noise_part(6, 11, 1),
+                                      noise_part(6, 11, -1),
+                                      noise_part(6, 11, 1),
+                                      noise_part(6, 11, -1),
+                                      noise_part(6, 11),
+                                      speech_part(170, 50),
+                                      noise_part(12, 14, 0, 24, 24),
+                                      noise_part(8, 11),
+                                      noise_part(8, 13),
+                                      noise_part(8, 15),
+                                      speech_part(260, 30, 0, 9),
+                                      tone_part(40, 3, 9),
+                                      noise_part(30, 14, 0, 48, 48),
+                                      noise_part(30, 14, 0, 48, 40),
+                                      speech_part(200, 80, 5, 9),
+                                      speech_part(60, 50, 6, 11)};
+constexpr int first_pause = 1;         // its first piece
+constexpr int second_pause_quiet = 9;  // the second pause 12 dB down
 constexpr int burst_after_second_pause = 11;
 
 // The number of frames before piece number first.
@@ -115,8 +125,8 @@ std::string pauses_signal(const std::string& speech) {
   int previous = 0;
   for (const Segment& segment : pause_segments) {
     for (int n = 0; n < frame_length * segment.frames; ++n) {
-      const int gain = segment.noise_gain + (segment.noise_gain_end - segment.noise_gain) * (n / frame_length) /
-                                                segment.frames;
+      const int gain =
+          segment.noise_gain + (segment.noise_gain_end - segment.noise_gain) * (n / frame_length) / segment.frames;
       const int value = rand_next(seed);
       int sample = ((value + segment.tilt * previous) * gain) >> segment.noise_shift;
       previous = value;
@@ -370,8 +380,8 @@ TEST(GoldenDigests, EveryVectorPathMatches) {
 TEST(GoldenDigests, PreviousTablesCodeAsVersion1) {
   TableSet previous;
   std::string message;
-  ASSERT_TRUE(load_table_set(std::string(G7231_SOURCE_DIR) + "/codec/tables/previous/tables-1.0.0.tbl", previous,
-                             message))
+  ASSERT_TRUE(
+      load_table_set(std::string(G7231_SOURCE_DIR) + "/codec/tables/previous/tables-1.0.0.tbl", previous, message))
       << message;
   const std::map<std::string, std::string> version1 = {
       {"speech.53vad.bit", "7320bf4dbd0fa79b66aba1c6c4207a900a7345a7a02290323b5cf3ef1d5aeefa"},

@@ -8,11 +8,11 @@
 #include "codec/common/codec_state.h"
 #include "codec/common/lsp_decoder.h"
 #include "codec/common/rates.h"
+#include "codec/common/table_set.h"
+#include "codec/common/vector_path.h"
 #include "codec/silence/cng_excitation.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/lsp_tables.h"
-#include "codec/common/table_set.h"
-#include "codec/common/vector_path.h"
 
 namespace g7231 {
 namespace {

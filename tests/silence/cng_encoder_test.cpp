@@ -10,10 +10,10 @@
 #include "codec/common/codec_state.h"
 #include "codec/common/levinson_durbin.h"
 #include "codec/common/rates.h"
-#include "codec/silence/sid_gain.h"
-#include "codec/silence/vad.h"
 #include "codec/common/table_set.h"
 #include "codec/common/vector_path.h"
+#include "codec/silence/sid_gain.h"
+#include "codec/silence/vad.h"
 #include "codec/table_files/compiled_table_set.h"
 
 namespace g7231 {
@@ -28,8 +28,7 @@ class CngEncoder : public ::testing::Test {
     init_vad(vad);
   }
 
-  void encode(double frame[frame_length], FrameType& type, FrameParams& params,
-              double lpc[subframe_count][lpc_order]) {
+  void encode(double frame[frame_length], FrameType& type, FrameParams& params, double lpc[subframe_count][lpc_order]) {
     cng_encode(fastest_vector_path(), compiled_table_set(), cng, enc, vad, frame, type, params, lpc, rate_63);
   }
 
@@ -123,8 +122,7 @@ TEST_F(CngEncoder, FirstInactiveFrameIsSidAndLaterOnesDependOnTheGainChange) {
     cng.energy_count = 0;  // the next frame averages this frame's energy alone
     store_current_filter_as_sid();
     cng.energy_history[0] = error;
-    cng.sid_gain_index =
-        static_cast<int16_t>(sid_gain_quantize(&cng.energy_history[0], 1) - change);
+    cng.sid_gain_index = static_cast<int16_t>(sid_gain_quantize(&cng.energy_history[0], 1) - change);
     encode(frame, type, params, lpc);
     EXPECT_EQ(type, expected) << change;
   }

@@ -44,9 +44,8 @@ void pitch_part(double out[pair_length], const double* history, const FrameParam
   decode_adaptive_excitation(fastest_vector_path(), compiled_table_set(), out, history, params.olp_lag[pair],
                              params.sub[2 * pair].lag_offset, params.sub[2 * pair].gain_index, rate_63);
   decode_adaptive_excitation(fastest_vector_path(), compiled_table_set(), out + subframe_length,
-                             history + subframe_length, params.olp_lag[pair],
-                             params.sub[2 * pair + 1].lag_offset, params.sub[2 * pair + 1].gain_index,
-                             rate_63);
+                             history + subframe_length, params.olp_lag[pair], params.sub[2 * pair + 1].lag_offset,
+                             params.sub[2 * pair + 1].gain_index, rate_63);
 }
 
 class CngExcitationTest : public ::testing::Test {
@@ -68,7 +67,9 @@ class CngExcitationTest : public ::testing::Test {
     std::copy(history, history + history_length, initial_history);
   }
 
-  void run(double gain, int rate = rate_63) { cng_excitation(fastest_vector_path(), compiled_table_set(), gain, history, out, seed, params, rate); }
+  void run(double gain, int rate = rate_63) {
+    cng_excitation(fastest_vector_path(), compiled_table_set(), gain, history, out, seed, params, rate);
+  }
 
   double history[history_length] = {};
   double initial_history[history_length] = {};

@@ -73,16 +73,16 @@ TEST(SidGainQuantize, FrameEnergiesLevelsAndTies) {
     double a;
     int16_t index;
   } cases[] = {
-      {1, 10.0, 2},         // between 2^2 and 4^2, search ends on 2 below: up to 4
-      {2, 26.0, 2},         // between 4^2 and 6^2, search ends on 6 above: down to 4
-      {2, 962.0, 16},       // between 30^2 and 32^2: up into the next segment
-      {1, 1024.0, 16},      // lowest level of the middle segment
-      {3, 1160.0, 16},      // between 32^2 and 36^2: down to 32
-      {3, 9216.0, 32},      // lowest level of the top segment
-      {1, 50176.0, 48},     // 224^2
-      {3, 115616.0, 62},    // between 336^2 and 344^2: down to 336
-      {3, 115616.5, 63},    // just above that midpoint, still below the top limit
-      {2, 115617.0, 63},    // the top limit itself
+      {1, 10.0, 2},       // between 2^2 and 4^2, search ends on 2 below: up to 4
+      {2, 26.0, 2},       // between 4^2 and 6^2, search ends on 6 above: down to 4
+      {2, 962.0, 16},     // between 30^2 and 32^2: up into the next segment
+      {1, 1024.0, 16},    // lowest level of the middle segment
+      {3, 1160.0, 16},    // between 32^2 and 36^2: down to 32
+      {3, 9216.0, 32},    // lowest level of the top segment
+      {1, 50176.0, 48},   // 224^2
+      {3, 115616.0, 62},  // between 336^2 and 344^2: down to 336
+      {3, 115616.5, 63},  // just above that midpoint, still below the top limit
+      {2, 115617.0, 63},  // the top limit itself
   };
   for (const auto& c : cases) {
     const auto values = energies_with_mean(c.n, c.a, c.n > 1 ? 0.125 : 0.0, c.n > 2 ? 0.0625 : 0.0);

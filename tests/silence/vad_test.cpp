@@ -100,8 +100,7 @@ TEST_F(Vad, HangoverKeepsSpeechActiveForAWhile) {
   const double loud = 1000.0;
   EXPECT_EQ(quiet_then({loud, loud, loud, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
             (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0}));
-  EXPECT_EQ(quiet_then({loud, loud, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
-            (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0}));
+  EXPECT_EQ(quiet_then({loud, loud, 0, 0, 0, 0, 0, 0, 0, 0, 0}), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0}));
   EXPECT_EQ(quiet_then({loud, 0, 0, 0}), (std::vector<int>{1, 1, 0, 0}));
 }
 

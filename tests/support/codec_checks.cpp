@@ -8,9 +8,9 @@
 #include "codec/common/bitstream.h"
 #include "codec/common/fixed_excitation.h"
 #include "codec/common/rates.h"
+#include "codec/common/table_set.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/fixed_codebook_tables.h"
-#include "codec/common/table_set.h"
 
 namespace g7231::testing {
 
@@ -65,18 +65,18 @@ bool encoder_records_finite(const EncoderChannel& channel) {
   for (const auto& block : c.acf_history) acf_finite = acf_finite && finite(block);
   return finite(e.hp_prev_in) && finite(e.hp_prev_out) && finite(e.prev_lsp) && finite(e.weighted_history) &&
          finite(e.ringing_history) && finite(e.excitation_history) && finite(e.lpc_history) &&
-         finite(e.wf_fir_memory) && finite(e.wf_iir_memory) && finite(e.ring_fir_memory) &&
-         finite(e.ring_iir_memory) && finite(e.taming_error) && finite(v.prev_energy) && finite(v.noise_level) &&
-         finite(v.vad_lpc) && finite(c.cur_gain) && acf_finite && finite(c.sid_lsp) && finite(c.sid_lpc) &&
-         finite(c.sid_lpc_acf) && finite(c.energy_history) && finite(c.sid_gain);
+         finite(e.wf_fir_memory) && finite(e.wf_iir_memory) && finite(e.ring_fir_memory) && finite(e.ring_iir_memory) &&
+         finite(e.taming_error) && finite(v.prev_energy) && finite(v.noise_level) && finite(v.vad_lpc) &&
+         finite(c.cur_gain) && acf_finite && finite(c.sid_lsp) && finite(c.sid_lpc) && finite(c.sid_lpc_acf) &&
+         finite(c.energy_history) && finite(c.sid_gain);
 }
 
 bool decoder_records_finite(const DecoderChannel& channel) {
   const DecoderState& d = channel.state;
   const CngDecoderState& c = channel.cng;
   return finite(d.interp_gain) && finite(d.pf_parcor) && finite(d.pf_gain) && finite(d.prev_lsp) &&
-         finite(d.excitation_history) && finite(d.synth_memory) && finite(d.pf_fir_memory) &&
-         finite(d.pf_iir_memory) && finite(c.cur_gain) && finite(c.sid_lsp) && finite(c.sid_gain);
+         finite(d.excitation_history) && finite(d.synth_memory) && finite(d.pf_fir_memory) && finite(d.pf_iir_memory) &&
+         finite(c.cur_gain) && finite(c.sid_lsp) && finite(c.sid_gain);
 }
 
 const char* encoder_frame_fault(const uint8_t coded[coded_frame_bytes], int rate, bool vad) {
@@ -112,8 +112,8 @@ bool excitation_within_16_bits(const FrameParams& params, const double history[h
     double* current = buffer + history_length + subframe_length * s;
     double pitch[subframe_length];
     decode_fixed_excitation(compiled_table_set(), current, sub, base_lag, s, rate);
-    decode_adaptive_excitation(fastest_vector_path(), compiled_table_set(), pitch,
-                               buffer + subframe_length * s, base_lag, sub.lag_offset, sub.gain_index, rate);
+    decode_adaptive_excitation(fastest_vector_path(), compiled_table_set(), pitch, buffer + subframe_length * s,
+                               base_lag, sub.lag_offset, sub.gain_index, rate);
     for (int n = 0; n < subframe_length; ++n) {
       current[n] = pitch[n] + current[n];
       if (clip_excitation(current[n]) != current[n]) return false;
@@ -123,8 +123,7 @@ bool excitation_within_16_bits(const FrameParams& params, const double history[h
 }
 
 bool encoder_decoder_in_step(const EncoderState& encoder, const DecoderState& decoder) {
-  return std::memcmp(encoder.excitation_history, decoder.excitation_history, sizeof encoder.excitation_history) ==
-             0 &&
+  return std::memcmp(encoder.excitation_history, decoder.excitation_history, sizeof encoder.excitation_history) == 0 &&
          std::memcmp(encoder.prev_lsp, decoder.prev_lsp, sizeof encoder.prev_lsp) == 0;
 }
 

@@ -13,7 +13,7 @@ TEST(TableDecimals, PitchRowProductsComeFromTheExactTaps) {
   const long long taps[pitch_taps] = {776, 212, 715, 670, 809};
   const std::vector<std::string> text = pitch_gain_row_text(taps);
   ASSERT_EQ(text.size(), 20u);
-  const std::vector<std::string> expected = {"0.047363", "0.012939", "0.04364",   "0.040894",  "0.049377",
+  const std::vector<std::string> expected = {"0.047363",  "0.012939",  "0.04364",   "0.040894",  "0.049377",
                                              "-0.002243", "-0.000167", "-0.001904", "-0.001672", "-0.002438"};
   EXPECT_EQ(std::vector<std::string>(text.begin(), text.begin() + 10), expected);
   EXPECT_EQ(text[10], fixed_text(-776LL * 212, 16384LL * 16384, 6));  // -g0*g1
@@ -50,9 +50,17 @@ TEST(TableRules, TrainingRulesCatchRepeatsAndTiesWhereTheyApply) {
   };
   const Case cases[] = {
       {"lsp_tables.tbl", "lsp_cb_band2", 4 * 7, 4 * 9, 4, {"lsp_cb_band2 row 9 entry 0: repeats row 7"}},
-      {"pitch_gain_tables.tbl", "pitch_gain_cb85", 20 * 3, 20 * 4, 5,
+      {"pitch_gain_tables.tbl",
+       "pitch_gain_cb85",
+       20 * 3,
+       20 * 4,
+       5,
        {"pitch_gain_cb85 row 4 entry 0: repeats row 3 in its taps"}},
-      {"fixed_codebook_tables.tbl", "sharpening_gain", 97, 98, 1,
+      {"fixed_codebook_tables.tbl",
+       "sharpening_gain",
+       97,
+       98,
+       1,
        {"sharpening_gain row 98: 0.986389 ties the largest value, in row 97"}},
       {"pitch_gain_tables.tbl", "taming_gain85", 3, 4, 1, {}},  // equal neighbours are allowed
   };
@@ -76,12 +84,12 @@ TEST(TableRules, FileFaultsNameTheLineTableRowAndEntry) {
   taming[50] += "1";  // a seventh decimal: off the grid
   std::vector<std::string> lsp = table_named(committed_file("lsp_tables.tbl"), "lsp_cb_band0")->values;
   lsp[3 * 3 + 1] = "1e8";
-  const std::string text = "record R x\n" +                                    // line 1
+  const std::string text = "record R x\n" +                                     // line 1
                            table_text("lsp_dc double 1", {"1.0"}, 1) +          // lines 2..4
                            table_text("taming_gain85 double 85", taming, 42) +  // lines 5..8
                            table_text("taming_gain170 double 169",              // lines 9..179
                                       std::vector<std::string>(169, "0.125"), 1) +
-                           table_text("lsp_cb_band0 double 256 3", lsp, 3);     // lines 180..437
+                           table_text("lsp_cb_band0 double 256 3", lsp, 3);  // lines 180..437
   TableFile file;
   std::string error;
   ASSERT_TRUE(parse_table_text(text, "f.tbl", file, error)) << error;

@@ -51,8 +51,7 @@ TEST(TableSetFile, WholeDataFilesGiveTheCompiledSet) {
   ScratchDir dir;
   std::string all;
   for (const char* name : {"analysis_tables.tbl", "fixed_codebook_tables.tbl", "lsp_tables.tbl",
-                           "pitch_gain_tables.tbl", "postfilter_tables.tbl", "sid_gain_tables.tbl",
-                           "vad_tables.tbl"}) {
+                           "pitch_gain_tables.tbl", "postfilter_tables.tbl", "sid_gain_tables.tbl", "vad_tables.tbl"}) {
     SCOPED_TRACE(name);
     auto set = std::make_unique<TableSet>();
     std::string message;
@@ -107,8 +106,7 @@ TEST(TableSetFile, FaultsAreRefusedWithTheirPlace) {
        "bad.tbl:1: cos_tables: not a table of the codec's data files"},
       {"computed table of another shape", dir.path("bad.tbl"), "table cos_table double 1\n1.0 end\n",
        "bad.tbl:1: cos_table: declared double 1, expected double 512"},
-      {"computed table of other values", dir.path("bad.tbl"),
-       "table pitch_pf_weight double 2\n0.1875\n0.125 end\n",
+      {"computed table of other values", dir.path("bad.tbl"), "table pitch_pf_weight double 2\n0.1875\n0.125 end\n",
        "bad.tbl:3: pitch_pf_weight row 1: 0.125, but the codec computes 0.25"},
       {"record of other fields", dir.path("bad.tbl"), "record LspBand first last\n",
        "bad.tbl:1: record LspBand: fields first last, expected first count"},

@@ -146,13 +146,29 @@ TEST(TableTextValues, ConvertIntoArraysOfTheDeclaredShape) {
     const char* message;
   };
   const Refusal refusals[] = {
-      {"g", [](const TextTable& t, std::string& e) { double v[2][3]; return table_values(t, v, e); },
+      {"g",
+       [](const TextTable& t, std::string& e) {
+         double v[2][3];
+         return table_values(t, v, e);
+       },
        "g: declared double 2 2, expected double 2 3"},
-      {"n", [](const TextTable& t, std::string& e) { double v[3]; return table_values(t, v, e); },
+      {"n",
+       [](const TextTable& t, std::string& e) {
+         double v[3];
+         return table_values(t, v, e);
+       },
        "n: declared int 3, expected double 3"},
-      {"big", [](const TextTable& t, std::string& e) { int v[1]; return table_values(t, v, e); },
+      {"big",
+       [](const TextTable& t, std::string& e) {
+         int v[1];
+         return table_values(t, v, e);
+       },
        "big row 0: '2147483648' is not an int"},
-      {"huge", [](const TextTable& t, std::string& e) { double v[1]; return table_values(t, v, e); },
+      {"huge",
+       [](const TextTable& t, std::string& e) {
+         double v[1];
+         return table_values(t, v, e);
+       },
        "huge row 0: '1e400' is not a double"},
   };
   for (const Refusal& r : refusals) {

@@ -23,8 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const sox_output_args[] = {"-r", "8000", "-c", "1", "-b", "16", "-e", "signed-integer",
-                                       "-L", "-t", "raw"};
+const char* const sox_output_args[] = {"-r", "8000", "-c", "1", "-b", "16", "-e", "signed-integer", "-L", "-t", "raw"};
 
 bool has_audio_extension(const fs::path& path) {
   const std::string extension = path.extension().string();
@@ -87,8 +86,7 @@ std::string cache_path(const std::string& cache_dir, const std::string& source) 
   const auto stamp = fs::last_write_time(source, error).time_since_epoch().count();
   const std::string key = source + '\n' + std::to_string(size) + '\n' + std::to_string(stamp);
   char hash_text[17];
-  std::snprintf(hash_text, sizeof hash_text, "%016llx",
-                static_cast<unsigned long long>(fnv1a(key)));
+  std::snprintf(hash_text, sizeof hash_text, "%016llx", static_cast<unsigned long long>(fnv1a(key)));
   std::string stem = fs::path(source).stem().string();
   for (char& c : stem) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -127,8 +125,7 @@ bool exited_cleanly(pid_t pid) {
 // sox arguments reading input (a path, or "-" with input_type for a pipe) and
 // writing raw 8 kHz 16-bit mono to output. -R fixes the dither's random numbers
 // so that a conversion is repeatable.
-std::vector<std::string> sox_args(const std::string& input, const char* input_type,
-                                  const std::string& output) {
+std::vector<std::string> sox_args(const std::string& input, const char* input_type, const std::string& output) {
   std::vector<std::string> args = {"sox", "-R", "-V1"};
   if (input_type != nullptr) {
     args.push_back("-t");
@@ -149,8 +146,8 @@ bool convert(const std::string& source, const std::string& output) {
   if (pipe(pipe_fds) != 0) return false;
   fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
   fcntl(pipe_fds[1], F_SETFD, FD_CLOEXEC);
-  const std::vector<std::string> decoder = {"opusdec", "--quiet", "--rate", "8000", "--no-dither",
-                                            "--force-wav", source, "-"};
+  const std::vector<std::string> decoder = {"opusdec",     "--quiet",     "--rate", "8000",
+                                            "--no-dither", "--force-wav", source,   "-"};
   // opusdec warns that it cannot seek on a pipe; the exit status tells failures.
   const pid_t decoder_pid = spawn(decoder, -1, pipe_fds[1], true);
   close(pipe_fds[1]);
@@ -163,8 +160,7 @@ bool convert(const std::string& source, const std::string& output) {
 
 // The cached conversion of source, made first when missing. Returns false when
 // the conversion fails.
-bool load_converted(const std::string& cache_dir, const std::string& source,
-                    std::vector<double>& samples) {
+bool load_converted(const std::string& cache_dir, const std::string& source, std::vector<double>& samples) {
   const std::string cached = cache_path(cache_dir, source);
   std::error_code error;
   if (!fs::exists(cached, error)) {

@@ -15,19 +15,19 @@ enum class CorpusSplit { training, held_out_files, held_out_voice };
 // A folder of recordings shipped by one Debian package.
 struct CorpusSource {
   std::string package;
-  std::string root;        // every audio file below it, except in skipped_folder, belongs to the source
+  std::string root;  // every audio file below it, except in skipped_folder, belongs to the source
   // Where the voice is named: the last part of the root's name, written
   // <language>_<region>_<f|m>_<speaker> (en_US_f_Allison). Otherwise each
   // first-level folder below the root is a language, and the voice and sex are unknown.
   bool voice_folder;
-  int collection;          // sources counted together by the every-tenth-file rule
-  bool held_out_voice;     // every recording is held out
+  int collection;              // sources counted together by the every-tenth-file rule
+  bool held_out_voice;         // every recording is held out
   std::string skipped_folder;  // a folder below the root that holds no speech (empty: none)
-  double lsp_weight = 1.0;  // weight of each frame of its recordings in the LSP training, beside voice balance
+  double lsp_weight = 1.0;     // weight of each frame of its recordings in the LSP training, beside voice balance
 };
 
 struct Recording {
-  std::string name;      // source file path, for reports
+  std::string name;             // source file path, for reports
   std::vector<double> samples;  // 8 kHz mono on the 16-bit scale; empty until converted
   // The fields below default, so {name, samples} makes a recording from outside the corpus.
   std::string package{};
@@ -35,8 +35,8 @@ struct Recording {
   std::string language{};  // folder code: en_US, fr_CA, de, sr@latin, ...
   Sex sex = Sex::unknown;
   CorpusSplit split = CorpusSplit::training;
-  double weight = 1.0;     // training weight of each of its frames (see voice_balance.h)
-  double lsp_weight = 1.0; // its source's factor on weight in the LSP training
+  double weight = 1.0;      // training weight of each of its frames (see voice_balance.h)
+  double lsp_weight = 1.0;  // its source's factor on weight in the LSP training
 };
 
 // Every tenth file of a collection (positions 0, 10, 20, ... in its sorted

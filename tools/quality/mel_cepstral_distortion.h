@@ -5,11 +5,11 @@
 
 namespace g7231::quality {
 
-inline constexpr int mcd_frame_length = 256;     // 32 ms analysis frames...
-inline constexpr int mcd_frame_step = 80;        // ...every 10 ms
+inline constexpr int mcd_frame_length = 256;                        // 32 ms analysis frames...
+inline constexpr int mcd_frame_step = 80;                           // ...every 10 ms
 inline constexpr int mcd_spectrum_bins = mcd_frame_length / 2 + 1;  // 0 to 4 kHz
-inline constexpr int mel_bands = 20;             // triangular bands over 0 to 4 kHz
-inline constexpr int mel_cepstrum_order = 12;    // c1..c12 are compared; c0 (the level) is left out
+inline constexpr int mel_bands = 20;                                // triangular bands over 0 to 4 kHz
+inline constexpr int mel_cepstrum_order = 12;                       // c1..c12 are compared; c0 (the level) is left out
 inline constexpr double mel_band_power_floor = 1.0;  // band powers below it are raised to it (16-bit scale)
 
 struct MelDistortionStats {

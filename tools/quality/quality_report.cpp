@@ -36,16 +36,16 @@
 #include "codec/common/lsp_quantizer.h"
 #include "codec/common/pcm_samples.h"
 #include "codec/common/rates.h"
-#include "codec/table_files/compiled_table_set.h"
-#include "codec/table_files/table_set_file.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"
+#include "codec/table_files/compiled_table_set.h"
+#include "codec/table_files/table_set_file.h"
 #include "codec/tables/lsp_tables.h"
-#include "tools/quality/mel_cepstral_distortion.h"
-#include "tools/quality/envelope_distortion.h"
-#include "tools/training/lsp_training.h"
 #include "tools/corpus/speech_activity.h"
 #include "tools/corpus/speech_corpus.h"
+#include "tools/quality/envelope_distortion.h"
+#include "tools/quality/mel_cepstral_distortion.h"
+#include "tools/training/lsp_training.h"
 
 namespace {
 
@@ -70,26 +70,26 @@ const char* const definitions[] = {
     "  whose delayed output is complete; input sample n is compared with decoded sample n + 60 (the",
     "  encoder's look-ahead). Per segment 10 log10(sum x^2 / sum (x - y)^2), clamped to [-10, 35] dB;",
     "  the figure is the mean over all segments of all recordings.",
-  "Mel-cepstral distortion (MCD): the same decoded speech, input sample n against decoded sample",
-  "  n + 60. Frames of 256 samples (32 ms) every 80 samples (10 ms), periodic Hann window",
-  "  0.5 - 0.5 cos(2 pi n / 256), power spectrum |X_k|^2 of the 256-point DFT (FFTW, k = 0..128,",
-  "  bin k at 31.25 k Hz). 20 triangular bands: 22 edges equally spaced in mel, mel(f) =",
-  "  2595 log10(1 + f/700), from 0 Hz to 4 kHz; band m rises linearly in Hz from 0 at edge m to 1 at",
-  "  edge m+1 and falls to 0 at edge m+2 (weights w_m(k) not normalised). The power goes into the",
-  "  bands: P_m = sum_k w_m(k) |X_k|^2, and L_m = 0.5 ln(max(P_m, 1.0)) is the natural log amplitude,",
-  "  floored at a band power of 1.0 on the 16-bit scale (below 16-bit rounding noise).",
-  "  c_n = (1/20) sum_m L_m cos(pi n (m + 1/2) / 20) for n = 1..12 (DCT-II, FFTW",
-  "  REDFT10 / 40; c0 left out). Per frame MCD = (10 / ln 10) sqrt(2 sum_n (c_n - c'_n)^2) dB; the",
-  "  figure is the mean over the speech frames of all recordings: frames whose input mean square is",
-  "  above -70 dBFS and within 40 dB of the recording's loudest 256-sample frame, and whose delayed",
-  "  decoded frame is complete.",
-  "Splits: the corpus of tools/corpus/speech_corpus.h. 'held-out voice': every recording of the",
-  "  voice never trained on (asterisk-core-sounds-fr-wav, fr_CA June, female). 'held-out files':",
-  "  every tenth file of each collection of the other voices (each asterisk-core-sounds package",
-  "  on its own; klettres-data and ktuberling-data together), then by the sex the folder names",
-  "  give: female (en_US and es_MX Allison, ru_RU IvrvoiceRU), male (it_IT Carlo), unknown (the",
-  "  game packages: the validation files of the tables of version 1.0.0, trained on those alone).",
-  "  'sample': samples/speech.pcm.",
+    "Mel-cepstral distortion (MCD): the same decoded speech, input sample n against decoded sample",
+    "  n + 60. Frames of 256 samples (32 ms) every 80 samples (10 ms), periodic Hann window",
+    "  0.5 - 0.5 cos(2 pi n / 256), power spectrum |X_k|^2 of the 256-point DFT (FFTW, k = 0..128,",
+    "  bin k at 31.25 k Hz). 20 triangular bands: 22 edges equally spaced in mel, mel(f) =",
+    "  2595 log10(1 + f/700), from 0 Hz to 4 kHz; band m rises linearly in Hz from 0 at edge m to 1 at",
+    "  edge m+1 and falls to 0 at edge m+2 (weights w_m(k) not normalised). The power goes into the",
+    "  bands: P_m = sum_k w_m(k) |X_k|^2, and L_m = 0.5 ln(max(P_m, 1.0)) is the natural log amplitude,",
+    "  floored at a band power of 1.0 on the 16-bit scale (below 16-bit rounding noise).",
+    "  c_n = (1/20) sum_m L_m cos(pi n (m + 1/2) / 20) for n = 1..12 (DCT-II, FFTW",
+    "  REDFT10 / 40; c0 left out). Per frame MCD = (10 / ln 10) sqrt(2 sum_n (c_n - c'_n)^2) dB; the",
+    "  figure is the mean over the speech frames of all recordings: frames whose input mean square is",
+    "  above -70 dBFS and within 40 dB of the recording's loudest 256-sample frame, and whose delayed",
+    "  decoded frame is complete.",
+    "Splits: the corpus of tools/corpus/speech_corpus.h. 'held-out voice': every recording of the",
+    "  voice never trained on (asterisk-core-sounds-fr-wav, fr_CA June, female). 'held-out files':",
+    "  every tenth file of each collection of the other voices (each asterisk-core-sounds package",
+    "  on its own; klettres-data and ktuberling-data together), then by the sex the folder names",
+    "  give: female (en_US and es_MX Allison, ru_RU IvrvoiceRU), male (it_IT Carlo), unknown (the",
+    "  game packages: the validation files of the tables of version 1.0.0, trained on those alone).",
+    "  'sample': samples/speech.pcm.",
 };
 
 // The recordings one block of figures covers: one split, and one sex or any.
@@ -140,7 +140,8 @@ std::vector<double> encode_and_decode(const TableSet& tables, const std::vector<
     std::memcpy(coded, next, static_cast<std::size_t>(coded_frame_length(next[0])));
     double out[frame_length];
     decode_frame(decoder, out, coded, 0);
-    for (int n = 0; n < frame_length; ++n) decoded[f * frame_length + static_cast<std::size_t>(n)] = round_to_pcm(out[n]);
+    for (int n = 0; n < frame_length; ++n)
+      decoded[f * frame_length + static_cast<std::size_t>(n)] = round_to_pcm(out[n]);
   }
   return decoded;
 }
@@ -366,7 +367,8 @@ int main(int argc, char** argv) {
   for (const ReportGroup& group : report_groups) {
     std::vector<const Recording*> members;
     for (const Recording& recording : recordings)
-      if (recording.split == group.split && (group.any_sex || recording.sex == group.sex)) members.push_back(&recording);
+      if (recording.split == group.split && (group.any_sex || recording.sex == group.sex))
+        members.push_back(&recording);
     print_group_figures(tables, group.label, members, group.detailed ? group_details : nullptr);
   }
   print_group_figures(tables, "sample", {&sample}, group_details);

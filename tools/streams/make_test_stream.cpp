@@ -20,7 +20,9 @@ uint32_t next_random(uint32_t& state) {
   return state >> 8;
 }
 
-int random_below(uint32_t& state, int limit) { return static_cast<int>(next_random(state) % static_cast<uint32_t>(limit)); }
+int random_below(uint32_t& state, int limit) {
+  return static_cast<int>(next_random(state) % static_cast<uint32_t>(limit));
+}
 
 FrameParams random_active_frame(uint32_t& state, int rate) {
   FrameParams params{};

@@ -39,8 +39,9 @@ void write_data_file(const std::string& directory, const TableFile& file) {
     for (const std::string& line : table.comment) out << "# " << line << "\n";
     out << "table " << table.name << " " << shape_text(table.type, table.rows, table.cols) << "\n";
     const TextRecord* record = record_named(file, table.type);
-    const int per_line =
-        record != nullptr ? static_cast<int>(record->fields.size()) : table.cols > 0 ? table.cols : values_per_line;
+    const int per_line = record != nullptr ? static_cast<int>(record->fields.size())
+                         : table.cols > 0  ? table.cols
+                                           : values_per_line;
     for (std::size_t i = 0; i < table.values.size(); ++i) {
       out << table.values[i];
       const bool row_end = static_cast<int>(i % static_cast<std::size_t>(per_line)) == per_line - 1;

@@ -31,7 +31,8 @@ using namespace g7231;
 using namespace g7231::tools;
 
 const std::string imported_preamble =
-    "Tables marked imported were read from a table file by tools/tables/import_tables; regenerating the tables replaces them.";
+    "Tables marked imported were read from a table file by tools/tables/import_tables; regenerating the tables "
+    "replaces them.";
 const char* const replaced_marks[] = {"(provisional)", "(trained)"};
 const std::string imported_mark = "(imported)";
 
@@ -79,8 +80,10 @@ void mark_imported(std::vector<std::string>& comment) {
     marked = marked || line.find(imported_mark) != std::string::npos;
   }
   if (marked) return;
-  if (comment.empty()) comment.push_back(imported_mark);
-  else comment.front() += " " + imported_mark;
+  if (comment.empty())
+    comment.push_back(imported_mark);
+  else
+    comment.front() += " " + imported_mark;
 }
 
 // Writes the imported tables over their namesakes in the data files of directory.
@@ -96,8 +99,8 @@ void merge(const std::string& directory, const std::vector<Imported>& imported) 
         table_failure(name + ": " + target.name + " has another shape than the imported table");
       target.values = canonical_designed_table(i.table).values;
       mark_imported(target.comment);
-      std::printf("import_tables: %s from %s into %s/%s\n", target.name.c_str(), i.source.c_str(),
-                  directory.c_str(), name.c_str());
+      std::printf("import_tables: %s from %s into %s/%s\n", target.name.c_str(), i.source.c_str(), directory.c_str(),
+                  name.c_str());
     }
     bool noted = false;
     for (const std::string& line : file.preamble) noted = noted || line == imported_preamble;

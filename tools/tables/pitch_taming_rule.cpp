@@ -19,8 +19,8 @@ double peak_square(const double t[pitch_taps], bool* interior) {
   for (int m = 0; m < pitch_taps; ++m)
     for (int k = 0; k + m < pitch_taps; ++k) r[m] += t[k] * t[k + m];
   // |G|^2 = r0 + 2 sum r_m T_m(x), T_m the Chebyshev polynomials.
-  const double c[5] = {r[0] - 2.0 * r[2] + 2.0 * r[4], 2.0 * r[1] - 6.0 * r[3], 4.0 * r[2] - 16.0 * r[4],
-                       8.0 * r[3], 16.0 * r[4]};
+  const double c[5] = {r[0] - 2.0 * r[2] + 2.0 * r[4], 2.0 * r[1] - 6.0 * r[3], 4.0 * r[2] - 16.0 * r[4], 8.0 * r[3],
+                       16.0 * r[4]};
   auto value = [&](double x) { return (((c[4] * x + c[3]) * x + c[2]) * x + c[1]) * x + c[0]; };
   auto slope = [&](double x) { return ((4.0 * c[4] * x + 3.0 * c[3]) * x + 2.0 * c[2]) * x + c[1]; };
   double dc = 0.0;
@@ -40,8 +40,10 @@ double peak_square(const double t[pitch_taps], bool* interior) {
     for (int step = 0; step < bisections; ++step) {
       const double mid = 0.5 * (lo + hi);
       if (mid <= lo || mid >= hi) break;
-      if (slope(mid) > 0.0) lo = mid;
-      else hi = mid;
+      if (slope(mid) > 0.0)
+        lo = mid;
+      else
+        hi = mid;
     }
     const double v = std::max(value(lo), value(hi));
     if (v > best) {

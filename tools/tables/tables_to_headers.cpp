@@ -118,8 +118,8 @@ std::string catalogue_text(const std::vector<TableFile>& sources) {
       std::string doubles = "nullptr";
       if (is_record) {
         out << "\ninline constexpr int " << table.name << "_fields[" << table.values.size() << "] = {\n";
-        write_values(out, source, TextTable{table.name, "int", static_cast<int>(table.values.size()), 0,
-                                            table.values, {}});
+        write_values(out, source,
+                     TextTable{table.name, "int", static_cast<int>(table.values.size()), 0, table.values, {}});
         out << "};\n";
         ints = table.name + "_fields";
       } else {
@@ -130,8 +130,10 @@ std::string catalogue_text(const std::vector<TableFile>& sources) {
              << table.rows << ", " << table.cols << ", " << doubles << ", " << ints << "},\n";
     }
   }
-  out << "\ninline constexpr CatalogueRecord catalogue_records[] = {\n" << records.str() << "};\n"
-      << "\ninline constexpr CatalogueTable catalogue_tables[] = {\n" << tables.str() << "};\n"
+  out << "\ninline constexpr CatalogueRecord catalogue_records[] = {\n"
+      << records.str() << "};\n"
+      << "\ninline constexpr CatalogueTable catalogue_tables[] = {\n"
+      << tables.str() << "};\n"
       << "\n}  // namespace g7231\n";
   return out.str();
 }
@@ -164,7 +166,8 @@ int main(int argc, char** argv) {
     if (!g7231::read_table_file(argv[a], source, error)) fail(error);
     sources.push_back(source);
   }
-  for (const TableFile& source : sources) write_if_changed(directory + "/" + stem(source.path) + ".h", header_text(source));
+  for (const TableFile& source : sources)
+    write_if_changed(directory + "/" + stem(source.path) + ".h", header_text(source));
   write_if_changed(directory + "/table_catalogue.h", catalogue_text(sources));
   std::ofstream stamp(argv[2], std::ios::binary);
   if (!stamp) fail(std::string(argv[2]) + ": cannot write");

@@ -17,8 +17,8 @@
 #include "codec/encoder/lpc_analysis.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/lsp_tables.h"
-#include "tools/training/parallel_parts.h"
 #include "tools/corpus/speech_activity.h"
+#include "tools/training/parallel_parts.h"
 #include "tools/training/symmetric_solve.h"
 
 namespace g7231::tools {
@@ -374,9 +374,11 @@ void grow_books(Books& books, const std::vector<TrainingFrame>& frames, double p
     CellSums all;
     for (const TrainingFrame& frame : frames) {
       all.mass += frame.weight;
-      for (int j = 0; j < rules.dimension; ++j) all.first[j] += frame.weight * frame.residual[lsp_band_layout[b].first + j];
+      for (int j = 0; j < rules.dimension; ++j)
+        all.first[j] += frame.weight * frame.residual[lsp_band_layout[b].first + j];
     }
-    const std::size_t slot = static_cast<std::size_t>(std::find(book.fixed.begin(), book.fixed.end(), false) - book.fixed.begin());
+    const std::size_t slot =
+        static_cast<std::size_t>(std::find(book.fixed.begin(), book.fixed.end(), false) - book.fixed.begin());
     book.rows[slot] = distinct_row(cell_row(all, rules, 0.0), fixed_set(book), rules);
     book.in_use[slot] = true;
   }
@@ -394,8 +396,8 @@ void grow_books(Books& books, const std::vector<TrainingFrame>& frames, double p
         if (!book.in_use[r]) free_slots.push_back(r);
         population.push_back(book.in_use[r] && !book.fixed[r] ? cells.cell[b][r].mass : -1.0);
       }
-      const auto grown =
-          static_cast<std::size_t>(std::count_if(population.begin(), population.end(), [](double m) { return m >= 0.0; }));
+      const auto grown = static_cast<std::size_t>(
+          std::count_if(population.begin(), population.end(), [](double m) { return m >= 0.0; }));
       const std::size_t splits = std::min(grown, free_slots.size());
       std::set<LspGridRow> taken;
       for (std::size_t r = 0; r < book.rows.size(); ++r)
@@ -442,12 +444,14 @@ void run_passes(Trial& trial, const std::vector<LspTrack>& tracks,
   for (int run = 0; run < max_passes; ++run) {
     const double before = trial.objective;
     double fitted = before;
-    const int reseeded = iterate(trial.books, trial.frames, plan.iterations, plan.distortion_power, trial.cells, fitted);
+    const int reseeded =
+        iterate(trial.books, trial.frames, plan.iterations, plan.distortion_power, trial.cells, fitted);
     measure(trial, tracks, sensitivities, plan.distortion_power);
     const double gain = (before - trial.objective) / before;
-    std::printf("lsp pass %d (%s): objective %.5f, %.5f after its iterations (%d re-seeded), %.5f in closed loop "
-                "(gain %.3f %%)\n",
-                ++pass, label, before, fitted, reseeded, trial.objective, 100.0 * gain);
+    std::printf(
+        "lsp pass %d (%s): objective %.5f, %.5f after its iterations (%d re-seeded), %.5f in closed loop "
+        "(gain %.3f %%)\n",
+        ++pass, label, before, fitted, reseeded, trial.objective, 100.0 * gain);
     std::fflush(stdout);
     if (trial.objective < best_objective) {
       best = trial.books;

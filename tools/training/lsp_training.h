@@ -9,10 +9,10 @@
 
 #include "codec/common/dimensions.h"
 #include "codec/common/table_set.h"
-#include "tools/quality/envelope_distortion.h"
-#include "tools/tables/lsp_codebook_rules.h"
 #include "tools/corpus/speech_corpus.h"
+#include "tools/quality/envelope_distortion.h"
 #include "tools/tables/data_files.h"
+#include "tools/tables/lsp_codebook_rules.h"
 
 namespace g7231::tools {
 
@@ -64,11 +64,12 @@ DistortionStats lsp_distortion(const std::vector<LspTrack>& tracks, const TableS
 // squared distortion, a larger power works harder on the frames that the
 // quantiser serves worst.
 struct LspTrainingPlan {
-  int max_passes;           // closed-loop passes at most, the trial passes of both initialisations included
-  double min_pass_gain;     // the passes end with the first whose iterations lower the objective by less than this fraction
-  int iterations;           // assignment and centroid updates per pass
+  int max_passes;  // closed-loop passes at most, the trial passes of both initialisations included
+  double
+      min_pass_gain;  // the passes end with the first whose iterations lower the objective by less than this fraction
+  int iterations;     // assignment and centroid updates per pass
   double distortion_power;
-  int trial_passes;         // passes each initialisation gets before the better one is kept
+  int trial_passes;  // passes each initialisation gets before the better one is kept
 };
 
 // tracks: in, training material (residuals are collected from active frames

@@ -14,7 +14,7 @@
 namespace g7231::tools {
 namespace {
 
-constexpr std::size_t rate_count = 2;  // 6.3 and 5.3 kbit/s
+constexpr std::size_t rate_count = 2;            // 6.3 and 5.3 kbit/s
 constexpr int energy_first = pitch_row_squares;  // 0.5 <Fi, Fi>
 constexpr int cross_first = pitch_row_products;  // <Fi, Fj> in row pair order
 
@@ -101,7 +101,8 @@ PitchSearchData collect_pitch_search_data(const std::vector<Recording>& recordin
   data.subframes_seen = 0;
   for (PitchSearchData& part : parts) {
     const int offset = static_cast<int>(data.candidates.size());
-    for (std::size_t s = 1; s < part.subframe_start.size(); ++s) data.subframe_start.push_back(offset + part.subframe_start[s]);
+    for (std::size_t s = 1; s < part.subframe_start.size(); ++s)
+      data.subframe_start.push_back(offset + part.subframe_start[s]);
     data.candidates.insert(data.candidates.end(), part.candidates.begin(), part.candidates.end());
     data.weight.insert(data.weight.end(), part.weight.begin(), part.weight.end());
     data.subframes_seen += part.subframes_seen;

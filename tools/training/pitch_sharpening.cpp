@@ -50,7 +50,9 @@ double delay_shift(const std::array<long long, pitch_taps>& taps) {
   return centre_tap - static_cast<double>(moment) / static_cast<double>(sum);
 }
 
-long long micro_units(const std::string& text) { return std::llround(std::strtod(text.c_str(), nullptr) * static_cast<double>(micro_scale)); }
+long long micro_units(const std::string& text) {
+  return std::llround(std::strtod(text.c_str(), nullptr) * static_cast<double>(micro_scale));
+}
 
 }  // namespace
 
@@ -87,8 +89,9 @@ SharpeningTables sharpening_tables(const std::vector<std::array<long long, pitch
     if (!fixed[static_cast<std::size_t>(r)]) free_rows.push_back(r);
   std::vector<double> shift(count);
   for (std::size_t r = 0; r < count; ++r) shift[r] = delay_shift(rows[r]);
-  std::stable_sort(free_rows.begin(), free_rows.end(),
-                   [&](int a, int b) { return shift[static_cast<std::size_t>(a)] < shift[static_cast<std::size_t>(b)]; });
+  std::stable_sort(free_rows.begin(), free_rows.end(), [&](int a, int b) {
+    return shift[static_cast<std::size_t>(a)] < shift[static_cast<std::size_t>(b)];
+  });
   std::size_t next = 0;
   for (const OffsetCount& c : rules.offset_counts) {
     int have = 0;
@@ -99,7 +102,8 @@ SharpeningTables sharpening_tables(const std::vector<std::array<long long, pitch
       offset[static_cast<std::size_t>(free_rows[next++])] = c.offset;
     }
   }
-  if (next != free_rows.size()) table_failure(std::string(rules.offset_name) + ": offset counts do not cover every row");
+  if (next != free_rows.size())
+    table_failure(std::string(rules.offset_name) + ": offset counts do not cover every row");
 
   TextTable offsets{rules.offset_name, "int", rules.rows, 0, {}, {}};
   TextTable gains{rules.gain_name, "double", rules.rows, 0, {}, {}};
@@ -115,7 +119,8 @@ SharpeningTables sharpening_tables(const std::vector<std::array<long long, pitch
     if (gain[r] == peak_gain && static_cast<int>(r) != rules.peak_row)
       problems.push_back(gains.name + ": row " + std::to_string(r) + " holds the largest gain too");
     if (gain[r] == 0 && offset[r] != no_sharpening &&
-        std::find(rules.zero_gain_rows.begin(), rules.zero_gain_rows.end(), static_cast<int>(r)) == rules.zero_gain_rows.end())
+        std::find(rules.zero_gain_rows.begin(), rules.zero_gain_rows.end(), static_cast<int>(r)) ==
+            rules.zero_gain_rows.end())
       problems.push_back(gains.name + ": row " + std::to_string(r) + " has a gain of 0 without being listed with it");
   }
   if (!problems.empty()) table_failure(problems.front());

@@ -10,8 +10,8 @@
 namespace g7231::tools {
 
 struct SharpeningTables {
-  std::vector<int> offset;              // lag offset per row
-  std::vector<std::string> gain_text;   // gain per row as table values
+  std::vector<int> offset;             // lag offset per row
+  std::vector<std::string> gain_text;  // gain per row as table values
 };
 
 // rows: in, the 170 rows of the codebook, taps in units of 1/16384. The offsets

@@ -44,10 +44,10 @@
 #include <string>
 
 #include "codec/table_files/table_rules.h"
+#include "tools/tables/pitch_taming_rule.h"
 #include "tools/training/parallel_parts.h"
 #include "tools/training/pitch_search_data.h"
 #include "tools/training/pitch_sharpening.h"
-#include "tools/tables/pitch_taming_rule.h"
 
 namespace g7231::tools {
 namespace {
@@ -71,7 +71,7 @@ constexpr long long max_tap_move = 8;
 // Below this peak gain a trained row has no shape; a centred unit tap stands in.
 constexpr double shapeless_peak = 1e-6;
 
-using Taps = std::array<double, pitch_taps>;  // taps as real numbers
+using Taps = std::array<double, pitch_taps>;          // taps as real numbers
 using PitchTaps = std::array<long long, pitch_taps>;  // taps in units of 1/16384
 
 // The fixed rows of a codebook and the taming gains that bound its free rows,
@@ -79,23 +79,23 @@ using PitchTaps = std::array<long long, pitch_taps>;  // taps in units of 1/1638
 struct BookLayout {
   const PitchBookRules* rules;
   const TamingRules* taming;
-  std::vector<bool> fixed;          // row 0 and the listed rows
-  std::vector<PitchTaps> listed;    // taps of the fixed rows (zero elsewhere)
-  std::vector<long long> bound;     // units: fixed rows by rule (row 0 as listed), the anchor as listed; else -1
-  std::vector<long long> written;   // units of the listed taming gains; else -1
-  int anchor;                       // the free row with a listed taming gain
+  std::vector<bool> fixed;         // row 0 and the listed rows
+  std::vector<PitchTaps> listed;   // taps of the fixed rows (zero elsewhere)
+  std::vector<long long> bound;    // units: fixed rows by rule (row 0 as listed), the anchor as listed; else -1
+  std::vector<long long> written;  // units of the listed taming gains; else -1
+  int anchor;                      // the free row with a listed taming gain
 };
 
 struct Book {
   BookLayout layout;
-  std::vector<PitchTaps> rows;      // current rows, table order
-  std::vector<double> values;       // rows as the table holds them, 20 per row
+  std::vector<PitchTaps> rows;  // current rows, table order
+  std::vector<double> values;   // rows as the table holds them, 20 per row
 };
 
 struct RowStats {
   std::vector<std::array<double, pitch_gain_row_length>> sums;  // summed correlation vectors
   std::vector<long> count;
-  std::vector<double> gained;       // summed criterion
+  std::vector<double> gained;  // summed criterion
 };
 
 std::vector<std::string> words_of(const std::string& text) {
@@ -163,14 +163,15 @@ Taps real_taps(const PitchTaps& q) {
 void refresh_values(Book& book) {
   book.values.clear();
   for (const PitchTaps& row : book.rows)
-    for (const std::string& text : pitch_gain_row_text(row.data())) book.values.push_back(std::strtod(text.c_str(), nullptr));
+    for (const std::string& text : pitch_gain_row_text(row.data()))
+      book.values.push_back(std::strtod(text.c_str(), nullptr));
 }
 
 // Book index (0: 85 rows, 1: 170 rows) of tables, its fixed rows as listed.
 Book coding_book(const TableSet& tables, int index) {
   Book book;
   book.layout = book_layout(index);
-  const double (*table)[pitch_gain_row_length] = index == 0 ? tables.pitch_gain_cb85 : tables.pitch_gain_cb170;
+  const double(*table)[pitch_gain_row_length] = index == 0 ? tables.pitch_gain_cb85 : tables.pitch_gain_cb170;
   for (int r = 0; r < book.layout.rules->rows; ++r) {
     PitchTaps q = book.layout.listed[static_cast<std::size_t>(r)];
     if (!book.layout.fixed[static_cast<std::size_t>(r)])
@@ -245,7 +246,8 @@ double assign(const PitchSearchData& data, const Book books[pitch_book_count], R
       const double weight = data.weight[s];
       RowStats& st = own[chosen.book];
       const auto row = static_cast<std::size_t>(best_row);
-      for (int e = 0; e < pitch_gain_row_length; ++e) st.sums[row][static_cast<std::size_t>(e)] += weight * chosen.corr[e];
+      for (int e = 0; e < pitch_gain_row_length; ++e)
+        st.sums[row][static_cast<std::size_t>(e)] += weight * chosen.corr[e];
       ++st.count[row];
       st.gained[row] += weight * best;
       part_total[p] += weight * best;
@@ -275,7 +277,8 @@ std::vector<Taps> updated_taps(const Book& book, const RowStats& stats) {
   for (int r = 0; r < book.layout.rules->rows; ++r) {
     if (book.layout.fixed[static_cast<std::size_t>(r)]) continue;
     Taps g = real_taps(book.rows[static_cast<std::size_t>(r)]);
-    if (stats.count[static_cast<std::size_t>(r)] > 0 && optimal_taps(stats.sums[static_cast<std::size_t>(r)].data(), g.data()) > 0.0) {
+    if (stats.count[static_cast<std::size_t>(r)] > 0 &&
+        optimal_taps(stats.sums[static_cast<std::size_t>(r)].data(), g.data()) > 0.0) {
       donors.push_back(static_cast<int>(taps.size()));
     } else {
       empty.push_back(static_cast<int>(taps.size()));
@@ -360,9 +363,8 @@ void fit_book(Book& book, const std::vector<Taps>& taps) {
   }
   std::vector<int> order(taps.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return peak[static_cast<std::size_t>(a)] < peak[static_cast<std::size_t>(b)];
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return peak[static_cast<std::size_t>(a)] < peak[static_cast<std::size_t>(b)]; });
   long long previous = layout.bound[0];
   std::size_t next = 0;
   for (int r = 1; r < top; ++r) {
@@ -417,7 +419,8 @@ void attain_largest_tap(Book& book) {
     const long long hi = r == layout.anchor ? units[u] : units[u + 1] - 1;
     const Taps g = real_taps(book.rows[u]);
     const auto at = static_cast<std::size_t>(
-        std::max_element(g.begin(), g.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); }) - g.begin());
+        std::max_element(g.begin(), g.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); }) -
+        g.begin());
     for (int step = 0; step <= 2 * rescale_steps; ++step) {
       const int offset = (step % 2 == 0) ? step / 2 : -(step + 1) / 2;
       PitchTaps q = rounded(g, 1.0 + pinned_rescale_step * offset);
@@ -451,12 +454,14 @@ void written_book(const Book& book, double (*values)[pitch_gain_row_length], dou
   for (int r = 1; r < rows; ++r)
     if (units[static_cast<std::size_t>(r)] <= units[static_cast<std::size_t>(r - 1)])
       problems.push_back(gains.name + ": row " + std::to_string(r) + " does not ascend");
-  if (taming_units(book.rows[static_cast<std::size_t>(layout.anchor)].data()) != units[static_cast<std::size_t>(layout.anchor)])
+  if (taming_units(book.rows[static_cast<std::size_t>(layout.anchor)].data()) !=
+      units[static_cast<std::size_t>(layout.anchor)])
     problems.push_back(gains.name + ": the rule misses the listed value of row " + std::to_string(layout.anchor));
   if (!problems.empty()) table_failure(problems.front());
   for (int r = 0; r < rows; ++r) {
     for (int e = 0; e < pitch_gain_row_length; ++e)
-      values[r][e] = std::strtod(codebook.values[static_cast<std::size_t>(r * pitch_gain_row_length + e)].c_str(), nullptr);
+      values[r][e] =
+          std::strtod(codebook.values[static_cast<std::size_t>(r * pitch_gain_row_length + e)].c_str(), nullptr);
     taming[r] = std::strtod(gains.values[static_cast<std::size_t>(r)].c_str(), nullptr);
   }
 }
@@ -467,16 +472,16 @@ double criterion_of(const PitchSearchData& data, const Book books[pitch_book_cou
 
 void print_score(const char* label, const PitchSearchData& data, const Book books[pitch_book_count]) {
   const PitchSearchScore score = score_pitch_search(data, {books[0].values.data(), books[1].values.data()});
-  std::printf("pitch: %s: mean criterion %.6g per subframe, %.4f of the unquantised optimum\n", label,
-              score.criterion, score.criterion / score.optimum);
+  std::printf("pitch: %s: mean criterion %.6g per subframe, %.4f of the unquantised optimum\n", label, score.criterion,
+              score.criterion / score.optimum);
 }
 
 }  // namespace
 
 double train_pitch_tables(const std::vector<Recording>& recordings, const TableSet& coding, PitchTables& tables) {
   const PitchSearchData data = collect_pitch_search_data(recordings, coding, min_optimum);
-  std::printf("pitch: %zu of %d subframes kept, %zu candidates\n", data.subframe_start.size() - 1,
-              data.subframes_seen, data.candidates.size());
+  std::printf("pitch: %zu of %d subframes kept, %zu candidates\n", data.subframe_start.size() - 1, data.subframes_seen,
+              data.candidates.size());
   Book books[pitch_book_count] = {coding_book(coding, 0), coding_book(coding, 1)};
   print_score("books coded with", data, books);
   const double coded_with = criterion_of(data, books);
@@ -505,7 +510,8 @@ double train_pitch_tables(const std::vector<Recording>& recordings, const TableS
 }
 
 void set_pitch_tables(TableSet& tables, const PitchTables& pitch) {
-  std::copy(&pitch.cb85[0][0], &pitch.cb85[0][0] + pitch_cb85_rows * pitch_gain_row_length, &tables.pitch_gain_cb85[0][0]);
+  std::copy(&pitch.cb85[0][0], &pitch.cb85[0][0] + pitch_cb85_rows * pitch_gain_row_length,
+            &tables.pitch_gain_cb85[0][0]);
   std::copy(&pitch.cb170[0][0], &pitch.cb170[0][0] + pitch_cb170_rows * pitch_gain_row_length,
             &tables.pitch_gain_cb170[0][0]);
   std::copy(pitch.taming85, pitch.taming85 + pitch_cb85_rows, tables.taming_gain85);

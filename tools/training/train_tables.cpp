@@ -23,15 +23,15 @@
 #include <utility>
 #include <vector>
 
+#include "codec/common/table_set.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/table_files/table_rules.h"
-#include "codec/common/table_set.h"
 #include "codec/table_files/table_text.h"
+#include "tools/corpus/speech_corpus.h"
+#include "tools/corpus/voice_balance.h"
+#include "tools/tables/data_files.h"
 #include "tools/training/lsp_training.h"
 #include "tools/training/pitch_training.h"
-#include "tools/corpus/speech_corpus.h"
-#include "tools/tables/data_files.h"
-#include "tools/corpus/voice_balance.h"
 
 namespace {
 
@@ -59,9 +59,7 @@ const std::vector<std::string> trained_preamble = {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // value as the integer n of n/scale, checked to be that grid value written to six decimals.
 long long grid_integer(double value, long long scale, const std::string& what) {
@@ -95,21 +93,23 @@ std::vector<std::string> pitch_book_text(const double (*rows)[pitch_gain_row_len
     values.insert(values.end(), text.begin(), text.end());
   }
   if (differing > 0)
-    std::fprintf(stderr, "train_tables: %s: %d product entries rewritten from the exact taps\n", name.c_str(), differing);
+    std::fprintf(stderr, "train_tables: %s: %d product entries rewritten from the exact taps\n", name.c_str(),
+                 differing);
   return values;
 }
 
 std::vector<std::string> grid_text(const double* values, int count, long long scale, const std::string& name) {
   std::vector<std::string> text;
   for (int i = 0; i < count; ++i)
-    text.push_back(fixed_text(grid_integer(values[i], scale, name + " entry " + std::to_string(i)), scale,
-                              pitch_places));
+    text.push_back(
+        fixed_text(grid_integer(values[i], scale, name + " entry " + std::to_string(i)), scale, pitch_places));
   return text;
 }
 
 void replace_values(TableFile& file, const std::string& name, std::vector<std::string> values) {
   TextTable& table = find_table(file, name);
-  const std::size_t expected = static_cast<std::size_t>(table.rows) * static_cast<std::size_t>(table.cols > 0 ? table.cols : 1);
+  const std::size_t expected =
+      static_cast<std::size_t>(table.rows) * static_cast<std::size_t>(table.cols > 0 ? table.cols : 1);
   if (values.size() != expected) table_failure(name + ": wrong number of values");
   table.values = std::move(values);
   mark_trained(table);
@@ -151,8 +151,8 @@ std::vector<LspTrack> lsp_tracks(const std::vector<Recording>& recordings) {
 }
 
 void print_distortion(const char* label, const DistortionStats& stats) {
-  std::printf("  %-12s mean %.3f dB, 2-4 dB %.2f %%, >4 dB %.3f %% (%lld frames)\n", label,
-              mean_distortion_db(stats), outlier_percent(stats), severe_percent(stats), stats.frames);
+  std::printf("  %-12s mean %.3f dB, 2-4 dB %.2f %%, >4 dB %.3f %% (%lld frames)\n", label, mean_distortion_db(stats),
+              outlier_percent(stats), severe_percent(stats), stats.frames);
 }
 
 template <typename Array>
@@ -234,9 +234,8 @@ int main(int argc, char** argv) {
   }
 
   // Every file is checked before any is written, so a failure leaves the tables as they were.
-  const std::vector<TableFile> files = {trained_lsp_file(lsp_file, trained),
-                                       trained_pitch_gain_file(pitch_file, pitch),
-                                       trained_fixed_codebook_file(fixed_file, pitch)};
+  const std::vector<TableFile> files = {trained_lsp_file(lsp_file, trained), trained_pitch_gain_file(pitch_file, pitch),
+                                        trained_fixed_codebook_file(fixed_file, pitch)};
   bool clean = true;
   for (const TableFile& file : files) clean = designed_tables_conform(file, "train_tables") && clean;
   if (!clean) return 1;

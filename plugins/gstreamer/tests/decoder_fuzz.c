@@ -21,11 +21,16 @@ static gsize random_bytes(GRand *rand, guint8 *data) {
 /* A random next timestamp after pts: in order, jumping ahead or back, or none. */
 static GstClockTime random_pts(GRand *rand, GstClockTime pts) {
   switch (g_rand_int_range(rand, 0, 8)) {
-    case 0: return GST_CLOCK_TIME_NONE;
-    case 1: return pts + (GstClockTime)g_rand_int_range(rand, 0, 200) * TEST_FRAME_NS;
-    case 2: return pts > TEST_FRAME_NS ? pts - TEST_FRAME_NS : 0;
-    case 3: return pts + (GstClockTime)g_rand_int_range(rand, 0, 1000) * GST_SECOND;
-    default: return pts + TEST_FRAME_NS;
+    case 0:
+      return GST_CLOCK_TIME_NONE;
+    case 1:
+      return pts + (GstClockTime)g_rand_int_range(rand, 0, 200) * TEST_FRAME_NS;
+    case 2:
+      return pts > TEST_FRAME_NS ? pts - TEST_FRAME_NS : 0;
+    case 3:
+      return pts + (GstClockTime)g_rand_int_range(rand, 0, 1000) * GST_SECOND;
+    default:
+      return pts + TEST_FRAME_NS;
   }
 }
 

@@ -1,11 +1,10 @@
 /* g7231enc and g7231dec through GstHarness: their bytes and samples against the
  * command line's and the C interface's, the two kinds of missing time, damaged
  * buffers, table files and refused caps. */
-#include <string.h>
-
+#include <g7231/g7231.h>
 #include <glib/gstdio.h>
 #include <gst/check/gstcheck.h>
-#include <g7231/g7231.h>
+#include <string.h>
 
 #include "harness_support.h"
 
@@ -35,8 +34,8 @@ static GBytes *run_cli(const gchar *input, const gchar *const *options) {
   g_ptr_array_add(argv, (gpointer)input);
   g_ptr_array_add(argv, output);
   g_ptr_array_add(argv, NULL);
-  if (!g_spawn_sync(NULL, (gchar **)argv->pdata, NULL, G_SPAWN_STDOUT_TO_DEV_NULL, NULL, NULL, NULL, NULL,
-                    &status, &error) ||
+  if (!g_spawn_sync(NULL, (gchar **)argv->pdata, NULL, G_SPAWN_STDOUT_TO_DEV_NULL, NULL, NULL, NULL, NULL, &status,
+                    &error) ||
       !g_spawn_check_wait_status(status, &error))
     g_error("g7231: %s", error->message);
   result = read_file(output);
@@ -47,8 +46,7 @@ static GBytes *run_cli(const gchar *input, const gchar *const *options) {
 
 static gchar *scratch_file(const gchar *name, GBytes *contents) {
   gchar *path = g_build_filename(scratch_dir, name, NULL);
-  fail_unless(g_file_set_contents(path, g_bytes_get_data(contents, NULL), (gssize)g_bytes_get_size(contents),
-                                  NULL));
+  fail_unless(g_file_set_contents(path, g_bytes_get_data(contents, NULL), (gssize)g_bytes_get_size(contents), NULL));
   return path;
 }
 
@@ -69,8 +67,8 @@ static void assert_same_bytes(const guint8 *got, gsize got_size, const guint8 *w
   gsize i = 0;
   while (i < got_size && i < want_size && got[i] == want[i]) ++i;
   fail_unless(got_size == want_size && i == want_size,
-              "bytes differ at %" G_GSIZE_FORMAT " (got %" G_GSIZE_FORMAT ", want %" G_GSIZE_FORMAT ")", i,
-              got_size, want_size);
+              "bytes differ at %" G_GSIZE_FORMAT " (got %" G_GSIZE_FORMAT ", want %" G_GSIZE_FORMAT ")", i, got_size,
+              want_size);
 }
 
 static void assert_bytes_equal(GByteArray *got, GBytes *want) {
@@ -200,8 +198,8 @@ GST_START_TEST(encoder_follows_rate_changes_and_tables) {
     GByteArray *expected = interface_stream(pcm, frames, switch_at, with_tables ? tables : NULL, TRUE);
     GByteArray *got = g_byte_array_new();
     GstBus *bus;
-    GstHarness *h = harness_for(TEST_RAW_CAPS, &bus, "g7231enc", "vad", "true", "tables",
-                                with_tables ? TABLE_PATH : "", NULL);
+    GstHarness *h =
+        harness_for(TEST_RAW_CAPS, &bus, "g7231enc", "vad", "true", "tables", with_tables ? TABLE_PATH : "", NULL);
     push_pcm(h, pcm, 0, switch_at * TEST_FRAME_PCM_BYTES, TEST_FRAME_PCM_BYTES);
     gst_util_set_object_arg(G_OBJECT(h->element), "rate", "5.3");
     push_pcm(h, pcm, switch_at * TEST_FRAME_PCM_BYTES, frames * TEST_FRAME_PCM_BYTES, 334);
@@ -278,7 +276,8 @@ GST_END_TEST;
 /* ---- g7231dec ---- */
 
 /* Decodes a stream with the C interface, its postfilter on or off (postfilter:
- * in); lost (in, one per frame, may be NULL) marks the frames that never arrived. Returns the samples as little-endian bytes. */
+ * in); lost (in, one per frame, may be NULL) marks the frames that never arrived. Returns the samples as little-endian
+ * bytes. */
 static GByteArray *interface_samples(const guint8 *stream, gsize size, const gboolean *lost, gboolean postfilter) {
   g7231_decoder *dec = g7231_decoder_create();
   GByteArray *samples = g_byte_array_new();
@@ -423,8 +422,8 @@ GST_START_TEST(decoder_tells_lost_packets_from_left_out_frames) {
   got = concatenated(buffers);
   expected = interface_samples(data, g_bytes_get_size(stream), lost, TRUE);
   unconcealed = interface_samples(data, g_bytes_get_size(stream), NULL, TRUE);
-  fail_unless(memcmp(expected->data + gap_at * TEST_FRAME_PCM_BYTES,
-                     unconcealed->data + gap_at * TEST_FRAME_PCM_BYTES, TEST_FRAME_PCM_BYTES) != 0);
+  fail_unless(memcmp(expected->data + gap_at * TEST_FRAME_PCM_BYTES, unconcealed->data + gap_at * TEST_FRAME_PCM_BYTES,
+                     TEST_FRAME_PCM_BYTES) != 0);
   assert_same_bytes(got->data, got->len, expected->data, (last_pushed + 1) * TEST_FRAME_PCM_BYTES);
   assert_contiguous(buffers);
   g_byte_array_unref(got);
@@ -448,7 +447,8 @@ GST_START_TEST(decoder_drops_a_truncated_frame_and_goes_on) {
   const guint8 *data = g_bytes_get_data(stream, NULL);
   const gsize frame_bytes = 24, cut_bytes = 5;
   const gboolean lost[5] = {FALSE, FALSE, TRUE, FALSE, FALSE};
-  GByteArray *expected = interface_samples(data, G_N_ELEMENTS(lost) * frame_bytes, lost, TRUE), *got = g_byte_array_new();
+  GByteArray *expected = interface_samples(data, G_N_ELEMENTS(lost) * frame_bytes, lost, TRUE),
+             *got = g_byte_array_new();
   GstBus *bus;
   GstHarness *h = harness_for(TEST_CODED_CAPS, &bus, "g7231dec", NULL);
   GstMessage *warning;

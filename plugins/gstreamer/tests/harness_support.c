@@ -1,6 +1,6 @@
-#include <stdarg.h>
-
 #include "harness_support.h"
+
+#include <stdarg.h>
 
 GstHarness *harness_for(const char *caps, GstBus **bus, const char *factory, ...) {
   GstElement *element = gst_element_factory_make(factory, NULL);

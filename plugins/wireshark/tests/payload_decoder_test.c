@@ -2,18 +2,16 @@
  * sizes asked before decoding change nothing, whole frames decode as the library
  * decodes them, the rest is dropped, and nothing past the payload is read (the
  * payloads are copied to heap blocks of their exact size for AddressSanitizer). */
+#include "../payload_decoder.h"
+
+#include <g7231/g7231.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <g7231/g7231.h>
-
-#include "../payload_decoder.h"
-
 /* Random payloads are at most MAX_PAYLOAD bytes, so at most that many frames. */
-enum { FRAME_BYTES = G7231_FRAME_SAMPLES * 2, MAX_PAYLOAD = 120, MAX_FRAMES = MAX_PAYLOAD,
-       RANDOM_PAYLOADS = 5000 };
+enum { FRAME_BYTES = G7231_FRAME_SAMPLES * 2, MAX_PAYLOAD = 120, MAX_FRAMES = MAX_PAYLOAD, RANDOM_PAYLOADS = 5000 };
 
 static int failures;
 
@@ -44,8 +42,7 @@ static size_t reference(g7231_decoder *dec, const uint8_t *bytes, size_t size, i
 }
 
 /* Decodes payload (size bytes) with the plugin and with the library side by side. */
-static void compare(g7231ws_stream *stream, g7231_decoder *dec, const uint8_t *payload, size_t size,
-                    size_t index) {
+static void compare(g7231ws_stream *stream, g7231_decoder *dec, const uint8_t *payload, size_t size, size_t index) {
   static int16_t got[MAX_FRAMES * G7231_FRAME_SAMPLES], want[MAX_FRAMES * G7231_FRAME_SAMPLES];
   uint8_t *exact = malloc(size > 0 ? size : 1);
   size_t asked, room, decoded, expected;

@@ -19,7 +19,7 @@ TEST(SpeechActivity, KeepsFramesAboveTheFloorAndWithinRangeOfTheLoudest) {
   std::vector<double> samples;
   const double levels[] = {-10.0, -49.9, -50.1, -69.0, -71.0};
   for (double level : levels) append_frame(samples, level);
-  samples.insert(samples.end(), frame_length, 0.0);   // digital silence
+  samples.insert(samples.end(), frame_length, 0.0);          // digital silence
   samples.insert(samples.end(), frame_length - 1, 20000.0);  // partial frame, dropped
   EXPECT_EQ(active_speech_frames(samples), (std::vector<bool>{true, true, false, false, false, false}));
 

@@ -30,7 +30,8 @@ TEST(TableText, DataFilesSurviveReadAndWrite) {
 
 TEST(TableTextDeathTest, MissingTableAndMalformedFileEndTheProcess) {
   const TableFile file = read_data_file(std::string(G7231_SOURCE_DIR) + "/codec/tables/data/vad_tables.tbl");
-  EXPECT_EXIT(find_table(file, "no_such_table"), ::testing::ExitedWithCode(1), "vad_tables.tbl: no table no_such_table");
+  EXPECT_EXIT(find_table(file, "no_such_table"), ::testing::ExitedWithCode(1),
+              "vad_tables.tbl: no table no_such_table");
 
   const std::string path = ::testing::TempDir() + "/unterminated.tbl";
   std::ofstream(path) << "# comment\n\ntable t double 2\n1.0 2.0\n";

@@ -96,9 +96,7 @@ class ImportTables : public ::testing::Test {
   std::string data_dir() const { return scratch_.path("data"); }
   std::string scratch_path(const std::string& name) const { return scratch_.path(name); }
   std::string data(const char* file) const { return read_file(data_dir() + "/" + file); }
-  ProgramResult import(const std::string& path) {
-    return run_executable(G7231_IMPORT_TABLES, {data_dir(), path});
-  }
+  ProgramResult import(const std::string& path) { return run_executable(G7231_IMPORT_TABLES, {data_dir(), path}); }
   ProgramResult import_text(const std::string& text) {
     write_file(scratch_.path("in.tbl"), text);
     return import(scratch_.path("in.tbl"));
@@ -152,14 +150,14 @@ TEST_F(ImportTables, RefusesFilesThatBreakAStatedShapeGridRowOrProperty) {
        "in.tbl:17: sharpening_lag_offset row 5: bad int value '0.5'"},
       {"taming descends", hand_written_with("0.179077  0.198486", "0.198486  0.179077"),
        "taming_gain85 row 3: 0.179077 is below row 2's 0.198486"},
-      {"listed offset changed",
-       hand_written_with("60  0 60  0  1  0  1 -1", "60  0 60  0  0  0  1 -1"),
+      {"listed offset changed", hand_written_with("60  0 60  0  1  0  1 -1", "60  0 60  0  0  0  1 -1"),
        "sharpening_lag_offset row 4: 0, listed as 1"},
       {"offset count broken", hand_written_with("60  0 60  0  1  0  1 -1", "60  0 60  0  1  1  1 -1"),
        "sharpening_lag_offset: 61 rows hold offset 0, expected 62"},
       {"offset 60 in another row", hand_written_with("60  0 60  0  1  0  1 -1", "60  0 60  0  1 60  1 -1"),
        "sharpening_lag_offset row 5: 60 outside the rows listed with 60"},
-      {"gain above the peak", hand_written_with("0.339595", "0.99"), "sharpening_gain row 5: 0.99 outside 0.0..0.986389"},
+      {"gain above the peak", hand_written_with("0.339595", "0.99"),
+       "sharpening_gain row 5: 0.99 outside 0.0..0.986389"},
       {"zero-gain row", hand_written_with("0.490056 0.0 0.505894", "0.490056 0.1 0.505894"),
        "sharpening_gain row 25: 0.1, listed as 0.0"},
       {"LSP value off its grid", tree_table_with("lsp_tables.tbl", "lsp_cb_band1", 7, 2, "1.001"),

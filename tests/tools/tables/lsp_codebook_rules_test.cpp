@@ -27,11 +27,14 @@ TEST(LspCodebookRulesDeathTest, BrokenBooksAreRefusedByName) {
     const char* message;
   };
   const Case cases[] = {
-      {"row 0", 0, [](std::vector<LspGridRow>& rows) { rows[0][1] = 1; }, "lsp_cb_band0 row 0 entry 1: .*, row 0 is zero"},
+      {"row 0", 0, [](std::vector<LspGridRow>& rows) { rows[0][1] = 1; },
+       "lsp_cb_band0 row 0 entry 1: .*, row 0 is zero"},
       {"listed row", 2, [](std::vector<LspGridRow>& rows) { rows[255][3] += 1; },
        "lsp_cb_band2 row 255 entry 3: .*, listed as"},
-      {"range", 1, [](std::vector<LspGridRow>& rows) { rows[7][0] = 5335; }, "lsp_cb_band1 row 7 entry 0: .* outside the range"},
-      {"duplicate", 1, [](std::vector<LspGridRow>& rows) { rows[9] = rows[8]; }, "lsp_cb_band1 row 9 entry 0: repeats row 8"},
+      {"range", 1, [](std::vector<LspGridRow>& rows) { rows[7][0] = 5335; },
+       "lsp_cb_band1 row 7 entry 0: .* outside the range"},
+      {"duplicate", 1, [](std::vector<LspGridRow>& rows) { rows[9] = rows[8]; },
+       "lsp_cb_band1 row 9 entry 0: repeats row 8"},
       {"range end", 0,
        [](std::vector<LspGridRow>& rows) {
          for (LspGridRow& row : rows)

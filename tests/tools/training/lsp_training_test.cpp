@@ -8,10 +8,10 @@
 #include <set>
 
 #include "codec/common/rates.h"
+#include "codec/common/table_set.h"
 #include "codec/encoder/encoder_pipeline.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/lsp_tables.h"
-#include "codec/common/table_set.h"
 #include "tests/support/speech_sample.h"
 
 namespace g7231::tools {
@@ -117,7 +117,8 @@ TEST(LspTraining, TrainedBooksKeepTheirFixedRowsAndFitBetter) {
   expect_stated_rows_and_properties(trained);
   for (int b = 0; b < lsp_band_count; ++b) {
     int moved = 0;
-    for (int r = 0; r < lsp_band_rows; ++r) moved += trained.band[b][static_cast<std::size_t>(r)] != initial.band[b][static_cast<std::size_t>(r)];
+    for (int r = 0; r < lsp_band_rows; ++r)
+      moved += trained.band[b][static_cast<std::size_t>(r)] != initial.band[b][static_cast<std::size_t>(r)];
     EXPECT_GT(moved, 100) << "band " << b;
   }
   EXPECT_LT(mean_distortion(tracks, trained), mean_distortion(tracks, initial));

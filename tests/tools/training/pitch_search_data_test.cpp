@@ -82,9 +82,9 @@ TEST(PitchSearchData, ScoresOnlyTheSearchedRows) {
   for (int j = 0; j < pitch_cb85_rows; ++j) cb85[static_cast<std::size_t>(j * pitch_gain_row_length)] = j;
   for (int j = 0; j < pitch_cb170_rows; ++j) cb170[static_cast<std::size_t>(j * pitch_gain_row_length)] = 0.4 * j;
   PitchSearchData data;
-  PitchCandidate restricted85{{1.0f}, 0, 2};    // rows 0 and 1: best 1.0
-  PitchCandidate restricted170{{1.0f}, 1, 3};   // rows 0 to 2: best 0.8
-  PitchCandidate negative{{-1.0f}, 1, 170};     // no row above 0.0: row 0
+  PitchCandidate restricted85{{1.0f}, 0, 2};   // rows 0 and 1: best 1.0
+  PitchCandidate restricted170{{1.0f}, 1, 3};  // rows 0 to 2: best 0.8
+  PitchCandidate negative{{-1.0f}, 1, 170};    // no row above 0.0: row 0
   data.candidates = {restricted85, restricted170, negative};
   data.subframe_start = {0, 2, 3};
   data.weight = {1.0f, 3.0f};
@@ -92,7 +92,7 @@ TEST(PitchSearchData, ScoresOnlyTheSearchedRows) {
   const PitchSearchScore score = score_pitch_search(data, {cb85.data(), cb170.data()});
   EXPECT_EQ(score.subframes, 2);
   EXPECT_DOUBLE_EQ(score.criterion, 0.25);  // (1 * 1.0 + 3 * 0.0) / 4
-  EXPECT_EQ(score.optimum, 0.0);  // no energies: nothing to predict
+  EXPECT_EQ(score.optimum, 0.0);            // no energies: nothing to predict
 }
 
 TEST(PitchSearchData, CollectsEverySubframeOfBothRates) {
@@ -137,8 +137,10 @@ bool same_material(const PitchSearchData& a, const PitchSearchData& b) {
 // the order of the recordings.
 TEST(PitchSearchData, FollowsTheCodingTablesAndTheOrderOfTheRecordings) {
   const std::vector<double> speech = testing::speech_sample();
-  const std::vector<Recording> first_half = {{"first half", std::vector<double>(speech.begin(), speech.begin() + 40 * frame_length)}};
-  const std::vector<Recording> second_half = {{"second half", std::vector<double>(speech.begin() + 40 * frame_length, speech.end())}};
+  const std::vector<Recording> first_half = {
+      {"first half", std::vector<double>(speech.begin(), speech.begin() + 40 * frame_length)}};
+  const std::vector<Recording> second_half = {
+      {"second half", std::vector<double>(speech.begin() + 40 * frame_length, speech.end())}};
   const std::vector<Recording> both = {first_half[0], second_half[0]};
   const PitchSearchData data = collect_pitch_search_data(both, compiled_table_set(), 0.0);
   EXPECT_TRUE(same_material(collect_pitch_search_data(both, compiled_table_set(), 0.0), data));

@@ -36,11 +36,11 @@ double gain_of(const SharpeningTables& tables, int r) {
 TEST(PitchSharpening, GainFollowsTheTapSum) {
   ASSERT_FALSE(fixed_row(5) || fixed_row(6) || fixed_row(7) || fixed_row(9));
   std::vector<Row> rows = centred_rows();
-  rows[5] = {0, 4096, 4096, 0, 0};             // sum 0.5
-  rows[6] = {8192, 8192, 8192, 8192, 0};      // sum 2.0: a growing excitation
-  rows[7] = {0, 0, 16384, 0, 0};              // sum 1.0: held just below row 97's largest gain
-  rows[9] = {-8192, 0, 4096, 0, 0};           // sum -0.25: the smallest gain, as 0 marks the listed rows
-  rows[25] = {0, 0, 8192, 0, 0};              // listed with gain 0
+  rows[5] = {0, 4096, 4096, 0, 0};        // sum 0.5
+  rows[6] = {8192, 8192, 8192, 8192, 0};  // sum 2.0: a growing excitation
+  rows[7] = {0, 0, 16384, 0, 0};          // sum 1.0: held just below row 97's largest gain
+  rows[9] = {-8192, 0, 4096, 0, 0};       // sum -0.25: the smallest gain, as 0 marks the listed rows
+  rows[25] = {0, 0, 8192, 0, 0};          // listed with gain 0
   const SharpeningTables tables = sharpening_tables(rows);
   EXPECT_EQ(gain_of(tables, 5), 0.5);
   EXPECT_EQ(gain_of(tables, 6), 0.5);
@@ -54,10 +54,10 @@ TEST(PitchSharpening, GainFollowsTheTapSum) {
 
 TEST(PitchSharpening, OffsetsFollowTheDelayShift) {
   std::vector<Row> rows = centred_rows();
-  rows[5] = {0, 0, 0, 0, 8192};     // all weight at lag - 2
-  rows[6] = {8192, 0, 0, 0, 0};     // all weight at lag + 2
-  rows[7] = {0, 0, 0, 8192, 0};     // lag - 1
-  rows[9] = {0, 8192, 0, 0, 0};     // lag + 1
+  rows[5] = {0, 0, 0, 0, 8192};  // all weight at lag - 2
+  rows[6] = {8192, 0, 0, 0, 0};  // all weight at lag + 2
+  rows[7] = {0, 0, 0, 8192, 0};  // lag - 1
+  rows[9] = {0, 8192, 0, 0, 0};  // lag + 1
   const SharpeningTables tables = sharpening_tables(rows);
   EXPECT_EQ(tables.offset[5], -2);
   EXPECT_EQ(tables.offset[7], -2);  // next in rank among the shifted rows

@@ -9,8 +9,8 @@
 #include "codec/table_files/table_rules.h"
 #include "codec/tables/pitch_gain_tables.h"
 #include "tests/support/speech_sample.h"
-#include "tools/training/pitch_search_data.h"
 #include "tools/tables/pitch_taming_rule.h"
+#include "tools/training/pitch_search_data.h"
 
 namespace g7231::tools {
 namespace {
@@ -38,12 +38,14 @@ double PitchTraining::gain_ = 0.0;
 
 std::string grid_text(double value, long long scale) { return fixed_text(std::llround(value * scale), scale, 6); }
 
-TextTable book_table(const char* name, const double (*rows)[pitch_gain_row_length], int count, std::vector<long long>& taming) {
+TextTable book_table(const char* name, const double (*rows)[pitch_gain_row_length], int count,
+                     std::vector<long long>& taming) {
   TextTable table{name, "double", count, pitch_gain_row_length, {}, {}};
   for (int r = 0; r < count; ++r) {
     long long taps[pitch_taps];
     for (int k = 0; k < pitch_taps; ++k) taps[k] = std::llround(rows[r][k] * pitch_tap_scale);
-    for (int e = 0; e < pitch_gain_row_length; ++e) table.values.push_back(grid_text(rows[r][e], e < pitch_taps ? pitch_tap_scale : 1000000));
+    for (int e = 0; e < pitch_gain_row_length; ++e)
+      table.values.push_back(grid_text(rows[r][e], e < pitch_taps ? pitch_tap_scale : 1000000));
     taming.push_back(taming_units(taps));
   }
   return table;
@@ -59,22 +61,27 @@ TEST_F(PitchTraining, TablesKeepEveryStatedRowAndProperty) {
   const PitchTables& t = *tables_;
   std::vector<long long> rule85;
   std::vector<long long> rule170;
-  std::vector<TextTable> tables = {book_table("pitch_gain_cb85", t.cb85, pitch_cb85_rows, rule85),
-                               book_table("pitch_gain_cb170", t.cb170, pitch_cb170_rows, rule170),
-                               list_table("taming_gain85", "double", t.taming85, pitch_cb85_rows, 8192),
-                               list_table("taming_gain170", "double", t.taming170, pitch_cb170_rows, 8192),
-                               list_table("sharpening_gain", "double", t.sharpening_gain, pitch_cb170_rows, 1000000)};
+  std::vector<TextTable> tables = {
+      book_table("pitch_gain_cb85", t.cb85, pitch_cb85_rows, rule85),
+      book_table("pitch_gain_cb170", t.cb170, pitch_cb170_rows, rule170),
+      list_table("taming_gain85", "double", t.taming85, pitch_cb85_rows, 8192),
+      list_table("taming_gain170", "double", t.taming170, pitch_cb170_rows, 8192),
+      list_table("sharpening_gain", "double", t.sharpening_gain, pitch_cb170_rows, 1000000)};
   TextTable offsets{"sharpening_lag_offset", "int", pitch_cb170_rows, 0, {}, {}};
   for (int offset : t.sharpening_lag_offset) offsets.values.push_back(std::to_string(offset));
   tables.push_back(offsets);
-  for (const TextTable& table : tables) EXPECT_EQ(stated_rule_problems(table), std::vector<std::string>{}) << table.name;
+  for (const TextTable& table : tables)
+    EXPECT_EQ(stated_rule_problems(table), std::vector<std::string>{}) << table.name;
   // Every stored value is the double of its six-decimal text, as the writer needs.
   for (int r = 0; r < pitch_cb170_rows; ++r)
     EXPECT_EQ(t.cb170[r][7], std::strtod(tables[1].values[static_cast<std::size_t>(r * 20 + 7)].c_str(), nullptr));
 
   // Taming gains: strictly ascending, the rule's value except in row 0 and the top row.
-  const struct { const double* taming; const std::vector<long long>& rule; int rows; } books[] = {
-      {t.taming85, rule85, pitch_cb85_rows}, {t.taming170, rule170, pitch_cb170_rows}};
+  const struct {
+    const double* taming;
+    const std::vector<long long>& rule;
+    int rows;
+  } books[] = {{t.taming85, rule85, pitch_cb85_rows}, {t.taming170, rule170, pitch_cb170_rows}};
   for (const auto& book : books) {
     for (int r = 1; r < book.rows; ++r) EXPECT_LT(book.taming[r - 1], book.taming[r]) << "row " << r;
     for (int r = 1; r + 1 < book.rows; ++r)
@@ -104,7 +111,8 @@ TEST_F(PitchTraining, TablesGoIntoASetForTheNextPass) {
   set_pitch_tables(set, *tables_);
   EXPECT_EQ(std::memcmp(set.pitch_gain_cb170, tables_->cb170, sizeof set.pitch_gain_cb170), 0);
   EXPECT_EQ(std::memcmp(set.taming_gain85, tables_->taming85, sizeof set.taming_gain85), 0);
-  EXPECT_EQ(std::memcmp(set.sharpening_lag_offset, tables_->sharpening_lag_offset, sizeof set.sharpening_lag_offset), 0);
+  EXPECT_EQ(std::memcmp(set.sharpening_lag_offset, tables_->sharpening_lag_offset, sizeof set.sharpening_lag_offset),
+            0);
   EXPECT_EQ(std::memcmp(set.sharpening_gain, tables_->sharpening_gain, sizeof set.sharpening_gain), 0);
   EXPECT_EQ(std::memcmp(set.lsp_cb_band2, compiled_table_set().lsp_cb_band2, sizeof set.lsp_cb_band2), 0);
   TableSet derived = set;
