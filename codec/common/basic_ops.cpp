@@ -1,5 +1,7 @@
 #include "codec/common/basic_ops.h"
 
+#include "codec/common/float_evaluation.h"
+
 namespace g7231 {
 
 int16_t rand_next(int16_t& seed) {

@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "codec/common/float_evaluation.h"
-
 namespace g7231 {
 
 // Sum of a[i]*b[i] for i = 0..n-1, accumulated from 0.0 in ascending order.

@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "codec/common/float_evaluation.h"
-
 namespace g7231 {
 
 inline constexpr int frame_length = 240;    // samples per frame (30 ms at 8 kHz)

@@ -7,8 +7,6 @@
 
 #include <cstring>
 
-#include "codec/common/float_evaluation.h"
-
 namespace g7231 {
 
 inline constexpr int lane_count = 4;

@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "codec/common/float_evaluation.h"
-
 namespace g7231 {
 
 // Rounds one sample to 16 bits: halves away from zero, saturating; NaN gives 0.

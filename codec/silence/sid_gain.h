@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "codec/common/float_evaluation.h"
-
 namespace g7231 {
 
 // values: in, n energies (n = 1..3), or one excitation energy with n = 0.
