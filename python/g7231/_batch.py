@@ -120,18 +120,16 @@ def main(arguments: Optional[Sequence[str]] = None) -> int:
     files, missing = collect(options.inputs)
     failures = list(missing)
     inputs = {file_key(path) for path, _ in files}
-    targets: Dict[str, str] = {}
-    work = []
+    targets: Dict[str, str] = {}  # output name to the first input of that name
     for path, name in files:
         if name in targets:
             failures.append((path, f"the same output name as {targets[name]}"))
         else:
             targets[name] = path
-            work.append((path, name))
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool, \
-            tqdm(total=len(work), unit="file", disable=not sys.stderr.isatty()) as progress:
+            tqdm(total=len(targets), unit="file", disable=not sys.stderr.isatty()) as progress:
         pending = {pool.submit(code_file, path, os.path.join(options.outdir, name), inputs, options,
-                               file_seed(options.seed, name)): path for path, name in work}
+                               file_seed(options.seed, name)): path for name, path in targets.items()}
         for job in concurrent.futures.as_completed(pending):
             if job.exception() is not None:
                 failures.append((pending[job], str(job.exception())))

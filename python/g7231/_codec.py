@@ -98,15 +98,21 @@ def rate_code(rate: object) -> int:
     raise Error(f"rate must be 6.3 or 5.3 (kbit/s), not {rate!r}")
 
 
-def vad_flag(vad: object) -> int:
-    if isinstance(vad, (bool, np.bool_)):
-        return int(vad)
-    raise Error(f"vad must be True or False, not {vad!r}")
+def flag(value: object, name: str) -> int:
+    """A True or False argument as 1 or 0."""
+    if isinstance(value, (bool, np.bool_)):
+        return int(value)
+    raise Error(f"{name} must be True or False, not {value!r}")
+
+
+def is_integer(value: object) -> bool:
+    """An integer of any type but a boolean."""
+    return isinstance(value, numbers.Integral) and not isinstance(value, (bool, np.bool_))
 
 
 def count(value: object, name: str) -> int:
     """A number of frames: an integer of at least 0."""
-    if isinstance(value, numbers.Integral) and not isinstance(value, (bool, np.bool_)) and value >= 0:
+    if is_integer(value) and value >= 0:
         return int(value)
     raise Error(f"{name} must be an integer of at least 0, not {value!r}")
 
@@ -246,7 +252,7 @@ class Encoder:
 
     def __init__(self, rate: float = 6.3, vad: bool = False, tables: TablesLike = None) -> None:
         code = rate_code(rate)
-        self._channel = encoder_channel(code, vad_flag(vad), as_tables(tables))
+        self._channel = encoder_channel(code, flag(vad, "vad"), as_tables(tables))
         self._rate = float(rate)
         self._waiting = np.zeros(0, dtype=np.int16)
 
@@ -328,9 +334,12 @@ class Decoder:
         self._waiting = stream[end:].copy()
         return pcm
 
-    def _refuse_if_waiting(self, name: str) -> None:
+    def _frames_without_data(self, frames: object, name: str) -> int:
+        """The count of frames for conceal or untransmitted, refused while a partial frame waits."""
+        frames = count(frames, "frames")
         if len(self._waiting):
             raise Error(f"{name}: {len(self._waiting)} bytes of a partial frame wait for the rest")
+        return frames
 
     def conceal(self, frames: int = 1) -> np.ndarray:
         """Conceals packets that never arrived, from the frames before.
@@ -345,8 +354,7 @@ class Decoder:
         numpy.ndarray
             int16 samples at 8 kHz, 240 per frame.
         """
-        frames = count(frames, "frames")
-        self._refuse_if_waiting("conceal")
+        frames = self._frames_without_data(frames, "conceal")
         return decode_frames(self._channel, None, frames, np.ones(frames, dtype=np.uint8))
 
     def untransmitted(self, frames: int = 1) -> np.ndarray:
@@ -363,15 +371,14 @@ class Decoder:
         numpy.ndarray
             int16 samples at 8 kHz, 240 per frame.
         """
-        frames = count(frames, "frames")
-        self._refuse_if_waiting("untransmitted")
+        frames = self._frames_without_data(frames, "untransmitted")
         return decode_frames(self._channel, np.full(frames, UNTRANSMITTED, dtype=np.uint8), frames)
 
 
 def frame_bytes(first_byte: int) -> int:
     """Length in bytes of the coded frame that starts with `first_byte` (0 to 255): 24 (6.3 kbit/s),
     20 (5.3 kbit/s), 4 (SID) or 1 (untransmitted)."""
-    if isinstance(first_byte, numbers.Integral) and not isinstance(first_byte, bool) and 0 <= first_byte <= 255:
+    if is_integer(first_byte) and 0 <= first_byte <= 255:
         return FRAME_BYTES[first_byte]
     raise Error(f"first_byte must be an integer from 0 to 255, not {first_byte!r}")
 

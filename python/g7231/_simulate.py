@@ -8,8 +8,8 @@ from typing import Optional, Union
 import numpy as np
 import numpy.typing as npt
 
-from ._codec import (FULL_SCALE, Error, TablesLike, as_tables, checked, decoder_channel, encoder_channel,
-                     is_int16, quantise, rate_code, signal, to_int16, vad_flag)
+from ._codec import (FULL_SCALE, Error, TablesLike, as_tables, checked, decoder_channel, encoder_channel, flag,
+                     is_int16, is_integer, quantise, rate_code, signal, to_int16)
 from ._library import DECODE, ENCODE, FRAME_SAMPLES, loops
 
 CODEC_RATE = 8000  # Hz
@@ -17,8 +17,7 @@ DELAY = 60  # samples at 8 kHz by which decoded speech lags the encoder's input
 
 
 def _sample_rate(sample_rate: object) -> int:
-    if isinstance(sample_rate, numbers.Integral) and not isinstance(sample_rate, (bool, np.bool_)) \
-            and sample_rate > 0:
+    if is_integer(sample_rate) and sample_rate > 0:
         return int(sample_rate)
     raise Error(f"sample_rate must be a positive integer (Hz), not {sample_rate!r}")
 
@@ -101,9 +100,8 @@ def roundtrip(x: npt.ArrayLike, sample_rate: int, *, rate: float = 6.3, vad: boo
     array = signal(x, "x", (1, 2))
     sample_rate = _sample_rate(sample_rate)
     code = rate_code(rate)
-    vad_on = vad_flag(vad)
-    if not isinstance(preserve_delay, (bool, np.bool_)):
-        raise Error(f"preserve_delay must be True or False, not {preserve_delay!r}")
+    vad_on = flag(vad, "vad")
+    keep_delay = flag(preserve_delay, "preserve_delay")
     table_set = as_tables(tables)
     channels_in = np.atleast_2d(array)
     channels, n = channels_in.shape
@@ -124,7 +122,7 @@ def roundtrip(x: npt.ArrayLike, sample_rate: int, *, rate: float = 6.3, vad: boo
     padded = np.zeros((channels, frames * FRAME_SAMPLES), dtype=np.int16)
     padded[:, :m] = narrow
     decoded = np.stack([_code_channel(padded[c], code, vad_on, lost[c], table_set) for c in range(channels)])
-    start = 0 if preserve_delay else DELAY
+    start = 0 if keep_delay else DELAY
     heard = decoded[:, start:start + m]
     if sample_rate != CODEC_RATE:
         heard = quantise(resample_poly(heard.astype(np.float64), down, up, axis=-1)[:, :n])
