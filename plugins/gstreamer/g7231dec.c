@@ -37,7 +37,6 @@ typedef struct {
   /* Streaming state, made in start and freed in stop. */
   g7231_decoder *decoder;
   g7231_tables *tables;
-  gboolean decoded_postfilter;           /* the decoder's postfilter switch */
   GstClockTime next_pts;                 /* where the next frame should start, or NONE */
   gboolean damaged;                      /* bytes were dropped since the last whole frame */
   guint8 pending[G7231_MAX_FRAME_BYTES]; /* start of a frame cut off in a byte stream */
@@ -117,7 +116,6 @@ static gboolean gst_g7231_dec_start(GstAudioDecoder *dec) {
     GST_ELEMENT_ERROR(self, LIBRARY, INIT, ("Could not make a G.723.1 decoder"), (NULL));
     return FALSE;
   }
-  self->decoded_postfilter = DEFAULT_POSTFILTER;
   gst_g7231_dec_forget_position(self);
   return TRUE;
 }
@@ -235,10 +233,8 @@ static GstFlowReturn gst_g7231_dec_handle_frame(GstAudioDecoder *dec, GstBuffer 
   GST_OBJECT_LOCK(self);
   postfilter = self->postfilter;
   GST_OBJECT_UNLOCK(self);
-  if (postfilter != self->decoded_postfilter) {
-    g7231_decoder_set_postfilter(self->decoder, postfilter ? 1 : 0);
-    self->decoded_postfilter = postfilter;
-  }
+  /* The switch takes effect from the next frame decoded: setting it again is free. */
+  g7231_decoder_set_postfilter(self->decoder, postfilter ? 1 : 0);
   if (gst_buffer_get_size(buffer) == 0) return gst_g7231_dec_conceal(self, buffer);
 
   pts = GST_BUFFER_PTS(buffer);

@@ -31,9 +31,7 @@ typedef struct {
   /* Streaming state, made in start and freed in stop. */
   g7231_encoder *encoder;
   g7231_tables *tables;
-  gint coded_rate;         /* the rate the encoder codes at */
-  gboolean coded_highpass; /* its high-pass switch */
-  gboolean talkspurt;      /* the next frame pushed starts a talkspurt */
+  gboolean talkspurt; /* the next frame pushed starts a talkspurt */
 } GstG7231Enc;
 
 typedef struct {
@@ -113,17 +111,15 @@ static gboolean gst_g7231_enc_start(GstAudioEncoder *enc) {
   GstG7231Enc *self = GST_G7231_ENC(enc);
   gchar *path;
   gint rate;
-  gboolean vad;
+  gboolean vad, loaded;
   GST_OBJECT_LOCK(self);
   path = g_strdup(self->tables_path);
   rate = self->rate;
   vad = self->vad;
   GST_OBJECT_UNLOCK(self);
-  if (!gst_g7231_load_tables(GST_ELEMENT(self), path, &self->tables)) {
-    g_free(path);
-    return FALSE;
-  }
+  loaded = gst_g7231_load_tables(GST_ELEMENT(self), path, &self->tables);
   g_free(path);
+  if (!loaded) return FALSE;
   self->encoder = g7231_encoder_create_with_tables(rate, vad ? 1 : 0, self->tables);
   if (self->encoder == NULL) {
     g7231_tables_free(self->tables);
@@ -131,8 +127,6 @@ static gboolean gst_g7231_enc_start(GstAudioEncoder *enc) {
     GST_ELEMENT_ERROR(self, LIBRARY, INIT, ("Could not make a G.723.1 encoder"), (NULL));
     return FALSE;
   }
-  self->coded_rate = rate;
-  self->coded_highpass = DEFAULT_HIGHPASS;
   self->talkspurt = TRUE;
   return TRUE;
 }
@@ -193,14 +187,9 @@ static GstFlowReturn gst_g7231_enc_handle_frame(GstAudioEncoder *enc, GstBuffer 
   rate = self->rate;
   highpass = self->highpass;
   GST_OBJECT_UNLOCK(self);
-  if (rate != self->coded_rate) {
-    g7231_encoder_set_rate(self->encoder, rate);
-    self->coded_rate = rate;
-  }
-  if (highpass != self->coded_highpass) {
-    g7231_encoder_set_highpass(self->encoder, highpass ? 1 : 0);
-    self->coded_highpass = highpass;
-  }
+  /* Both switches take effect from the next frame coded: setting them again is free. */
+  g7231_encoder_set_rate(self->encoder, rate);
+  g7231_encoder_set_highpass(self->encoder, highpass ? 1 : 0);
   length = g7231_encode(self->encoder, pcm, coded);
   if (length == UNTRANSMITTED_FRAME_BYTES) {
     self->talkspurt = TRUE;

@@ -10,8 +10,8 @@
 
 #define MAX_BUFFER_BYTES 80
 
-/* Bytes of a random buffer: whole frames of random kinds with random contents,
- * cut anywhere, or plain noise. */
+/* Bytes of a random buffer: noise of random length, so frames of any kinds,
+ * the last one cut anywhere. */
 static gsize random_bytes(GRand *rand, guint8 *data) {
   gsize size = (gsize)g_rand_int_range(rand, 0, MAX_BUFFER_BYTES + 1), i;
   for (i = 0; i < size; ++i) data[i] = (guint8)g_rand_int_range(rand, 0, 256);

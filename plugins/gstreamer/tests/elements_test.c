@@ -174,7 +174,7 @@ static GByteArray *interface_stream(GBytes *pcm, guint frames, guint switch_at, 
   g7231_encoder_set_highpass(enc, highpass ? 1 : 0);
   for (frame = 0; frame < frames; ++frame) {
     int16_t samples[TEST_FRAME_SAMPLES];
-    uint8_t coded[24];
+    uint8_t coded[G7231_MAX_FRAME_BYTES];
     gint length;
     for (i = 0; i < TEST_FRAME_SAMPLES; ++i)
       samples[i] = (int16_t)GST_READ_UINT16_LE(data + frame * TEST_FRAME_PCM_BYTES + 2 * i);
