@@ -163,66 +163,58 @@ constexpr const auto* compiled_row(int r) {
 template <auto Member>
 using SetArray = std::remove_reference_t<decltype(std::declval<TableSet&>().*Member)>;
 
+// The description of the table at Member in a set and Table in the compiled-in
+// tables: int or double, shape and row places all from their type.
 template <auto Member, const auto& Table>
-constexpr DesignedTable double_table(const char* name, const char* file, TableKind kind, int book, bool distinct,
-                                     bool single_peak) {
+constexpr DesignedTable designed(const char* name, const char* file, TableKind kind, int book = 0,
+                                 bool distinct = false, bool single_peak = false) {
   using Array = SetArray<Member>;
   static_assert(std::is_same_v<const Array, std::remove_reference_t<decltype(Table)>>);
-  return {name,
-          file,
-          kind,
-          book,
-          false,
-          static_cast<int>(std::extent_v<Array, 0>),
-          static_cast<int>(std::extent_v<Array, 1>),
-          set_row<Member>,
-          nullptr,
-          compiled_row<Table>,
-          nullptr,
-          distinct,
-          single_peak};
-}
-
-template <auto Member, const auto& Table>
-constexpr DesignedTable int_table(const char* name, const char* file, TableKind kind) {
-  using Array = SetArray<Member>;
-  static_assert(std::is_same_v<const Array, std::remove_reference_t<decltype(Table)>>);
-  return {name,
-          file,
-          kind,
-          0,
-          true,
-          static_cast<int>(std::extent_v<Array, 0>),
-          0,
-          nullptr,
-          set_row<Member>,
-          nullptr,
-          compiled_row<Table>,
-          false,
-          false};
+  constexpr bool is_int = std::is_same_v<std::remove_all_extents_t<Array>, int>;
+  DesignedTable table{name,
+                      file,
+                      kind,
+                      book,
+                      is_int,
+                      static_cast<int>(std::extent_v<Array, 0>),
+                      static_cast<int>(std::extent_v<Array, 1>),
+                      nullptr,
+                      nullptr,
+                      nullptr,
+                      nullptr,
+                      distinct,
+                      single_peak};
+  if constexpr (is_int) {
+    table.int_row = set_row<Member>;
+    table.compiled_int_row = compiled_row<Table>;
+  } else {
+    table.double_row = set_row<Member>;
+    table.compiled_double_row = compiled_row<Table>;
+  }
+  return table;
 }
 
 }  // namespace table_places
 
 inline constexpr DesignedTable designed_tables[] = {
-    table_places::double_table<&TableSet::lsp_cb_band0, lsp_cb_band0>("lsp_cb_band0", "lsp_tables.tbl",
-                                                                      TableKind::lsp_book, 0, true, false),
-    table_places::double_table<&TableSet::lsp_cb_band1, lsp_cb_band1>("lsp_cb_band1", "lsp_tables.tbl",
-                                                                      TableKind::lsp_book, 1, true, false),
-    table_places::double_table<&TableSet::lsp_cb_band2, lsp_cb_band2>("lsp_cb_band2", "lsp_tables.tbl",
-                                                                      TableKind::lsp_book, 2, true, false),
-    table_places::double_table<&TableSet::pitch_gain_cb85, pitch_gain_cb85>("pitch_gain_cb85", "pitch_gain_tables.tbl",
-                                                                            TableKind::pitch_book, 0, true, false),
-    table_places::double_table<&TableSet::pitch_gain_cb170, pitch_gain_cb170>(
-        "pitch_gain_cb170", "pitch_gain_tables.tbl", TableKind::pitch_book, 1, true, false),
-    table_places::double_table<&TableSet::taming_gain85, taming_gain85>("taming_gain85", "pitch_gain_tables.tbl",
-                                                                        TableKind::taming, 0, false, false),
-    table_places::double_table<&TableSet::taming_gain170, taming_gain170>("taming_gain170", "pitch_gain_tables.tbl",
-                                                                          TableKind::taming, 1, false, false),
-    table_places::int_table<&TableSet::sharpening_lag_offset, sharpening_lag_offset>(
+    table_places::designed<&TableSet::lsp_cb_band0, lsp_cb_band0>("lsp_cb_band0", "lsp_tables.tbl", TableKind::lsp_book,
+                                                                  0, true, false),
+    table_places::designed<&TableSet::lsp_cb_band1, lsp_cb_band1>("lsp_cb_band1", "lsp_tables.tbl", TableKind::lsp_book,
+                                                                  1, true, false),
+    table_places::designed<&TableSet::lsp_cb_band2, lsp_cb_band2>("lsp_cb_band2", "lsp_tables.tbl", TableKind::lsp_book,
+                                                                  2, true, false),
+    table_places::designed<&TableSet::pitch_gain_cb85, pitch_gain_cb85>("pitch_gain_cb85", "pitch_gain_tables.tbl",
+                                                                        TableKind::pitch_book, 0, true, false),
+    table_places::designed<&TableSet::pitch_gain_cb170, pitch_gain_cb170>("pitch_gain_cb170", "pitch_gain_tables.tbl",
+                                                                          TableKind::pitch_book, 1, true, false),
+    table_places::designed<&TableSet::taming_gain85, taming_gain85>("taming_gain85", "pitch_gain_tables.tbl",
+                                                                    TableKind::taming, 0, false, false),
+    table_places::designed<&TableSet::taming_gain170, taming_gain170>("taming_gain170", "pitch_gain_tables.tbl",
+                                                                      TableKind::taming, 1, false, false),
+    table_places::designed<&TableSet::sharpening_lag_offset, sharpening_lag_offset>(
         "sharpening_lag_offset", "fixed_codebook_tables.tbl", TableKind::sharpening_offset),
-    table_places::double_table<&TableSet::sharpening_gain, sharpening_gain>(
-        "sharpening_gain", "fixed_codebook_tables.tbl", TableKind::sharpening_gain, 0, false, true),
+    table_places::designed<&TableSet::sharpening_gain, sharpening_gain>("sharpening_gain", "fixed_codebook_tables.tbl",
+                                                                        TableKind::sharpening_gain, 0, false, true),
 };
 
 // The designed table called name; nullptr for any other name.

@@ -217,11 +217,7 @@ void check_sharpening_gains(Problems& p) {
 std::string declaration_fault(const TextTable& table) {
   const DesignedTable* designed = designed_table(table.name);
   if (designed == nullptr) return "not one of the nine designed tables";
-  const char* type = designed->is_int ? "int" : "double";
-  if (table.type != type || table.rows != designed->rows || table.cols != designed->cols)
-    return "declared " + shape_text(table.type, table.rows, table.cols) + ", expected " +
-           shape_text(type, designed->rows, designed->cols);
-  return "";
+  return shape_fault(table, designed->is_int ? "int" : "double", designed->rows, designed->cols);
 }
 
 std::vector<Fault> table_faults(const TextTable& table) {
@@ -288,6 +284,12 @@ std::vector<Fault> training_faults(const TextTable& table) {
   return p.faults;
 }
 
+std::vector<std::string> messages_of(const std::vector<Fault>& faults) {
+  std::vector<std::string> messages;
+  for (const Fault& fault : faults) messages.push_back(fault.message);
+  return messages;
+}
+
 }  // namespace
 
 std::vector<std::string> pitch_gain_row_text(const long long taps[pitch_taps]) {
@@ -306,17 +308,9 @@ std::vector<std::string> pitch_gain_row_text(const long long taps[pitch_taps]) {
   return values;
 }
 
-std::vector<std::string> training_rule_problems(const TextTable& table) {
-  std::vector<std::string> messages;
-  for (const Fault& fault : training_faults(table)) messages.push_back(fault.message);
-  return messages;
-}
+std::vector<std::string> training_rule_problems(const TextTable& table) { return messages_of(training_faults(table)); }
 
-std::vector<std::string> stated_rule_problems(const TextTable& table) {
-  std::vector<std::string> messages;
-  for (const Fault& fault : table_faults(table)) messages.push_back(fault.message);
-  return messages;
-}
+std::vector<std::string> stated_rule_problems(const TextTable& table) { return messages_of(table_faults(table)); }
 
 std::string designed_declaration_fault(const TextTable& declared) {
   const std::string fault = declaration_fault(declared);
@@ -383,10 +377,8 @@ std::string table_set_declaration_fault(const TextTable& declared) {
   if (designed_table(declared.name) != nullptr) return designed_declaration_fault(declared);
   const CatalogueTable* built_in = catalogue_table(declared.name);
   if (built_in == nullptr) return declared.name + ": not a table of the codec's data files";
-  if (declared.type != built_in->type || declared.rows != built_in->rows || declared.cols != built_in->cols)
-    return declared.name + ": declared " + shape_text(declared.type, declared.rows, declared.cols) + ", expected " +
-           shape_text(built_in->type, built_in->rows, built_in->cols);
-  return "";
+  const std::string fault = shape_fault(declared, built_in->type, built_in->rows, built_in->cols);
+  return fault.empty() ? fault : declared.name + ": " + fault;
 }
 
 std::vector<std::string> designed_table_file_problems(const TableFile& file) {
@@ -431,7 +423,7 @@ TextTable canonical_designed_table(const TextTable& table) {
       long long offset = 0;
       int_token_value(table.values[i], offset);
       canonical.values[i] = std::to_string(offset);
-    } else if (grid == &tap_grid) {
+    } else if (kind == TableKind::pitch_book) {
       // Products are rewritten from the taps; they equal the written ones in value.
       if (i % pitch_gain_row_length != 0) continue;
       long long taps[pitch_taps];

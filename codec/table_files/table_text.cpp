@@ -168,9 +168,9 @@ bool read_line(ParseState& s, std::string_view line) {
 template <typename Number>
 bool convert_values(const TextTable& table, int rows, int cols, Number* values, std::string& error) {
   const char* type = std::numeric_limits<Number>::is_integer ? "int" : "double";
-  if (table.type != type || table.rows != rows || table.cols != cols) {
-    error = table.name + ": declared " + shape_text(table.type, table.rows, table.cols) + ", expected " +
-            shape_text(type, rows, cols);
+  const std::string fault = shape_fault(table, type, rows, cols);
+  if (!fault.empty()) {
+    error = table.name + ": " + fault;
     return false;
   }
   const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols > 0 ? cols : 1);
@@ -271,6 +271,11 @@ std::string shape_text(const std::string& type, int rows, int cols) {
   text.append(" ").append(std::to_string(rows));
   if (cols > 0) text.append(" ").append(std::to_string(cols));
   return text;
+}
+
+std::string shape_fault(const TextTable& table, const std::string& type, int rows, int cols) {
+  if (table.type == type && table.rows == rows && table.cols == cols) return "";
+  return "declared " + shape_text(table.type, table.rows, table.cols) + ", expected " + shape_text(type, rows, cols);
 }
 
 bool parse_table_text(std::string_view text, const std::string& path, TableFile& file, std::string& error,

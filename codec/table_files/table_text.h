@@ -63,6 +63,10 @@ std::string value_position(std::size_t index, int cols);
 // The declared type and shape as a table line writes them ("double 85 20").
 std::string shape_text(const std::string& type, int rows, int cols);
 
+// "declared <shape>, expected <shape>" when table is not declared with type,
+// rows and cols; empty when it is.
+std::string shape_fault(const TextTable& table, const std::string& type, int rows, int cols);
+
 // The largest table text the reader takes, in bytes. A file of every table is
 // about 74 KB; the limit bounds the time and memory a hostile file can take.
 inline constexpr std::size_t table_text_limit = std::size_t{1} << 20;

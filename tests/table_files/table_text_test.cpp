@@ -140,43 +140,21 @@ TEST(TableTextValues, ConvertIntoArraysOfTheDeclaredShape) {
   EXPECT_EQ(n[0], -8);
   EXPECT_EQ(n[2], INT_MAX);
 
-  struct Refusal {
-    const char* name;
-    bool (*convert)(const TextTable&, std::string&);
-    const char* message;
+  // The error of converting the table called name into values, which must fail.
+  auto refusal = [&file](const char* name, auto& values) {
+    SCOPED_TRACE(name);
+    std::string message;
+    EXPECT_FALSE(table_values(*table_named(file, name), values, message));
+    return message;
   };
-  const Refusal refusals[] = {
-      {"g",
-       [](const TextTable& t, std::string& e) {
-         double v[2][3];
-         return table_values(t, v, e);
-       },
-       "g: declared double 2 2, expected double 2 3"},
-      {"n",
-       [](const TextTable& t, std::string& e) {
-         double v[3];
-         return table_values(t, v, e);
-       },
-       "n: declared int 3, expected double 3"},
-      {"big",
-       [](const TextTable& t, std::string& e) {
-         int v[1];
-         return table_values(t, v, e);
-       },
-       "big row 0: '2147483648' is not an int"},
-      {"huge",
-       [](const TextTable& t, std::string& e) {
-         double v[1];
-         return table_values(t, v, e);
-       },
-       "huge row 0: '1e400' is not a double"},
-  };
-  for (const Refusal& r : refusals) {
-    SCOPED_TRACE(r.name);
-    error.clear();
-    EXPECT_FALSE(r.convert(*table_named(file, r.name), error));
-    EXPECT_EQ(error, r.message);
-  }
+  double g23[2][3];
+  EXPECT_EQ(refusal("g", g23), "g: declared double 2 2, expected double 2 3");
+  double n3[3];
+  EXPECT_EQ(refusal("n", n3), "n: declared int 3, expected double 3");
+  int big[1];
+  EXPECT_EQ(refusal("big", big), "big row 0: '2147483648' is not an int");
+  double huge[1];
+  EXPECT_EQ(refusal("huge", huge), "huge row 0: '1e400' is not a double");
 }
 
 }  // namespace

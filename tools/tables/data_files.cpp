@@ -69,14 +69,17 @@ TextTable& find_table(TableFile& file, const std::string& name) {
   return const_cast<TextTable&>(find_table(static_cast<const TableFile&>(file), name));
 }
 
+std::vector<std::string> written_table_problems(const TextTable& table) {
+  std::vector<std::string> problems = stated_rule_problems(table);
+  return problems.empty() ? training_rule_problems(table) : problems;
+}
+
 bool designed_tables_conform(const TableFile& file, const char* tool) {
   bool clean = true;
   for (const DesignedTable& designed : designed_tables) {
     const TextTable* table = table_named(file, designed.name);
     if (table == nullptr) continue;
-    std::vector<std::string> problems = stated_rule_problems(*table);
-    if (problems.empty()) problems = training_rule_problems(*table);
-    for (const std::string& problem : problems) {
+    for (const std::string& problem : written_table_problems(*table)) {
       std::fprintf(stderr, "%s: %s\n", tool, problem.c_str());
       clean = false;
     }

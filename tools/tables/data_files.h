@@ -33,6 +33,11 @@ TableFile read_data_file(const std::string& path);
 TextTable& find_table(TableFile& file, const std::string& name);
 const TextTable& find_table(const TableFile& file, const std::string& name);
 
+// table: in, one of the nine designed tables. Its departures from the stated
+// rules or, when it keeps those, from the training rules: what the generator
+// and the training refuse to write.
+std::vector<std::string> written_table_problems(const TextTable& table);
+
 // file: in; tool: in, the name that starts each message. Prints each departure
 // of the designed tables in file from their stated rules and, for tables that
 // keep those, from the training rules (table_description.h); true when there

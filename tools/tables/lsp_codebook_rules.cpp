@@ -30,8 +30,7 @@ std::vector<std::string> lsp_codebook_values(const LspBookRules& rules, const st
     require(static_cast<int>(row.size()) == rules.dimension, rules, "wrong row size");
     for (long long v : row) table.values.push_back(significant_text(v, lsp_book_grid, lsp_grid.digits));
   }
-  std::vector<std::string> problems = stated_rule_problems(table);
-  if (problems.empty()) problems = training_rule_problems(table);
+  const std::vector<std::string> problems = written_table_problems(table);
   if (!problems.empty()) table_failure(problems.front());
   return table.values;
 }
