@@ -38,8 +38,10 @@ extern "C" {
 #define G7231_RATE_63 0 /* 6.3 kbit/s, MP-MLQ */
 #define G7231_RATE_53 1 /* 5.3 kbit/s, ACELP  */
 
+#define G7231_SAMPLE_RATE 8000   /* samples per second, in and out */
 #define G7231_FRAME_SAMPLES 240  /* samples per frame: 30 ms at 8 kHz */
 #define G7231_MAX_FRAME_BYTES 24 /* the longest coded frame (6.3 kbit/s) */
+#define G7231_DELAY_SAMPLES 60   /* decoded speech lags the encoder's input by this many samples */
 
 #define G7231_ERR_NULL (-1)  /* a required pointer is NULL */
 #define G7231_ERR_ARG (-2)   /* a rate other than the two above, or a flag other than 0/1 */
