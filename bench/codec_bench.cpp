@@ -7,13 +7,12 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <vector>
 
-#include "cli/pcm_recording.h"
 #include "codec/common/rates.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"
+#include "pcm/speech_sample.h"
 
 namespace {
 
@@ -21,15 +20,8 @@ using namespace g7231;
 
 constexpr double sample_rate = 8000.0;
 
-std::vector<double> load_speech() {
-  std::vector<double> samples;
-  read_pcm_file(std::string(G7231_SOURCE_DIR) + "/samples/speech.pcm", samples);
-  samples.resize(samples.size() / frame_length * frame_length);
-  return samples;
-}
-
 const std::vector<double>& speech() {
-  static const std::vector<double> samples = load_speech();
+  static const std::vector<double> samples = speech_sample();
   return samples;
 }
 

@@ -1,6 +1,6 @@
 // Cost of the public interface: encoding and decoding the speech sample through
-// g7231_encode / g7231_decode, next to the command line's own frame loop over
-// the codec channels (doubles in, rounding out, no copies).
+// g7231_encode / g7231_decode, next to the same frame loop straight on the codec
+// channels (doubles in, rounding out, no handles).
 //
 // Each iteration codes the whole sample, encoding and then decoding every frame
 // on one channel pair. The counter "realtime_channels" is how many such
@@ -10,10 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "cli/pcm_recording.h"
 #include "codec/common/pcm_samples.h"
 #include "codec/common/rates.h"
 #include "codec/decoder/decoder_channel.h"
@@ -21,6 +19,7 @@
 #include "codec/encoder/encoder_channel.h"
 #include "codec/encoder/encoder_pipeline.h"
 #include "g7231/g7231.h"
+#include "pcm/speech_sample.h"
 
 namespace {
 
@@ -29,11 +28,8 @@ using namespace g7231;
 constexpr double seconds_per_frame = 0.030;
 
 std::vector<int16_t> load_speech_pcm() {
-  std::vector<double> speech;
-  read_pcm_file(std::string(G7231_SOURCE_DIR) + "/samples/speech.pcm", speech);
-  std::vector<int16_t> samples(speech.size() / frame_length * frame_length);
-  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(speech[i]);
-  return samples;
+  const std::vector<double> speech = speech_sample();
+  return std::vector<int16_t>(speech.begin(), speech.end());
 }
 
 const std::vector<int16_t>& speech_pcm() {

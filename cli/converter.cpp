@@ -1,5 +1,6 @@
 #include "cli/converter.h"
 
+#include <g7231/g7231.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,19 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "cli/frame_loops.h"
-#include "codec/common/dimensions.h"
-#include "codec/common/rates.h"
-#include "codec/table_files/compiled_table_set.h"
-#include "codec/table_files/table_set_file.h"
 
 namespace g7231 {
 
 namespace {
 
-constexpr int64_t pcm_frame_bytes = 2 * frame_length;
+constexpr int64_t pcm_frame_bytes = 2 * G7231_FRAME_SAMPLES;
 
 // Inputs past 2 GiB and outputs past 2^31 - 1 bytes need 64-bit file offsets,
 // which the build asks for on 32-bit targets with _FILE_OFFSET_BITS=64.
@@ -30,8 +26,8 @@ enum class RunMode { idle, encode, decode };
 // What the options ask for.
 struct Options {
   RunMode run_mode = RunMode::idle;
-  int rate = rate_63;
-  int16_t vad_enabled = 0;
+  int rate = G7231_RATE_63;
+  int vad_enabled = 0;
   const char* tables_path = nullptr;  // -tables: a table file to code with
 };
 
@@ -64,11 +60,11 @@ void print_usage(const char* program) {
 bool apply_option(const char* arg, Options& options) {
   if (std::strncmp(arg, "-rate", 5) == 0) {
     if (std::strcmp(arg + 5, "63") == 0) {
-      options.rate = rate_63;
+      options.rate = G7231_RATE_63;
       return true;
     }
     if (std::strcmp(arg + 5, "53") == 0) {
-      options.rate = rate_53;
+      options.rate = G7231_RATE_53;
       return true;
     }
     return false;
@@ -118,11 +114,9 @@ int64_t measure_frames(std::FILE* input) {
   return static_cast<int64_t>(size) / pcm_frame_bytes;
 }
 
-// Parses the options, loads the table file that -tables names into tables (left as
-// it is without -tables) and opens both files. Returns 0 with the files open, or
-// the exit status.
-int parse_command_line(int argc, char** argv, Options& options, TableSet& tables, Files& files) {
-  std::string message;
+// Parses the options. Returns 0, or the exit status after the usage or the
+// fault was printed.
+int parse_options(int argc, char** argv, Options& options) {
   if (argc < 3) {
     print_usage(argv[0]);
     return 1;
@@ -138,10 +132,52 @@ int parse_command_line(int argc, char** argv, Options& options, TableSet& tables
       return 1;
     }
   }
-  if (options.tables_path != nullptr && !load_table_set(options.tables_path, tables, message)) {
-    std::fprintf(stderr, "%s\n", message.c_str());
+  return 0;
+}
+
+// The table set that -tables names (null: the built-in set) and the channel of
+// the chosen mode, made with it (neither channel when only counting).
+struct Coder {
+  g7231_tables* tables = nullptr;
+  g7231_encoder* encoder = nullptr;
+  g7231_decoder* decoder = nullptr;
+};
+
+void free_coder(Coder& coder) {
+  g7231_encoder_destroy(coder.encoder);
+  g7231_decoder_destroy(coder.decoder);
+  g7231_tables_free(coder.tables);
+}
+
+// Loads the table file that -tables names and makes the mode's channel with it,
+// before any file is touched. Returns 0, or the exit status after the reason was
+// printed.
+int make_coder(const Options& options, Coder& coder) {
+  const char* const out_of_memory = "Out of memory";
+  if (options.tables_path != nullptr) {
+    char* reason = nullptr;
+    coder.tables = g7231_tables_load_reason(options.tables_path, &reason);
+    if (coder.tables == nullptr) {
+      std::fprintf(stderr, "%s\n", reason != nullptr ? reason : out_of_memory);
+      g7231_reason_free(reason);
+      return 1;
+    }
+  }
+  if (options.run_mode == RunMode::encode) {
+    coder.encoder = g7231_encoder_create_with_tables(options.rate, options.vad_enabled, coder.tables);
+  } else if (options.run_mode == RunMode::decode) {
+    coder.decoder = g7231_decoder_create_with_tables(coder.tables);
+  }
+  if (options.run_mode != RunMode::idle && coder.encoder == nullptr && coder.decoder == nullptr) {
+    std::fprintf(stderr, "%s\n", out_of_memory);
     return 1;
   }
+  return 0;
+}
+
+// Opens both files named by the last two arguments. Returns 0 with the files
+// open, or the exit status.
+int open_files(int argc, char** argv, const Options& options, Files& files) {
   const char* input_name = argv[argc - 2];
   const char* output_name = argv[argc - 1];
   files.input_name = input_name;
@@ -171,37 +207,17 @@ int parse_command_line(int argc, char** argv, Options& options, TableSet& tables
   return 0;
 }
 
-// Runs the frame loop of the chosen mode on one fresh channel coding with tables.
-LoopResult run_frames(const Options& options, const TableSet& tables, const Files& files) {
-  if (options.run_mode == RunMode::encode) {
-    EncoderChannel channel;
-    init_encoder_channel(channel, options.rate, options.vad_enabled);
-    channel.tables = &tables;
-    return encode_loop(channel, files.input, files.output, files.frame_count);
-  }
-  if (options.run_mode == RunMode::decode) {
-    DecoderChannel channel;
-    init_decoder_channel(channel);
-    channel.tables = &tables;
-    return decode_loop(channel, files.input, files.output);
-  }
+// Runs the frame loop of the chosen mode on the coder's channel.
+LoopResult run_frames(const Coder& coder, const Files& files) {
+  if (coder.encoder != nullptr) return encode_loop(coder.encoder, files.input, files.output, files.frame_count);
+  if (coder.decoder != nullptr) return decode_loop(coder.decoder, files.input, files.output);
   if (files.frame_count == unmeasured_frame_count) return count_frames_by_reading(files.input);
   return {files.frame_count, LoopEnd::input_done};
 }
 
-}  // namespace
-
-int run_converter(int argc, char** argv) {
-  Options options;
-  TableSet tables = compiled_table_set();
-  Files files;
-  const int status = parse_command_line(argc, argv, options, tables, files);
-  if (status != 0) {
-    if (files.input != nullptr) std::fclose(files.input);
-    return status;
-  }
-
-  const LoopResult result = run_frames(options, tables, files);
+// Runs the program once the coder is made and both files are open; closes them.
+int convert(const Coder& coder, const Files& files) {
+  const LoopResult result = run_frames(coder, files);
 
   // What was coded before a read error is kept: the output is flushed either way.
   const bool flushed =
@@ -218,6 +234,25 @@ int run_converter(int argc, char** argv) {
   }
   std::fprintf(files.report, "%" PRId64 " frames done \n", result.frames);
   return 0;
+}
+
+}  // namespace
+
+int run_converter(int argc, char** argv) {
+  Options options;
+  int status = parse_options(argc, argv, options);
+  if (status != 0) return status;
+  Coder coder;
+  Files files;
+  status = make_coder(options, coder);
+  if (status == 0) status = open_files(argc, argv, options, files);
+  if (status == 0) {
+    status = convert(coder, files);
+  } else if (files.input != nullptr) {
+    std::fclose(files.input);
+  }
+  free_coder(coder);
+  return status;
 }
 
 }  // namespace g7231

@@ -1,11 +1,10 @@
 // The frame loops of the command line: encode, decode and count, between two streams.
 #pragma once
 
+#include <g7231/g7231.h>
+
 #include <cstdint>
 #include <cstdio>
-
-#include "codec/decoder/decoder_channel.h"
-#include "codec/encoder/encoder_channel.h"
 
 namespace g7231 {
 
@@ -23,14 +22,14 @@ struct LoopResult {
   LoopEnd end;
 };
 
-// channel: in/out; input: in, raw PCM; output: out, coded frames; frame_count: in,
+// encoder: in/out; input: in, raw PCM; output: out, coded frames; frame_count: in,
 // the whole frames to code (short reads are coded as padded with zeros), or
 // unmeasured_frame_count to code every whole frame up to the input's end.
-LoopResult encode_loop(EncoderChannel& channel, std::FILE* input, std::FILE* output, int64_t frame_count);
+LoopResult encode_loop(g7231_encoder* encoder, std::FILE* input, std::FILE* output, int64_t frame_count);
 
-// channel: in/out; input: in, coded frames; output: out, raw PCM. Decodes until the
+// decoder: in/out; input: in, coded frames; output: out, raw PCM. Decodes until the
 // input ends; a truncated last frame is decoded over the previous frame's bytes.
-LoopResult decode_loop(DecoderChannel& channel, std::FILE* input, std::FILE* output);
+LoopResult decode_loop(g7231_decoder* decoder, std::FILE* input, std::FILE* output);
 
 // input: in, raw PCM. Counts its whole frames by reading it to the end.
 LoopResult count_frames_by_reading(std::FILE* input);

@@ -7,11 +7,12 @@
 #include <cstring>
 
 #include "cli/coded_files.h"
-#include "cli/pcm_file.h"
 #include "codec/common/bitstream.h"
+#include "codec/common/pcm_samples.h"
 #include "codec/decoder/decoder_channel.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "fuzz/fuzz_support.h"
+#include "pcm/pcm_file.h"
 
 using namespace g7231;
 
@@ -38,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::fill_sentinel(out);
     decode_frame(channel, out, coded, 0);
     fuzz::require(fuzz::all_written(out), "decoded frame left samples unwritten");
-    fuzz::require(write_pcm_frame(out, frame_length, output) == frame_length, "frame not written whole");
+    int16_t pcm[frame_length];
+    for (int i = 0; i < frame_length; ++i) pcm[i] = round_to_pcm(out[i]);
+    fuzz::require(write_pcm_frame(pcm, frame_length, output) == frame_length, "frame not written whole");
     fuzz::require_decoder_ranges(channel);
   }
   fuzz::require(position == size, "the stream ended before its last frame");

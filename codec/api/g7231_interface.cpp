@@ -3,6 +3,7 @@
 #include "codec/api/g7231_interface.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -40,27 +41,54 @@ void put_message(char* message, size_t message_size, const char* text) {
   message[length] = '\0';
 }
 
+// A report for make_tables that puts the reason, or "" for none, into message.
+auto into_buffer(char* message, size_t message_size) {
+  return [message, message_size](const char* reason) {
+    put_message(message, message_size, reason != nullptr ? reason : "");
+  };
+}
+
+// Copies text into a new allocation; NULL when memory runs out.
+char* copy_of(const char* text) {
+  const size_t size = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(std::malloc(size));
+  if (copy != nullptr) std::memcpy(copy, text, size);
+  return copy;
+}
+
 // Makes a table set with read, which fills it or gives the reason it cannot;
-// returns it, or NULL with the reason in message.
-template <typename Read>
-g7231_tables* make_tables(Read read, char* message, size_t message_size) {
+// returns it, or NULL after passing the reason to report (which is given NULL
+// when the set is made).
+template <typename Read, typename Report>
+g7231_tables* make_tables(Read read, Report report) {
   try {
     std::unique_ptr<g7231_tables> tables(new (std::nothrow) g7231_tables);
     if (tables == nullptr) {
-      put_message(message, message_size, "out of memory");
+      report("out of memory");
       return nullptr;
     }
     std::string reason;
     if (!read(tables->set, reason)) {
-      put_message(message, message_size, reason.c_str());
+      report(reason.c_str());
       return nullptr;
     }
-    put_message(message, message_size, "");
+    report(nullptr);
     return tables.release();
   } catch (...) {  // the only exception possible here is std::bad_alloc
-    put_message(message, message_size, "out of memory");
+    report("out of memory");
     return nullptr;
   }
+}
+
+// Loads the table file at path, as g7231_tables_load, passing the reason to report.
+template <typename Report>
+g7231_tables* load_tables(const char* path, Report report) {
+  if (path == nullptr) {
+    report(g7231_strerror(G7231_ERR_NULL));
+    return nullptr;
+  }
+  return make_tables(
+      [path](g7231::TableSet& set, std::string& reason) { return g7231::load_table_set(path, set, reason); }, report);
 }
 
 }  // namespace
@@ -123,14 +151,16 @@ g7231_decoder* g7231_decoder_create_with_tables(const g7231_tables* tables) {
 }
 
 g7231_tables* g7231_tables_load(const char* path, char* message, size_t message_size) {
-  if (path == nullptr) {
-    put_message(message, message_size, g7231_strerror(G7231_ERR_NULL));
-    return nullptr;
-  }
-  return make_tables(
-      [path](g7231::TableSet& set, std::string& reason) { return g7231::load_table_set(path, set, reason); }, message,
-      message_size);
+  return load_tables(path, into_buffer(message, message_size));
 }
+
+g7231_tables* g7231_tables_load_reason(const char* path, char** reason) {
+  return load_tables(path, [reason](const char* text) {
+    if (reason != nullptr) *reason = text != nullptr ? copy_of(text) : nullptr;
+  });
+}
+
+void g7231_reason_free(char* reason) { std::free(reason); }
 
 g7231_tables* g7231_tables_parse(const char* text, size_t length, char* message, size_t message_size) {
   if (text == nullptr) {
@@ -141,7 +171,7 @@ g7231_tables* g7231_tables_parse(const char* text, size_t length, char* message,
       [text, length](g7231::TableSet& set, std::string& reason) {
         return g7231::parse_table_set(std::string_view(text, length), "<memory>", set, reason);
       },
-      message, message_size);
+      into_buffer(message, message_size));
 }
 
 void g7231_tables_free(g7231_tables* tables) { delete tables; }

@@ -4,9 +4,9 @@
  * per call, coded frames of 24, 20, 4 or 1 bytes. Channels share nothing, so
  * separate channels may run on separate threads at the same time; one channel
  * must not be used by two threads at once. No function throws a C++ exception.
- * Only the create functions and the two table calls (g7231_tables_load,
- * g7231_tables_parse) allocate; only g7231_tables_load blocks, on reading its
- * file (which may be a FIFO). A call that returns an error changes nothing: the
+ * Only the create functions and the table calls (g7231_tables_load,
+ * g7231_tables_load_reason, g7231_tables_parse) allocate; only the two loads
+ * block, on reading their file (which may be a FIFO). A call that returns an error changes nothing: the
  * channel goes on as if it had not been made. */
 #ifndef G7231_G7231_H
 #define G7231_G7231_H
@@ -137,6 +137,16 @@ G7231_API g7231_tables *g7231_tables_load(const char *path, char *message, size_
  * text: in, length bytes (need not be terminated; at most 1 MiB). Messages name
  * the text as "<memory>" in place of a file. */
 G7231_API g7231_tables *g7231_tables_parse(const char *text, size_t length, char *message, size_t message_size);
+
+/* As g7231_tables_load, giving the reason whole however long it is (it quotes
+ * the path and may quote the file's text), for callers that show it as it is.
+ * reason: out, may be NULL; set to NULL when the set loads, otherwise to a new
+ * terminated text ("out of memory" when memory ran out), which the caller frees
+ * with g7231_reason_free, or to NULL when even that cannot be allocated. */
+G7231_API g7231_tables *g7231_tables_load_reason(const char *path, char **reason);
+
+/* Frees a reason of g7231_tables_load_reason; NULL is fine. */
+G7231_API void g7231_reason_free(char *reason);
 
 /* Frees a set, after every channel made with it is destroyed; NULL is fine. */
 G7231_API void g7231_tables_free(g7231_tables *tables);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pcm/speech_sample.h"
 #include "tests/support/run_program.h"
-#include "tests/support/speech_sample.h"
 
 namespace g7231::testing {
 

@@ -106,6 +106,37 @@ TEST(InterfaceTables, FaultyFilesAreRefusedWithTheReason) {
   EXPECT_EQ(std::string(message), g7231_strerror(G7231_ERR_NULL));
 }
 
+// The reason comes whole, however long: here it quotes a 5000-byte word of the
+// file, where g7231_tables_load cuts it to its buffer.
+TEST(InterfaceTables, LoadReasonIsWhole) {
+  ScratchDir dir;
+  const std::string word(5000, 'x');
+  const std::string path = dir.path("long.tbl");
+  testing::write_file(path, "table sharpening_gain double 170\n" + word + "\n");
+  char* reason = nullptr;
+  EXPECT_EQ(g7231_tables_load_reason(path.c_str(), &reason), nullptr);
+  ASSERT_NE(reason, nullptr);
+  EXPECT_EQ(std::string(reason), path + ":2: sharpening_gain row 0: bad double value '" + word + "'");
+  char cut[256];
+  EXPECT_EQ(g7231_tables_load(path.c_str(), cut, sizeof cut), nullptr);
+  EXPECT_EQ(std::string(reason).substr(0, sizeof cut - 1), cut);
+  g7231_reason_free(reason);
+
+  reason = cut;  // set to NULL when the set loads
+  g7231_tables* loaded =
+      g7231_tables_load_reason((source_dir + "/tests/tables/import/taming_and_sharpening.tbl").c_str(), &reason);
+  EXPECT_NE(loaded, nullptr);
+  EXPECT_EQ(reason, nullptr);
+  g7231_tables_free(loaded);
+
+  EXPECT_EQ(g7231_tables_load_reason(path.c_str(), nullptr), nullptr);
+  EXPECT_EQ(g7231_tables_load_reason(nullptr, &reason), nullptr);
+  ASSERT_NE(reason, nullptr);
+  EXPECT_STREQ(reason, g7231_strerror(G7231_ERR_NULL));
+  g7231_reason_free(reason);
+  g7231_reason_free(nullptr);
+}
+
 // Tables parsed from memory are the tables loaded from the same file; the text
 // needs no terminator, and its faults are named as the file's are.
 TEST(InterfaceTables, ParsedTextEqualsTheLoadedFile) {

@@ -12,7 +12,7 @@
 #include "codec/common/rates.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"
-#include "tests/support/speech_sample.h"
+#include "pcm/speech_sample.h"
 
 namespace g7231 {
 namespace {
@@ -62,7 +62,7 @@ std::vector<double> white_noise(size_t frames) {
 // Decoding 5.3 kbit/s frames sets the decoder's rate and nothing of a 6.3 kbit/s
 // encoder in the same process: its rate stays and its frames are those it codes alone.
 TEST(ChannelIndependence, DecodedRateStaysWithTheDecoder) {
-  const std::vector<double> speech = testing::speech_sample();
+  const std::vector<double> speech = speech_sample();
   const size_t frames = 40;
   const Slots alone = encode_alone(rate_63, 0, speech, frames);
   const Slots slots53 = encode_alone(rate_53, 0, speech, frames);
@@ -87,7 +87,7 @@ TEST(ChannelIndependence, DecodedRateStaysWithTheDecoder) {
 // budget held before (on this sample, a frame that started from 0 would be searched
 // differently in about one frame of nine).
 TEST(ChannelIndependence, AcelpBudgetIsTheFramesOwn) {
-  const std::vector<double> speech = testing::speech_sample();
+  const std::vector<double> speech = speech_sample();
   const size_t frames = speech.size() / frame_length;
   const Slots alone = encode_alone(rate_53, 0, speech, frames);
   for (const int stale : {0, -1000, 7, 100000}) {
@@ -106,7 +106,7 @@ TEST(ChannelIndependence, AcelpBudgetIsTheFramesOwn) {
 // up without silence compression and switched on before its first frame codes like one
 // set up with it.
 TEST(ChannelIndependence, SilenceCompressionNeedsNoStartUpFlag) {
-  const std::vector<double> speech = testing::speech_sample();
+  const std::vector<double> speech = speech_sample();
   const size_t frames = speech.size() / frame_length;
   for (const int rate : {rate_63, rate_53}) {
     EncoderChannel switched;
@@ -121,7 +121,7 @@ TEST(ChannelIndependence, SilenceCompressionNeedsNoStartUpFlag) {
 // Four encoders and four decoders (both rates, with and without silence compression,
 // speech and noise) run frame by frame in turn; each gives what it gives alone.
 TEST(ChannelIndependence, InterleavedChannelsMatchTheirSoloRuns) {
-  const std::vector<double> speech = testing::speech_sample();
+  const std::vector<double> speech = speech_sample();
   const size_t frames = speech.size() / frame_length;
   const std::vector<double> noise = white_noise(frames);
   struct Setup {

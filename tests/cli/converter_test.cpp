@@ -74,9 +74,12 @@ TEST(Converter, OptionMatchingRules) {
 // names, ends the run before the input is opened or the output created.
 TEST(Converter, TableFileIsCheckedBeforeAnyOutput) {
   ScratchDir dir;
-  const std::string in = dir.path("in"), out = dir.path("out"), bad = dir.path("bad.tbl");
+  const std::string in = dir.path("in"), out = dir.path("out"), bad = dir.path("bad.tbl"),
+                    long_word = dir.path("long.tbl");
   write_file(in, std::string(480, '\0'));
   write_file(bad, "table sharpening_gain double 170\n0.0 0.1\n");
+  const std::string word(5000, 'x');  // quoted whole in the reason
+  write_file(long_word, "table sharpening_gain double 170\n" + word + "\n");
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -84,6 +87,7 @@ TEST(Converter, TableFileIsCheckedBeforeAnyOutput) {
       {{"-e", "-tables", bad, in, out},
        bad + ":2: sharpening_gain: missing end; the file ends after 2 of 170 values, before row 2\n"},
       {{"-tables", dir.path("missing.tbl"), "-d", in, out}, dir.path("missing.tbl") + ": cannot open\n"},
+      {{"-tables", long_word, in, out}, long_word + ":2: sharpening_gain row 0: bad double value '" + word + "'\n"},
       {{"-e", "-tables", in, out}, "Illegal argument, -tables\n"},
   };
   for (const auto& c : cases) {

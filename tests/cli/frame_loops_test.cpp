@@ -10,8 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "codec/common/rates.h"
-
 namespace g7231 {
 namespace {
 
@@ -63,21 +61,21 @@ std::FILE* ending_input(const std::string& bytes) {
 
 std::string pcm_frames(int frames) {
   std::string pcm;
-  for (int n = 0; n < frames * 2 * frame_length; ++n) pcm.push_back(static_cast<char>((n * 37) % 251));
+  for (int n = 0; n < frames * 2 * G7231_FRAME_SAMPLES; ++n) pcm.push_back(static_cast<char>((n * 37) % 251));
   return pcm;
 }
 
 // What encoding the given whole frames writes when the input just ends.
 std::string coded_alone(const std::string& pcm) {
-  EncoderChannel channel;
-  init_encoder_channel(channel, rate_63, 0);
+  g7231_encoder* encoder = g7231_encoder_create(G7231_RATE_63, 0);
   std::FILE* in = ending_input(pcm);
   std::FILE* out = std::tmpfile();
-  const LoopResult r = encode_loop(channel, in, out, unmeasured_frame_count);
+  const LoopResult r = encode_loop(encoder, in, out, unmeasured_frame_count);
   EXPECT_EQ(r.end, LoopEnd::input_done);
   const std::string coded = contents(out);
   std::fclose(in);
   std::fclose(out);
+  g7231_encoder_destroy(encoder);
   return coded;
 }
 
@@ -89,13 +87,13 @@ TEST(FrameLoops, EncodeStopsAtAReadError) {
     SCOPED_TRACE(frame_count);
     FailingInput input(pcm + std::string(100, '\x05'));
     std::FILE* out = std::tmpfile();
-    EncoderChannel channel;
-    init_encoder_channel(channel, rate_63, 0);
-    const LoopResult r = encode_loop(channel, input.stream(), out, frame_count);
+    g7231_encoder* encoder = g7231_encoder_create(G7231_RATE_63, 0);
+    const LoopResult r = encode_loop(encoder, input.stream(), out, frame_count);
     EXPECT_EQ(r.end, LoopEnd::read_failed);
     EXPECT_EQ(r.frames, 2);
     EXPECT_EQ(contents(out), coded_alone(pcm));
     std::fclose(out);
+    g7231_encoder_destroy(encoder);
   }
 }
 
@@ -108,14 +106,14 @@ TEST(FrameLoops, DecodeStopsAtAReadError) {
     FailingInput failing(coded);
     std::FILE* in = fails ? failing.stream() : ending_input(coded);
     std::FILE* out = std::tmpfile();
-    DecoderChannel channel;
-    init_decoder_channel(channel);
-    const LoopResult r = decode_loop(channel, in, out);
+    g7231_decoder* decoder = g7231_decoder_create();
+    const LoopResult r = decode_loop(decoder, in, out);
     EXPECT_EQ(r.end, fails ? LoopEnd::read_failed : LoopEnd::input_done);
     EXPECT_EQ(r.frames, fails ? 2 : 3);
-    EXPECT_EQ(contents(out).size(), static_cast<size_t>(r.frames) * 2 * frame_length);
+    EXPECT_EQ(contents(out).size(), static_cast<size_t>(r.frames) * 2 * G7231_FRAME_SAMPLES);
     if (!fails) std::fclose(in);
     std::fclose(out);
+    g7231_decoder_destroy(decoder);
   }
 }
 

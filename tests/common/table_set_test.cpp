@@ -13,7 +13,7 @@
 #include "codec/encoder/encoder_channel.h"
 #include "codec/encoder/encoder_pipeline.h"
 #include "codec/table_files/compiled_table_set.h"
-#include "tests/support/speech_sample.h"
+#include "pcm/speech_sample.h"
 
 namespace g7231 {
 namespace {
@@ -27,7 +27,7 @@ std::vector<uint8_t> code_with(const TableSet& tables, int rate) {
   DecoderChannel dec;
   init_decoder_channel(dec);
   dec.tables = &tables;
-  const std::vector<double> speech = testing::speech_sample();
+  const std::vector<double> speech = speech_sample();
   std::vector<uint8_t> result;
   for (size_t start = 0; start + frame_length <= speech.size(); start += frame_length) {
     double frame[frame_length];

@@ -14,8 +14,8 @@
 #include "codec/common/codec_state.h"
 #include "codec/common/rates.h"
 #include "codec/decoder/decoder_pipeline.h"
+#include "pcm/speech_sample.h"
 #include "tests/support/codec_checks.h"
-#include "tests/support/speech_sample.h"
 
 namespace g7231 {
 namespace {
@@ -79,7 +79,7 @@ LockstepResult run_lockstep(int rate, bool vad) {
   init_encoder_channel(encoder, rate, vad ? 1 : 0);
   DecoderChannel decoder;
   init_decoder_channel(decoder);
-  const std::vector<double> speech = testing::speech_sample();
+  const std::vector<double> speech = speech_sample();
   LockstepResult result;
   double peak = 0.0;
   for (size_t f = 0; f * frame_length < speech.size(); ++f) {
@@ -112,7 +112,7 @@ TEST(EncoderPipeline, EncoderAndDecoderStayInStepOnSpeech) {
 // The table trainer's traced coding codes what the encoder codes, and records the
 // searches of active frames only.
 TEST(EncoderPipeline, TracedCodingGivesTheSameBytes) {
-  const std::vector<double> speech = testing::speech_sample();
+  const std::vector<double> speech = speech_sample();
   for (const int rate : {rate_63, rate_53}) {
     SCOPED_TRACE(rate);
     EncoderChannel plain;
@@ -198,7 +198,7 @@ std::vector<double> stress_signal(const std::string& name, int frames) {
   std::vector<double> x(static_cast<size_t>(frames) * frame_length);
   std::mt19937 random(7);
   std::uniform_int_distribution<int> full_scale(-32768, 32767);
-  const std::vector<double> speech = testing::speech_sample();
+  const std::vector<double> speech = speech_sample();
   for (size_t n = 0; n < x.size(); ++n) {
     const double t = static_cast<double>(n);
     if (name == "silence") x[n] = 0.0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/frame_loops.h"
+#include "codec/api/g7231_interface.h"
 #include "codec/common/basic_ops.h"
 #include "codec/common/bitstream.h"
 #include "codec/common/dimensions.h"
@@ -23,7 +24,6 @@
 #include "codec/common/rates.h"
 #include "codec/common/vector_path.h"
 #include "codec/decoder/decoder_pipeline.h"
-#include "codec/table_files/table_set_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sha256.h"
 #include "tests/support/vector_paths.h"
@@ -215,23 +215,21 @@ std::string run_loop(const std::string& input, Loop loop) {
 
 // The program's frame loops on channels that run on path and code with
 // tables (null: the compiled-in set).
-Coder channel_coder(VectorPath path, const TableSet* tables = nullptr) {
+Coder channel_coder(VectorPath path, const g7231_tables* tables = nullptr) {
   return {[path, tables](const Mode& mode, const std::string& pcm) {
             return run_loop(pcm, [&](std::FILE* in, std::FILE* out) {
-              EncoderChannel channel;
-              init_encoder_channel(channel, mode.rate, mode.vad);
-              channel.vector_path = path;
-              if (tables != nullptr) channel.tables = tables;
-              encode_loop(channel, in, out, static_cast<int64_t>(pcm.size() / (2 * frame_length)));
+              g7231_encoder* encoder = g7231_encoder_create_with_tables(mode.rate, mode.vad, tables);
+              encoder->channel.vector_path = path;
+              encode_loop(encoder, in, out, static_cast<int64_t>(pcm.size() / (2 * frame_length)));
+              g7231_encoder_destroy(encoder);
             });
           },
           [path, tables](const std::string& stream) {
             return run_loop(stream, [&](std::FILE* in, std::FILE* out) {
-              DecoderChannel channel;
-              init_decoder_channel(channel);
-              channel.vector_path = path;
-              if (tables != nullptr) channel.tables = tables;
-              decode_loop(channel, in, out);
+              g7231_decoder* decoder = g7231_decoder_create_with_tables(tables);
+              decoder->channel.vector_path = path;
+              decode_loop(decoder, in, out);
+              g7231_decoder_destroy(decoder);
             });
           }};
 }
@@ -378,18 +376,17 @@ TEST(GoldenDigests, EveryVectorPathMatches) {
 // The table file of version 1.0.0 codes and decodes the sample as that
 // version did (its digests), with and without silence compression.
 TEST(GoldenDigests, PreviousTablesCodeAsVersion1) {
-  TableSet previous;
-  std::string message;
-  ASSERT_TRUE(
-      load_table_set(std::string(G7231_SOURCE_DIR) + "/codec/tables/previous/tables-1.0.0.tbl", previous, message))
-      << message;
+  char message[512];
+  g7231_tables* previous =
+      g7231_tables_load(G7231_SOURCE_DIR "/codec/tables/previous/tables-1.0.0.tbl", message, sizeof message);
+  ASSERT_NE(previous, nullptr) << message;
   const std::map<std::string, std::string> version1 = {
       {"speech.53vad.bit", "7320bf4dbd0fa79b66aba1c6c4207a900a7345a7a02290323b5cf3ef1d5aeefa"},
       {"speech.53vad.bit.pcm", "1f61cf289a67dbdcb83f710f0aa8b0f64d1e6073c3a13e4c6d2dd82f6db77e16"},
       {"speech.63.bit", "062a7755346eb6e64087b8defa0d5bb1d50a835e934f85de0a037292f8dac5c1"},
       {"speech.63.bit.pcm", "122958ba6fc13f23882e0a48ebe62c1776c60a1f6973ce623515094f1d17a133"},
   };
-  const Coder coder = channel_coder(fastest_vector_path(), &previous);
+  const Coder coder = channel_coder(fastest_vector_path(), previous);
   const std::string speech = input_signals()["speech"];
   for (const Mode& mode : {modes[0], modes[3]}) {
     const std::string name = std::string("speech.") + mode.name;
@@ -397,6 +394,7 @@ TEST(GoldenDigests, PreviousTablesCodeAsVersion1) {
     EXPECT_EQ(sha256_hex(stream), version1.at(name + ".bit")) << name;
     EXPECT_EQ(sha256_hex(coder.decode(stream)), version1.at(name + ".bit.pcm")) << name;
   }
+  g7231_tables_free(previous);
 }
 
 // The pauses signal reaches what its digests are meant to pin: at both rates the

@@ -14,7 +14,7 @@
 #include <map>
 #include <system_error>
 
-#include "cli/pcm_recording.h"
+#include "pcm/pcm_recording.h"
 
 extern char** environ;
 

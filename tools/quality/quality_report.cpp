@@ -30,7 +30,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/pcm_recording.h"
 #include "codec/common/bitstream.h"
 #include "codec/common/lsp_decoder.h"
 #include "codec/common/lsp_quantizer.h"
@@ -41,6 +40,7 @@
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/table_files/table_set_file.h"
 #include "codec/tables/lsp_tables.h"
+#include "pcm/pcm_recording.h"
 #include "tools/corpus/speech_activity.h"
 #include "tools/corpus/speech_corpus.h"
 #include "tools/quality/envelope_distortion.h"

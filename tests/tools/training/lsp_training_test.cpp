@@ -12,7 +12,7 @@
 #include "codec/encoder/encoder_pipeline.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/lsp_tables.h"
-#include "tests/support/speech_sample.h"
+#include "pcm/speech_sample.h"
 
 namespace g7231::tools {
 namespace {
@@ -45,7 +45,7 @@ TEST(LspTraining, SetBooksHoldTheCompiledValues) {
 // The analysis and quantiser together follow encode_frame: the decoded vector
 // equals the encoder's prev_lsp after every frame of the speech sample.
 TEST(LspTraining, TrackAndQuantiserFollowTheEncoder) {
-  const Recording sample{"speech sample", testing::speech_sample()};
+  const Recording sample{"speech sample", speech_sample()};
   const LspTrack track = analyse_lsp_track(sample);
   ASSERT_EQ(track.lsp.size(), sample.samples.size() / frame_length);
 
@@ -72,9 +72,7 @@ TEST(LspTraining, TrackAndQuantiserFollowTheEncoder) {
 // passes that end on their gain.
 constexpr LspTrainingPlan test_plan{8, 0.001, 3, 0.5, 2};
 
-std::vector<LspTrack> sample_tracks() {
-  return {analyse_lsp_track(Recording{"speech sample", testing::speech_sample()})};
-}
+std::vector<LspTrack> sample_tracks() { return {analyse_lsp_track(Recording{"speech sample", speech_sample()})}; }
 
 TableSet tables_with(const LspCodebooks& books) {
   TableSet tables = compiled_table_set();
@@ -151,7 +149,7 @@ TEST(LspTraining, APoorGivenInitialisationGivesWayToTheGrownOne) {
 // as they are trained without it; with a weight it moves them. Runs repeat
 // exactly.
 TEST(LspTraining, IsDeterministicAndFollowsTheTrackWeights) {
-  const std::vector<double> speech = testing::speech_sample();
+  const std::vector<double> speech = speech_sample();
   std::vector<double> brighter(speech.size());
   for (std::size_t n = 0; n < speech.size(); ++n) brighter[n] = speech[n] - (n > 0 ? 0.9 * speech[n - 1] : 0.0);
   std::vector<LspTrack> tracks = sample_tracks();

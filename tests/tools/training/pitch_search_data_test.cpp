@@ -8,7 +8,7 @@
 
 #include "codec/common/basic_ops.h"
 #include "codec/table_files/compiled_table_set.h"
-#include "tests/support/speech_sample.h"
+#include "pcm/speech_sample.h"
 
 namespace g7231::tools {
 namespace {
@@ -96,7 +96,7 @@ TEST(PitchSearchData, ScoresOnlyTheSearchedRows) {
 }
 
 TEST(PitchSearchData, CollectsEverySubframeOfBothRates) {
-  std::vector<Recording> recordings = {{"speech", testing::speech_sample()}};
+  std::vector<Recording> recordings = {{"speech", speech_sample()}};
   recordings[0].weight = 0.5;
   const int frames = static_cast<int>(recordings[0].samples.size()) / frame_length;
   const PitchSearchData data = collect_pitch_search_data(recordings, compiled_table_set(), 0.0);
@@ -136,7 +136,7 @@ bool same_material(const PitchSearchData& a, const PitchSearchData& b) {
 // by side, yet the material is the same on every run and its subframes keep
 // the order of the recordings.
 TEST(PitchSearchData, FollowsTheCodingTablesAndTheOrderOfTheRecordings) {
-  const std::vector<double> speech = testing::speech_sample();
+  const std::vector<double> speech = speech_sample();
   const std::vector<Recording> first_half = {
       {"first half", std::vector<double>(speech.begin(), speech.begin() + 40 * frame_length)}};
   const std::vector<Recording> second_half = {

@@ -8,7 +8,7 @@
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/table_files/table_rules.h"
 #include "codec/tables/pitch_gain_tables.h"
-#include "tests/support/speech_sample.h"
+#include "pcm/speech_sample.h"
 #include "tools/tables/pitch_taming_rule.h"
 #include "tools/training/pitch_search_data.h"
 
@@ -19,7 +19,7 @@ namespace {
 class PitchTraining : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    recordings_ = new std::vector<Recording>{{"speech", testing::speech_sample()}};
+    recordings_ = new std::vector<Recording>{{"speech", speech_sample()}};
     tables_ = new PitchTables;
     gain_ = train_pitch_tables(*recordings_, compiled_table_set(), *tables_);
   }

@@ -1,5 +1,5 @@
 // Whole recordings read from 16-bit little-endian files.
-#include "cli/pcm_recording.h"
+#include "pcm/pcm_recording.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 // Whole recordings of raw 16-bit PCM, low byte first, as the tools, tests and
-// benchmarks read them. Apart from pcm_file.h so that the command line, which
-// reads frame by frame, links no C++ runtime library.
+// benchmarks read them (the command line reads frame by frame: pcm_file.h).
 #pragma once
 
 #include <string>
