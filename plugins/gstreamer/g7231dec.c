@@ -19,7 +19,6 @@
 GST_DEBUG_CATEGORY_STATIC(g7231dec_debug);
 #define GST_CAT_DEFAULT g7231dec_debug
 
-#define UNTRANSMITTED_FRAME 0x03
 #define FRAME_PCM_BYTES (G7231_FRAME_SAMPLES * sizeof(int16_t))
 /* Longest stretch of missing time that is filled in; a longer jump in the
  * timestamps is taken as a new start, not as frames to make up. */
@@ -132,7 +131,7 @@ static gboolean gst_g7231_dec_stop(GstAudioDecoder *dec) {
 static gboolean gst_g7231_dec_set_format(GstAudioDecoder *dec, GstCaps *caps) {
   GstAudioInfo info;
   (void)caps; /* the sink template admits exactly one format */
-  gst_audio_info_set_format(&info, GST_AUDIO_FORMAT_S16LE, GST_G7231_SAMPLE_RATE, 1, NULL);
+  gst_audio_info_set_format(&info, GST_AUDIO_FORMAT_S16LE, G7231_SAMPLE_RATE, 1, NULL);
   /* Set here rather than at instance init, where the base class resets it:
    * with the "plc" property on, gap events then reach handle_frame as empty buffers. */
   gst_audio_decoder_set_plc_aware(dec, TRUE);
@@ -172,7 +171,7 @@ static int gst_g7231_dec_decode_one(GstG7231Dec *self, const guint8 *frame, gsiz
 /* Conceals (lost) or fills with untransmitted frames count frames of missing
  * time into pcm (out, count frames). */
 static void gst_g7231_dec_make_up(GstG7231Dec *self, guint count, gboolean lost, guint8 *pcm) {
-  static const guint8 untransmitted = UNTRANSMITTED_FRAME;
+  static const guint8 untransmitted = G7231_UNTRANSMITTED_FRAME;
   guint i;
   for (i = 0; i < count; ++i)
     gst_g7231_dec_decode_one(self, lost ? NULL : &untransmitted, 1, pcm + i * FRAME_PCM_BYTES);
