@@ -9,13 +9,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define FRAME_SAMPLES 240
-
 int main(int argc, char **argv) {
   const long lose_every = argc == 5 && strcmp(argv[1], "-lose") == 0 ? strtol(argv[2], NULL, 10) : 0;
-  unsigned char bytes[2 * FRAME_SAMPLES];
-  int16_t pcm[FRAME_SAMPLES];
-  uint8_t coded[24];
+  unsigned char bytes[2 * G7231_FRAME_SAMPLES];
+  int16_t pcm[G7231_FRAME_SAMPLES];
+  uint8_t coded[G7231_MAX_FRAME_BYTES];
   g7231_decoder *dec;
   FILE *in, *out;
   long frame = 0;
@@ -44,7 +42,7 @@ int main(int argc, char **argv) {
       status = 1;
       break;
     }
-    for (i = 0; i < FRAME_SAMPLES; ++i) {
+    for (i = 0; i < G7231_FRAME_SAMPLES; ++i) {
       bytes[2 * i] = (unsigned char)(pcm[i] & 0xff);
       bytes[2 * i + 1] = (unsigned char)((pcm[i] >> 8) & 0xff);
     }

@@ -7,13 +7,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#define FRAME_SAMPLES 240
-
 int main(int argc, char **argv) {
   const int vad = argc == 5 && strcmp(argv[2], "-vad") == 0;
-  unsigned char bytes[2 * FRAME_SAMPLES];
-  int16_t pcm[FRAME_SAMPLES];
-  uint8_t coded[24];
+  unsigned char bytes[2 * G7231_FRAME_SAMPLES];
+  int16_t pcm[G7231_FRAME_SAMPLES];
+  uint8_t coded[G7231_MAX_FRAME_BYTES];
   g7231_encoder *enc;
   FILE *in, *out;
   int status = 0, i;
@@ -31,7 +29,7 @@ int main(int argc, char **argv) {
   }
   while (status == 0 && fread(bytes, sizeof bytes, 1, in) == 1) {
     int length;
-    for (i = 0; i < FRAME_SAMPLES; ++i) pcm[i] = (int16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    for (i = 0; i < G7231_FRAME_SAMPLES; ++i) pcm[i] = (int16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
     length = g7231_encode(enc, pcm, coded);
     if (length < 0 || fwrite(coded, 1, (size_t)length, out) != (size_t)length) {
       fprintf(stderr, "%s: %s\n", argv[0], length < 0 ? g7231_strerror(length) : "write failed");

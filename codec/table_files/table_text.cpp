@@ -290,7 +290,8 @@ bool parse_table_text(std::string_view text, const std::string& path, TableFile&
     for (std::size_t i = 0; i < nul; ++i) s.line += text[i] == '\n' ? 1 : 0;
     return fail(s, "a NUL byte; a table file is text");
   }
-  std::size_t start = 0;
+  // A leading UTF-8 byte order mark, which editors on Windows write, is not text.
+  std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   while (start < text.size()) {
     std::size_t stop = text.find('\n', start);
     if (stop == std::string_view::npos) stop = text.size();

@@ -42,6 +42,7 @@ extern "C" {
 #define G7231_FRAME_SAMPLES 240  /* samples per frame: 30 ms at 8 kHz */
 #define G7231_MAX_FRAME_BYTES 24 /* the longest coded frame (6.3 kbit/s) */
 #define G7231_DELAY_SAMPLES 60   /* decoded speech lags the encoder's input by this many samples */
+#define G7231_UNTRANSMITTED_FRAME 0x03 /* the 1-byte frame a sender leaves out during a pause */
 
 #define G7231_ERR_NULL (-1)  /* a required pointer is NULL */
 #define G7231_ERR_ARG (-2)   /* a rate other than the two above, or a flag other than 0/1 */
@@ -94,7 +95,7 @@ G7231_API g7231_decoder *g7231_decoder_create(void);
  * lost nonzero: the frame never arrived (frame may be NULL, len is ignored); the
  * decoder conceals it from the past frames and returns 0. A frame that the
  * sender left out during a pause is not lost: pass the untransmitted frame, the
- * single byte 0x03, which continues the comfort noise.
+ * single byte G7231_UNTRANSMITTED_FRAME, which continues the comfort noise.
  * Errors: G7231_ERR_NULL (dec or pcm NULL, or frame NULL with lost 0),
  * G7231_ERR_SHORT (len shorter than the frame's kind needs). */
 G7231_API int g7231_decode(g7231_decoder *dec, const uint8_t *frame, size_t len, int lost,

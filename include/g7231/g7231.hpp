@@ -20,6 +20,7 @@ inline constexpr std::size_t sample_rate = G7231_SAMPLE_RATE;
 inline constexpr std::size_t samples_per_frame = G7231_FRAME_SAMPLES;
 inline constexpr std::size_t delay_samples = G7231_DELAY_SAMPLES;
 inline constexpr std::size_t max_coded_bytes = G7231_MAX_FRAME_BYTES;
+inline constexpr uint8_t untransmitted_frame = G7231_UNTRANSMITTED_FRAME;
 
 // The library's version, "MAJOR.MINOR.PATCH".
 inline const char* version() noexcept { return g7231_version(); }

@@ -10,7 +10,9 @@
  *    damaged buffer the gap is concealed as lost instead.
  * Buffers with a timestamp are packets: a truncated frame at the end is dropped
  * with a warning. Buffers without one are a byte stream (a coded file): a frame
- * cut at the end of one buffer is completed by the next. */
+ * cut at the end of one buffer is completed by the next. The output of a buffer
+ * goes out in pieces of at most PIECE_FRAMES frames, so memory does not grow
+ * with the upstream's block size. */
 #include <gst/audio/gstaudiodecoder.h>
 #include <string.h>
 
@@ -19,11 +21,12 @@
 GST_DEBUG_CATEGORY_STATIC(g7231dec_debug);
 #define GST_CAT_DEFAULT g7231dec_debug
 
-#define UNTRANSMITTED_FRAME 0x03
 #define FRAME_PCM_BYTES (G7231_FRAME_SAMPLES * sizeof(int16_t))
 /* Longest stretch of missing time that is filled in; a longer jump in the
  * timestamps is taken as a new start, not as frames to make up. */
 #define MAX_FILLED_FRAMES 2000
+/* Most frames decoded into one output buffer: 60 s, 960 KB. */
+#define PIECE_FRAMES 2000
 
 enum { PROP_0, PROP_POSTFILTER, PROP_TABLES };
 
@@ -132,7 +135,7 @@ static gboolean gst_g7231_dec_stop(GstAudioDecoder *dec) {
 static gboolean gst_g7231_dec_set_format(GstAudioDecoder *dec, GstCaps *caps) {
   GstAudioInfo info;
   (void)caps; /* the sink template admits exactly one format */
-  gst_audio_info_set_format(&info, GST_AUDIO_FORMAT_S16LE, GST_G7231_SAMPLE_RATE, 1, NULL);
+  gst_audio_info_set_format(&info, GST_AUDIO_FORMAT_S16LE, G7231_SAMPLE_RATE, 1, NULL);
   /* Set here rather than at instance init, where the base class resets it:
    * with the "plc" property on, gap events then reach handle_frame as empty buffers. */
   gst_audio_decoder_set_plc_aware(dec, TRUE);
@@ -172,7 +175,7 @@ static int gst_g7231_dec_decode_one(GstG7231Dec *self, const guint8 *frame, gsiz
 /* Conceals (lost) or fills with untransmitted frames count frames of missing
  * time into pcm (out, count frames). */
 static void gst_g7231_dec_make_up(GstG7231Dec *self, guint count, gboolean lost, guint8 *pcm) {
-  static const guint8 untransmitted = UNTRANSMITTED_FRAME;
+  static const guint8 untransmitted = G7231_UNTRANSMITTED_FRAME;
   guint i;
   for (i = 0; i < count; ++i)
     gst_g7231_dec_decode_one(self, lost ? NULL : &untransmitted, 1, pcm + i * FRAME_PCM_BYTES);
@@ -211,17 +214,56 @@ static GstFlowReturn gst_g7231_dec_conceal(GstG7231Dec *self, GstBuffer *buffer)
   return gst_g7231_dec_finish(self, out, frames);
 }
 
+/* The frames of one input buffer, in the order they are decoded: first the
+ * made_up frames of missing time (concealed when lost), then a frame cut off at
+ * the end of the previous buffer of a byte stream and completed (head), then
+ * those of data. */
+typedef struct {
+  guint made_up;
+  gboolean lost;
+  gboolean head;
+  const guint8 *data;
+  gsize size, offset;
+} GstG7231DecInput;
+
+/* Decodes the next count frames of input into pcm (out, count frames). */
+static void gst_g7231_dec_decode_piece(GstG7231Dec *self, GstG7231DecInput *input, guint count, guint8 *pcm) {
+  guint i;
+  for (i = 0; i < count; ++i, pcm += FRAME_PCM_BYTES) {
+    if (input->made_up > 0) {
+      gst_g7231_dec_make_up(self, 1, input->lost, pcm);
+      --input->made_up;
+    } else if (input->head) {
+      gst_g7231_dec_decode_one(self, self->pending, self->pending_bytes, pcm);
+      self->pending_bytes = 0;
+      input->head = FALSE;
+    } else {
+      input->offset += (gsize)gst_g7231_dec_decode_one(self, input->data + input->offset,
+                                                       input->size - input->offset, pcm);
+    }
+  }
+}
+
+/* Whole frames at the start of data (in, size bytes). */
+static guint gst_g7231_dec_whole_frames(const guint8 *data, gsize size) {
+  gsize offset = 0;
+  guint frames = 0;
+  while (offset < size && (gsize)g7231_frame_bytes(data[offset]) <= size - offset) {
+    offset += (gsize)g7231_frame_bytes(data[offset]);
+    ++frames;
+  }
+  return frames;
+}
+
 static GstFlowReturn gst_g7231_dec_handle_frame(GstAudioDecoder *dec, GstBuffer *buffer) {
   GstG7231Dec *self = GST_G7231_DEC(dec);
   GstMapInfo map;
   GstClockTime pts;
-  const guint8 *data;
-  guint8 *joined = NULL;
-  gsize size, offset = 0;
-  guint missing, frames = 0;
-  gboolean postfilter;
+  GstG7231DecInput input = {0, FALSE, FALSE, NULL, 0, 0};
+  guint missing, frames, done = 0;
+  gboolean postfilter, in_pieces;
   GstBuffer *out;
-  GstMapInfo out_map;
+  GstFlowReturn result;
 
   if (buffer == NULL) { /* draining */
     if (self->pending_bytes > 0)
@@ -239,47 +281,70 @@ static GstFlowReturn gst_g7231_dec_handle_frame(GstAudioDecoder *dec, GstBuffer 
 
   pts = GST_BUFFER_PTS(buffer);
   if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return GST_FLOW_ERROR;
-  data = map.data;
-  size = map.size;
-  if (!GST_CLOCK_TIME_IS_VALID(pts) && self->pending_bytes > 0) {
-    joined = g_malloc(self->pending_bytes + size);
-    memcpy(joined, self->pending, self->pending_bytes);
-    memcpy(joined + self->pending_bytes, data, size);
-    data = joined;
-    size += self->pending_bytes;
+  input.data = map.data;
+  input.size = map.size;
+  if (GST_CLOCK_TIME_IS_VALID(pts)) {
+    self->pending_bytes = 0;
+    input.made_up = gst_g7231_dec_missing_frames(self, pts);
+    input.lost = self->damaged;
+  } else if (self->pending_bytes > 0) {
+    /* Completes the cut-off frame from the head of this buffer. */
+    const gsize wanted = (gsize)g7231_frame_bytes(self->pending[0]) - self->pending_bytes;
+    const gsize taken = MIN(wanted, input.size);
+    memcpy(self->pending + self->pending_bytes, input.data, taken);
+    self->pending_bytes += taken;
+    input.offset = taken;
+    input.head = taken == wanted;
   }
-  self->pending_bytes = 0;
+  missing = input.made_up;
+  frames = missing + (input.head ? 1 : 0) +
+           gst_g7231_dec_whole_frames(input.data + input.offset, input.size - input.offset);
 
-  /* Every frame is at least one byte: size bounds the frames of the buffer. */
-  missing = gst_g7231_dec_missing_frames(self, pts);
-  out = gst_audio_decoder_allocate_output_buffer(dec, (missing + size) * FRAME_PCM_BYTES);
-  gst_buffer_map(out, &out_map, GST_MAP_WRITE);
-  gst_g7231_dec_make_up(self, missing, self->damaged, out_map.data);
-  frames = missing;
-  while (offset < size) {
-    int length =
-        gst_g7231_dec_decode_one(self, data + offset, size - offset, out_map.data + (gsize)frames * FRAME_PCM_BYTES);
-    if (length < 0) break; /* G7231_ERR_SHORT: the frame is cut off */
-    offset += (gsize)length;
-    ++frames;
+  /* A buffer of more than PIECE_FRAMES frames goes out in pieces, as subframes
+   * of this input buffer; a smaller one in one buffer, which finishes it. */
+  in_pieces = frames > PIECE_FRAMES;
+  out = NULL;
+  while (done < frames) {
+    const guint count = MIN(frames - done, PIECE_FRAMES);
+    GstMapInfo out_map;
+    out = gst_audio_decoder_allocate_output_buffer(dec, (gsize)count * FRAME_PCM_BYTES);
+    gst_buffer_map(out, &out_map, GST_MAP_WRITE);
+    gst_g7231_dec_decode_piece(self, &input, count, out_map.data);
+    gst_buffer_unmap(out, &out_map);
+    done += count;
+    if (!in_pieces) break;
+    /* The base class sets up the output format (from the sink template when
+     * upstream gave no caps, as filesrc does) on finishing a frame, not a subframe. */
+    if (!gst_pad_has_current_caps(GST_AUDIO_DECODER_SRC_PAD(dec)) &&
+        !(gst_g7231_dec_set_format(dec, NULL) && gst_audio_decoder_negotiate(dec))) {
+      gst_buffer_unref(out);
+      gst_buffer_unmap(buffer, &map);
+      return GST_FLOW_NOT_NEGOTIATED;
+    }
+    result = gst_audio_decoder_finish_subframe(dec, out);
+    out = NULL;
+    if (result != GST_FLOW_OK) {
+      gst_buffer_unmap(buffer, &map);
+      return result;
+    }
   }
-  gst_buffer_unmap(out, &out_map);
 
   self->damaged = FALSE;
-  if (offset < size) {
+  if (input.offset < input.size) {
     if (GST_CLOCK_TIME_IS_VALID(pts)) {
       GST_ELEMENT_WARNING(self, STREAM, DECODE, ("Dropped a truncated frame"),
-                          ("%" G_GSIZE_FORMAT " bytes after %u whole frames", size - offset, frames - missing));
+                          ("%" G_GSIZE_FORMAT " bytes after %u whole frames", input.size - input.offset,
+                           frames - missing));
       self->damaged = TRUE;
     } else {
-      self->pending_bytes = size - offset;
-      memcpy(self->pending, data + offset, self->pending_bytes);
+      self->pending_bytes = input.size - input.offset;
+      memcpy(self->pending, input.data + input.offset, self->pending_bytes);
     }
   }
   if (GST_CLOCK_TIME_IS_VALID(pts)) self->next_pts = pts + (GstClockTime)(frames - missing) * GST_G7231_FRAME_DURATION;
-  g_free(joined);
   gst_buffer_unmap(buffer, &map);
-  return gst_g7231_dec_finish(self, out, frames);
+  /* out is NULL when no frame was decoded or every piece has gone out. */
+  return gst_audio_decoder_finish_frame(dec, out, 1);
 }
 
 /* A coded file read by filesrc comes in a byte segment, which the base class

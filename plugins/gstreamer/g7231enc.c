@@ -13,8 +13,6 @@
 GST_DEBUG_CATEGORY_STATIC(g7231enc_debug);
 #define GST_CAT_DEFAULT g7231enc_debug
 
-#define UNTRANSMITTED_FRAME_BYTES 1
-
 enum { PROP_0, PROP_RATE, PROP_VAD, PROP_HIGHPASS, PROP_TABLES };
 
 #define DEFAULT_RATE G7231_RATE_63
@@ -191,7 +189,7 @@ static GstFlowReturn gst_g7231_enc_handle_frame(GstAudioEncoder *enc, GstBuffer 
   g7231_encoder_set_rate(self->encoder, rate);
   g7231_encoder_set_highpass(self->encoder, highpass ? 1 : 0);
   length = g7231_encode(self->encoder, pcm, coded);
-  if (length == UNTRANSMITTED_FRAME_BYTES) {
+  if (length == g7231_frame_bytes(G7231_UNTRANSMITTED_FRAME)) {
     self->talkspurt = TRUE;
     return gst_audio_encoder_finish_frame(enc, NULL, G7231_FRAME_SAMPLES);
   }

@@ -8,14 +8,14 @@
 
 G_BEGIN_DECLS
 
-/* Length of one coded frame of G7231_FRAME_SAMPLES samples, in nanoseconds. */
-#define GST_G7231_FRAME_DURATION (30 * GST_MSECOND)
-#define GST_G7231_SAMPLE_RATE 8000
+/* Length of one coded frame of G7231_FRAME_SAMPLES samples, in nanoseconds (30 ms). */
+#define GST_G7231_FRAME_DURATION ((GstClockTime)G7231_FRAME_SAMPLES * GST_SECOND / G7231_SAMPLE_RATE)
 
 /* The coded stream's caps, as rtpg723pay takes and rtpg723depay gives them. */
-#define GST_G7231_CODED_CAPS "audio/G723, channels = (int) 1, rate = (int) 8000"
-#define GST_G7231_RAW_CAPS \
-  "audio/x-raw, format = (string) S16LE, layout = (string) interleaved, rate = (int) 8000, channels = (int) 1"
+#define GST_G7231_CODED_CAPS "audio/G723, channels = (int) 1, rate = (int) " G_STRINGIFY(G7231_SAMPLE_RATE)
+#define GST_G7231_RAW_CAPS                                                                  \
+  "audio/x-raw, format = (string) S16LE, layout = (string) interleaved, rate = (int) " \
+  G_STRINGIFY(G7231_SAMPLE_RATE) ", channels = (int) 1"
 
 /* Blurb of the "tables" property of both elements. */
 #define GST_G7231_TABLES_BLURB                                                                    \

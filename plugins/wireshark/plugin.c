@@ -1,7 +1,7 @@
 /* The Wireshark codec plugin: registers the G.723.1 decoder under the names
  * Wireshark's RTP player and audio export look up, with the registration
  * symbols Wireshark's plugin loader needs. */
-#include <g7231/g7231_version.h>
+#include <g7231/g7231.h>
 #include <glib.h>
 #include <stdlib.h>
 #include <ws_symbol_export.h>
@@ -19,7 +19,7 @@
 #define LOG_DOMAIN "G7231"
 #define TABLES_VARIABLE "G7231_TABLES"
 
-enum { CHANNELS = 1, SAMPLE_RATE = 8000, MESSAGE_BYTES = 512 };
+enum { CHANNELS = 1, MESSAGE_BYTES = 512 };
 
 /* The RTP player looks a codec up, case-sensitively, by the SDP encoding name
  * and, for payload type 4, by Wireshark's short name for it. */
@@ -43,7 +43,7 @@ static void stream_release(void *context) { g7231ws_stream_close(context); }
 
 static unsigned stream_channels(void *context _U_) { return CHANNELS; }
 
-static unsigned stream_frequency(void *context _U_) { return SAMPLE_RATE; }
+static unsigned stream_frequency(void *context _U_) { return G7231_SAMPLE_RATE; }
 
 static void register_codec_module(void) {
   size_t i;

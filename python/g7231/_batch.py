@@ -5,11 +5,13 @@ import argparse
 import concurrent.futures
 import hashlib
 import os
+import re
+import stat
 import sys
 import threading
 from typing import Dict, List, Optional, Sequence, Tuple
 
-from ._simulate import roundtrip
+from ._simulate import checked_sample_rate, roundtrip
 
 # Sample formats read as int16, so that their samples pass unscaled.
 INT16_SUBTYPES = {"PCM_16"}
@@ -21,13 +23,20 @@ def sound_extensions() -> set:
     return {name.lower() for name in soundfile.available_formats()} | {"aif", "oga", "opus"}
 
 
-def collect(inputs: Sequence[str]) -> Tuple[List[Tuple[str, str]], List[Tuple[str, str]]]:
-    """(input path, relative output name) of every file, and (input, reason) of inputs not found.
+def is_regular_file(path: str) -> bool:
+    """Whether path is a regular file or a link to one; OSError for a link to nothing or a link loop."""
+    return stat.S_ISREG(os.stat(path).st_mode)
 
-    A file given by name keeps its base name; a folder is walked recursively for files with a
-    sound file extension, named relative to the folder."""
+
+def collect(inputs: Sequence[str]) -> Tuple[List[Tuple[str, str]], List[Tuple[str, str]]]:
+    """(input path, relative output name) of every file, and (input, reason) of inputs refused.
+
+    A file given by name keeps its base name; a folder is walked recursively for regular files
+    with a sound file extension, named relative to the folder. FIFOs, devices and sockets are
+    refused when named and passed over in a walk, where reading them could wait for ever; a link
+    that leads nowhere is refused."""
     extensions = sound_extensions()
-    files, missing = [], []
+    files, refused = [], []
     for given in inputs:
         if os.path.isdir(given):
             for folder, subfolders, names in os.walk(given):
@@ -35,29 +44,50 @@ def collect(inputs: Sequence[str]) -> Tuple[List[Tuple[str, str]], List[Tuple[st
                 for name in sorted(names):
                     if name.rpartition(".")[2].lower() in extensions:
                         path = os.path.join(folder, name)
-                        files.append((path, os.path.relpath(path, given).replace(os.sep, "/")))
-        elif os.path.isfile(given):
-            files.append((given, os.path.basename(given)))
+                        try:
+                            if is_regular_file(path):
+                                files.append((path, os.path.relpath(path, given).replace(os.sep, "/")))
+                        except OSError as error:
+                            refused.append((path, f"cannot open: {error.strerror}"))
+        elif not os.path.lexists(given):
+            refused.append((given, "no such file or folder"))
         else:
-            missing.append((given, "no such file or folder"))
-    return files, missing
+            try:
+                if is_regular_file(given):
+                    files.append((given, os.path.basename(given)))
+                else:
+                    refused.append((given, "not a regular file or a folder (a FIFO or device is not read)"))
+            except OSError as error:
+                refused.append((given, f"cannot open: {error.strerror}"))
+    return files, refused
 
 
 def file_seed(seed: int, name: str) -> int:
     """The loss seed of one file, from the command's seed and its relative name."""
-    digest = hashlib.sha256(f"{seed}/{name}".encode()).digest()
+    digest = hashlib.sha256(os.fsencode(f"{seed}/{name}")).digest()  # a name's bytes as the file system has them
     return int.from_bytes(digest[:8], "little")
 
 
-def code_file(source: str, target: str, inputs: set, options: argparse.Namespace, seed: int) -> None:
-    """Reads source, codes it and writes target in the same format, subtype, rate and channels."""
+def cut_short(log: str) -> Optional[str]:
+    """What libsndfile's log of opening a file says of data it announces but lacks, or None."""
+    found = re.search(r"^data : (\d+) \(should be (\d+)\)", log, re.M)
+    if found and int(found.group(1)) > int(found.group(2)):
+        return f"cut short: its header announces {found.group(1)} bytes of samples, it holds {found.group(2)}"
+    return None
+
+
+def code_file(source: str, target: str, inputs: set, options: argparse.Namespace, seed: int) -> Optional[str]:
+    """Reads source, codes it and writes target in the same format, subtype, rate and channels.
+    Returns a warning for an input that is damaged but coded as far as it goes, or None."""
     import soundfile
     if os.path.exists(target) and file_key(target) in inputs:
         raise OSError("the output would write over an input")
-    with soundfile.SoundFile(source) as sound:
-        dtype = "int16" if sound.subtype in INT16_SUBTYPES else "float64"
+    # Paths go to libsndfile as bytes, so that names that are not UTF-8 pass unchanged.
+    with soundfile.SoundFile(os.fsencode(source)) as sound:
+        sample_rate, file_format, subtype = checked_sample_rate(sound.samplerate), sound.format, sound.subtype
+        warning = cut_short(sound.extra_info)
+        dtype = "int16" if subtype in INT16_SUBTYPES else "float64"
         samples = sound.read(dtype=dtype, always_2d=True)
-        sample_rate, file_format, subtype = sound.samplerate, sound.format, sound.subtype
     heard = roundtrip(samples.T, sample_rate, rate=options.rate, vad=options.vad, loss=options.loss, seed=seed)
     folder = os.path.dirname(target) or "."
     os.makedirs(folder, exist_ok=True)
@@ -65,12 +95,13 @@ def code_file(source: str, target: str, inputs: set, options: argparse.Namespace
     # and renamed: a link at the target is replaced, never written through.
     partial = os.path.join(folder, f".{os.path.basename(target)}.{os.getpid()}.{threading.get_ident()}.partial")
     try:
-        soundfile.write(partial, heard.T, sample_rate, subtype=subtype, format=file_format)
+        soundfile.write(os.fsencode(partial), heard.T, sample_rate, subtype=subtype, format=file_format)
         os.replace(partial, target)
     except BaseException:
         if os.path.exists(partial):
             os.unlink(partial)
         raise
+    return warning
 
 
 def file_key(path: str) -> Tuple[int, int]:
@@ -117,8 +148,8 @@ def parser() -> argparse.ArgumentParser:
 def main(arguments: Optional[Sequence[str]] = None) -> int:
     options = parser().parse_args(arguments)
     from tqdm import tqdm
-    files, missing = collect(options.inputs)
-    failures = list(missing)
+    files, refused = collect(options.inputs)
+    failures, warnings = list(refused), []
     inputs = {file_key(path) for path, _ in files}
     targets: Dict[str, str] = {}  # output name to the first input of that name
     for path, name in files:
@@ -133,9 +164,13 @@ def main(arguments: Optional[Sequence[str]] = None) -> int:
         for job in concurrent.futures.as_completed(pending):
             if job.exception() is not None:
                 failures.append((pending[job], str(job.exception())))
+            elif job.result() is not None:
+                warnings.append((pending[job], job.result()))
             progress.update()
+    for path, warning in sorted(warnings):
+        print(f"{path}: warning: {warning}; written as far as it goes", file=sys.stderr)
     for path, reason in sorted(failures):
         print(f"{path}: {reason}", file=sys.stderr)
     if failures:
-        print(f"{len(failures)} of {len(files) + len(missing)} inputs failed", file=sys.stderr)
+        print(f"{len(failures)} of {len(files) + len(refused)} inputs failed", file=sys.stderr)
     return 1 if failures else 0

@@ -9,10 +9,12 @@ from typing import List, Optional, Union
 import numpy as np
 import numpy.typing as npt
 
-from ._library import DECODE, ENCODE, FRAME_BYTES, FRAME_SAMPLES, MAX_FRAME_BYTES, MESSAGE_BYTES, RATES, lib, loops
+from ._library import (DECODE, ENCODE, FRAME_BYTES, FRAME_SAMPLES, MAX_FRAME_BYTES, MESSAGE_BYTES, RATES,
+                       UNTRANSMITTED, lib, loops)
 
 FULL_SCALE = 32768.0  # a floating-point sample of 1.0 is this int16 value
-UNTRANSMITTED = 0x03  # the 1-byte frame a sender leaves out during a pause
+TABLE_TEXT_LIMIT = 1 << 20  # bytes: the longest table file the library takes, as g7231.h states
+PARSED_TEXT = "<memory>"  # how the library's messages name text parsed from memory
 
 
 class Error(ValueError):
@@ -39,29 +41,36 @@ class Tables:
 
     Notes
     -----
-    A set pickles with the text of its file, so it travels to processes on other machines.
+    The file is read once, so a pipe or FIFO works too (reading it blocks until a writer
+    opens it), and the set is parsed from those bytes. A set pickles with that text, so it
+    travels to processes on other machines.
     """
 
     def __init__(self, path: Union[str, os.PathLike]) -> None:
         self._handle = None
         self.path = os.fspath(path)
-        message = ctypes.create_string_buffer(MESSAGE_BYTES)
-        self._keep(lib.g7231_tables_load(os.fsencode(self.path), message, MESSAGE_BYTES), message)
-        with open(self.path, "rb") as file:
-            self._text = file.read()
+        try:
+            with open(self.path, "rb") as file:
+                text = file.read(TABLE_TEXT_LIMIT + 1)  # one byte more, which the parser refuses
+        except OSError as error:
+            raise TableError(f"{self.path}: cannot read: {error.strerror}") from None
+        self._parse(text)
 
-    def _keep(self, handle, message) -> None:
-        if not handle:
-            raise TableError(message.value.decode(errors="replace"))
-        self._handle = handle
+    def _parse(self, text: bytes) -> None:
+        """Parses the set from the file's text, which it keeps; the loader's messages name the file."""
+        self._text = text
+        message = ctypes.create_string_buffer(MESSAGE_BYTES)
+        self._handle = lib.g7231_tables_parse(text, len(text), message, MESSAGE_BYTES)
+        if not self._handle:
+            reason = message.value.decode(errors="replace")
+            raise TableError(self.path + reason[len(PARSED_TEXT):] if reason.startswith(PARSED_TEXT) else reason)
 
     @classmethod
     def _parsed(cls, path: str, text: bytes) -> "Tables":
-        """The set of a pickle: parsed from the file's text, which it keeps."""
+        """The set of a pickle."""
         tables = cls.__new__(cls)
-        tables._handle, tables.path, tables._text = None, path, text
-        message = ctypes.create_string_buffer(MESSAGE_BYTES)
-        tables._keep(lib.g7231_tables_parse(text, len(text), message, MESSAGE_BYTES), message)
+        tables._handle, tables.path = None, path
+        tables._parse(text)
         return tables
 
     def __del__(self) -> None:
@@ -207,12 +216,9 @@ def joined(out: np.ndarray, lengths: np.ndarray) -> bytes:
 
 def whole_frames(data: np.ndarray) -> tuple:
     """The number of whole frames at the start of data, and the bytes they take."""
-    frames = position = 0
-    end, sizes, first_bytes = len(data), FRAME_BYTES, memoryview(data)
-    while position < end and position + sizes[first_bytes[position]] <= end:
-        position += sizes[first_bytes[position]]
-        frames += 1
-    return frames, position
+    taken = ctypes.c_size_t()
+    frames = loops.g7231py_whole_frames(FRAME_BYTES, data.ctypes.data, len(data), ctypes.byref(taken))
+    return frames, taken.value
 
 
 def decode_frames(channel: Channel, data: Optional[np.ndarray], frames: int,
@@ -226,12 +232,20 @@ def decode_frames(channel: Channel, data: Optional[np.ndarray], frames: int,
 
 
 def truncation(data: np.ndarray, offset: int) -> str:
-    size = FRAME_BYTES[data[offset]]
+    size = lib.g7231_frame_bytes(int(data[offset]))
     return (f"data: truncated frame at byte {offset}: a {size}-byte frame "
             f"with {len(data) - offset} bytes left")
 
 
-class Encoder:
+class _OwnChannel:
+    """A coder that owns the state of its C channel: copying it would code two streams on one state."""
+
+    def __reduce_ex__(self, protocol):
+        raise TypeError(f"a g7231.{type(self).__name__} cannot be copied or pickled: it holds the state of "
+                        f"one C channel; make a new one")
+
+
+class Encoder(_OwnChannel):
     """A streaming encoder: one channel, samples in, coded frames out.
 
     Parameters
@@ -247,7 +261,8 @@ class Encoder:
     -----
     Frames are 240 samples (30 ms at 8 kHz). Samples short of a whole frame wait for the next
     call or for `flush`. A refused call leaves the encoder as it was. Encoders on separate threads
-    code at the same time; one encoder must not be used by two threads at once.
+    code at the same time; one encoder must not be used by two threads at once. An encoder cannot
+    be copied or pickled (TypeError): it holds the state of its stream.
     """
 
     def __init__(self, rate: float = 6.3, vad: bool = False, tables: TablesLike = None) -> None:
@@ -301,7 +316,7 @@ class Encoder:
         return self.encode(np.zeros(FRAME_SAMPLES - len(self._waiting), dtype=np.int16))
 
 
-class Decoder:
+class Decoder(_OwnChannel):
     """A streaming decoder: one channel, coded frames in, 8 kHz int16 samples out.
 
     Parameters
@@ -314,6 +329,7 @@ class Decoder:
     Every frame gives 240 samples (30 ms at 8 kHz). A partial frame at the end of `decode`'s
     data waits for the rest in the next call. A refused call leaves the decoder as it was. Decoders
     on separate threads decode at the same time; one decoder must not be used by two threads at once.
+    A decoder cannot be copied or pickled (TypeError): it holds the state of its stream.
     """
 
     def __init__(self, tables: TablesLike = None) -> None:
@@ -379,7 +395,7 @@ def frame_bytes(first_byte: int) -> int:
     """Length in bytes of the coded frame that starts with `first_byte` (0 to 255): 24 (6.3 kbit/s),
     20 (5.3 kbit/s), 4 (SID) or 1 (untransmitted)."""
     if is_integer(first_byte) and 0 <= first_byte <= 255:
-        return FRAME_BYTES[first_byte]
+        return lib.g7231_frame_bytes(int(first_byte))
     raise Error(f"first_byte must be an integer from 0 to 255, not {first_byte!r}")
 
 

@@ -14,10 +14,7 @@ import pathlib
 BUNDLED = pathlib.Path(__file__).with_name("libg7231.so.1")
 FRAME_LOOPS = pathlib.Path(__file__).with_name("libg7231frames.so")
 
-FRAME_SAMPLES = 240  # samples per frame, 30 ms at 8 kHz
-MAX_FRAME_BYTES = 24  # longest coded frame (6.3 kbit/s)
 MESSAGE_BYTES = 1024  # room for a table loader's message
-RATES = {6.3: 0, 5.3: 1}  # kbit/s to the interface's rate codes
 
 
 def _load(path: str) -> ctypes.CDLL:
@@ -47,6 +44,7 @@ _prototypes = {
     "g7231_strerror": (ctypes.c_char_p, [ctypes.c_int]),
 }
 _loop_prototypes = {
+    "g7231py_whole_frames": (ctypes.c_size_t, [_pointer] * 2 + [ctypes.c_size_t, _pointer]),
     "g7231py_encode_frames": (ctypes.c_int, [_pointer] * 3 + [ctypes.c_size_t] + [_pointer] * 2),
     "g7231py_decode_frames": (ctypes.c_long, [_pointer] * 3 + [ctypes.c_size_t, _pointer, ctypes.c_size_t, _pointer]),
     "g7231py_roundtrip_frames": (ctypes.c_int, [_pointer] * 6 + [ctypes.c_size_t, _pointer]),
@@ -60,9 +58,20 @@ for _library, _table in ((lib, _prototypes), (loops, _loop_prototypes)):
         _function.restype = _result
         _function.argtypes = _arguments
 
-#: The loaded library's coding functions, for the frame loops.
+#: The loaded library's functions, for the frame loops.
 ENCODE = ctypes.cast(lib.g7231_encode, ctypes.c_void_p).value
 DECODE = ctypes.cast(lib.g7231_decode, ctypes.c_void_p).value
+FRAME_BYTES = ctypes.cast(lib.g7231_frame_bytes, ctypes.c_void_p).value
 
-#: Coded frame length for every first byte, as the library gives it.
-FRAME_BYTES = tuple(lib.g7231_frame_bytes(first) for first in range(256))
+
+def _constant(name: str) -> int:
+    """One of the header's constants, as the frame loops, compiled against it, export it."""
+    return ctypes.c_int.in_dll(loops, f"g7231py_{name}").value
+
+
+SAMPLE_RATE = _constant("sample_rate")  # Hz
+FRAME_SAMPLES = _constant("frame_samples")  # samples per frame, 30 ms
+MAX_FRAME_BYTES = _constant("max_frame_bytes")  # longest coded frame (6.3 kbit/s)
+DELAY_SAMPLES = _constant("delay_samples")  # decoded speech lags the encoder's input by this many samples
+UNTRANSMITTED = _constant("untransmitted")  # the 1-byte frame a sender leaves out during a pause
+RATES = {6.3: _constant("rate_63"), 5.3: _constant("rate_53")}  # kbit/s to the interface's rate codes

@@ -10,16 +10,21 @@ import numpy.typing as npt
 
 from ._codec import (FULL_SCALE, Error, TablesLike, as_tables, checked, decoder_channel, encoder_channel, flag,
                      is_int16, is_integer, quantise, rate_code, signal, to_int16)
-from ._library import DECODE, ENCODE, FRAME_SAMPLES, loops
-
-CODEC_RATE = 8000  # Hz
-DELAY = 60  # samples at 8 kHz by which decoded speech lags the encoder's input
+from ._library import DECODE, DELAY_SAMPLES, ENCODE, FRAME_SAMPLES, SAMPLE_RATE, loops
 
 
-def _sample_rate(sample_rate: object) -> int:
-    if is_integer(sample_rate) and sample_rate > 0:
-        return int(sample_rate)
-    raise Error(f"sample_rate must be a positive integer (Hz), not {sample_rate!r}")
+#: Sampling rates taken, in Hz. The cost of resampling grows with the rate (and with the
+#: rate's factors: 383999 Hz takes the longest), so rates beyond these are refused.
+LOWEST_RATE, HIGHEST_RATE = 1000, 384000
+
+
+def checked_sample_rate(sample_rate: object) -> int:
+    """A sampling rate in Hz: an integer from LOWEST_RATE to HIGHEST_RATE."""
+    if not is_integer(sample_rate) or sample_rate <= 0:
+        raise Error(f"sample_rate must be a positive integer (Hz), not {sample_rate!r}")
+    if not LOWEST_RATE <= sample_rate <= HIGHEST_RATE:
+        raise Error(f"sample_rate must be from {LOWEST_RATE} to {HIGHEST_RATE} (Hz), not {sample_rate}")
+    return int(sample_rate)
 
 
 def _lost_frames(loss: object, seed: object, channels: int, frames: int) -> np.ndarray:
@@ -65,9 +70,10 @@ def roundtrip(x: npt.ArrayLike, sample_rate: int, *, rate: float = 6.3, vad: boo
         int16, or floating point with full scale 1.0 (scaled by 32768, rounded to nearest and
         clipped to the int16 range).
     sample_rate : int
-        Sampling rate of `x` in Hz. At 8000 nothing is resampled; any other rate is resampled to
-        8 kHz and back with ``scipy.signal.resample_poly`` (a polyphase FIR filter, Kaiser window
-        with beta 5.0), and the result rounded to int16 values.
+        Sampling rate of `x` in Hz, from 1000 to 384000 (others raise `Error`, before any work).
+        At 8000 nothing is resampled; any other rate is resampled to 8 kHz and back with
+        ``scipy.signal.resample_poly`` (a polyphase FIR filter, Kaiser window with beta 5.0), and
+        the result rounded to int16 values.
     rate : float
         6.3 or 5.3 kbit/s.
     vad : bool
@@ -97,8 +103,8 @@ def roundtrip(x: npt.ArrayLike, sample_rate: int, *, rate: float = 6.3, vad: boo
     samples, coded, and decoded; the first 60 decoded samples are dropped and the rest cut to n.
     With int16 samples this equals ``g7231 -e`` then ``g7231 -d`` of the padded input, so shifted.
     """
+    sample_rate = checked_sample_rate(sample_rate)
     array = signal(x, "x", (1, 2))
-    sample_rate = _sample_rate(sample_rate)
     code = rate_code(rate)
     vad_on = flag(vad, "vad")
     keep_delay = flag(preserve_delay, "preserve_delay")
@@ -108,23 +114,23 @@ def roundtrip(x: npt.ArrayLike, sample_rate: int, *, rate: float = 6.3, vad: boo
     if n == 0 or channels == 0:
         _lost_frames(loss, seed, channels, 0)
         return array.copy()
-    if sample_rate == CODEC_RATE:
+    if sample_rate == SAMPLE_RATE:
         narrow = to_int16(channels_in)
     else:
         from scipy.signal import resample_poly
-        divisor = math.gcd(sample_rate, CODEC_RATE)
-        up, down = CODEC_RATE // divisor, sample_rate // divisor
+        divisor = math.gcd(sample_rate, SAMPLE_RATE)
+        up, down = SAMPLE_RATE // divisor, sample_rate // divisor
         scale = 1.0 if is_int16(array) else FULL_SCALE
         narrow = quantise(resample_poly(np.asarray(channels_in, dtype=np.float64) * scale, up, down, axis=-1))
     m = narrow.shape[1]
-    frames = -(-(m + DELAY) // FRAME_SAMPLES)
+    frames = -(-(m + DELAY_SAMPLES) // FRAME_SAMPLES)
     lost = _lost_frames(loss, seed, channels, frames)
     padded = np.zeros((channels, frames * FRAME_SAMPLES), dtype=np.int16)
     padded[:, :m] = narrow
     decoded = np.stack([_code_channel(padded[c], code, vad_on, lost[c], table_set) for c in range(channels)])
-    start = 0 if keep_delay else DELAY
+    start = 0 if keep_delay else DELAY_SAMPLES
     heard = decoded[:, start:start + m]
-    if sample_rate != CODEC_RATE:
+    if sample_rate != SAMPLE_RATE:
         heard = quantise(resample_poly(heard.astype(np.float64), down, up, axis=-1)[:, :n])
     result = heard.reshape(array.shape)
     return (result if is_int16(array) else result / FULL_SCALE).astype(array.dtype)

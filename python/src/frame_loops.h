@@ -10,10 +10,26 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The interface's constants, which ctypes cannot read from the header: this
+ * library is compiled against it, so Python takes them from here. */
+extern const int g7231py_sample_rate;       /* G7231_SAMPLE_RATE */
+extern const int g7231py_frame_samples;     /* G7231_FRAME_SAMPLES */
+extern const int g7231py_max_frame_bytes;   /* G7231_MAX_FRAME_BYTES */
+extern const int g7231py_delay_samples;     /* G7231_DELAY_SAMPLES */
+extern const int g7231py_untransmitted;     /* G7231_UNTRANSMITTED_FRAME */
+extern const int g7231py_rate_63;           /* G7231_RATE_63 */
+extern const int g7231py_rate_53;           /* G7231_RATE_53 */
+
+typedef int (*g7231py_frame_bytes_call)(uint8_t first_byte);
 typedef int (*g7231py_encode_call)(g7231_encoder *enc, const int16_t pcm[G7231_FRAME_SAMPLES],
                                    uint8_t out[G7231_MAX_FRAME_BYTES]);
 typedef int (*g7231py_decode_call)(g7231_decoder *dec, const uint8_t *frame, size_t len, int lost,
                                    int16_t pcm[G7231_FRAME_SAMPLES]);
+
+/* Counts the whole frames at the start of data (in, length bytes), each as
+ * long as frame_bytes gives for its first byte.
+ * taken: out, the bytes those frames take. Returns the number of frames. */
+size_t g7231py_whole_frames(g7231py_frame_bytes_call frame_bytes, const uint8_t *data, size_t length, size_t *taken);
 
 /* Encodes frames frames of 240 samples.
  * pcm: in, frames * 240 samples; coded: out, frames * 24 bytes, frame i's coded

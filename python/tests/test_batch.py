@@ -77,3 +77,39 @@ def test_batch_never_writes_over_an_input(folder, tmp_path):
 def test_batch_refuses_bad_options(tmp_path, option, message):
     run = batch(*option, tmp_path, "-o", tmp_path / "out")
     assert run.returncode == 2 and message in run.stderr and not (tmp_path / "out").exists()
+
+
+def test_batch_lists_hostile_inputs_and_writes_the_others(tmp_path, speech):
+    """Links to nothing, a link loop, a FIFO, a name that is not UTF-8, a file cut short and an
+    absurd sampling rate: each is one line of the report, and the good files are still written."""
+    inputs, out = tmp_path / "in", tmp_path / "out"
+    inputs.mkdir()
+    soundfile.write(inputs / "good.wav", speech[:8000], 8000)
+    whole = (inputs / "good.wav").read_bytes()
+    with open(os.fsencode(inputs) + b"/caf\xe9.wav", "wb") as latin:  # a Latin-1 name
+        latin.write(whole)
+    (inputs / "cut.wav").write_bytes(whole[:len(whole) // 2])
+    fast = bytearray(whole)
+    fast[24:28] = (2 ** 28).to_bytes(4, "little")  # the header's sampling rate
+    (inputs / "fast.wav").write_bytes(fast)
+    os.symlink(inputs / "missing.wav", inputs / "gone.wav")
+    os.symlink(inputs / "loop.wav", inputs / "loop.wav")
+    os.mkfifo(inputs / "zz.wav")
+    os.mkfifo(tmp_path / "named.wav")
+    run = subprocess.run([sys.executable, "-m", "g7231", "roundtrip", str(inputs), str(tmp_path / "named.wav"),
+                          "-o", str(out)], capture_output=True, text=True, timeout=120)
+    assert run.returncode == 1
+    lines = run.stderr.splitlines()
+    assert lines == sorted(line for line in lines if ": warning: " in line) + sorted(
+        line for line in lines[:-1] if ": warning: " not in line) + ["4 of 7 inputs failed"]
+    assert f"{inputs / 'cut.wav'}: warning: cut short: its header announces 16000 bytes of samples, it holds " \
+           f"{len(whole) // 2 - 44}; written as far as it goes" in lines
+    assert f"{inputs / 'fast.wav'}: sample_rate must be from 1000 to 384000 (Hz), not 268435456" in lines
+    assert f"{inputs / 'gone.wav'}: cannot open: No such file or directory" in lines
+    assert f"{inputs / 'loop.wav'}: cannot open: Too many levels of symbolic links" in lines
+    assert f"{tmp_path / 'named.wav'}: not a regular file or a folder (a FIFO or device is not read)" in lines
+    assert sorted(os.listdir(os.fsencode(out))) == [b"caf\xe9.wav", b"cut.wav", b"good.wav"]
+    name = os.fsdecode(b"caf\xe9.wav")
+    np.testing.assert_array_equal(soundfile.read(os.fsencode(out) + b"/caf\xe9.wav", dtype="int16")[0],
+                                  g7231.roundtrip(speech[:8000], 8000, seed=file_seed(0, name)))
+    assert soundfile.info(out / "cut.wav").frames == (len(whole) // 2 - 44) // 2

@@ -7,12 +7,13 @@ import pickle
 import shutil
 import subprocess
 import sys
+import threading
 
 import numpy as np
 import pytest
 
 import g7231
-from g7231._library import BUNDLED, lib
+from g7231._library import BUNDLED, DELAY_SAMPLES, FRAME_SAMPLES, lib
 
 MODES = [(6.3, False), (6.3, True), (5.3, False), (5.3, True)]
 FLAGS = {6.3: "-rate63", 5.3: "-rate53"}
@@ -26,10 +27,10 @@ def program_roundtrip(program, folder, pcm, rate=6.3, vad=False):
     return (folder / "out.bit").read_bytes(), np.fromfile(folder / "out.pcm", dtype="<i2")
 
 
-def padded(pcm, delay=60):
+def padded(pcm, delay=DELAY_SAMPLES):
     """pcm padded with zeros to whole frames covering len(pcm) + delay samples."""
-    frames = -(-(len(pcm) + delay) // 240)
-    return np.concatenate([pcm, np.zeros(frames * 240 - len(pcm), np.int16)])
+    frames = -(-(len(pcm) + delay) // FRAME_SAMPLES)
+    return np.concatenate([pcm, np.zeros(frames * FRAME_SAMPLES - len(pcm), np.int16)])
 
 
 @pytest.mark.parametrize("rate,vad", MODES)
@@ -208,6 +209,56 @@ def test_table_files(program, table_file, speech, tmp_path):
         g7231.Tables(broken)
 
 
+def test_tables_read_their_file_once(table_file, speech, tmp_path):
+    """A FIFO gives its bytes once: the set and its pickle must both come from them."""
+    speech = speech[:240 * 50]
+    expected = g7231.encode(speech, vad=True, tables=table_file)
+    fifo = tmp_path / "tables.fifo"
+    os.mkfifo(fifo)
+    writer = threading.Thread(target=lambda: fifo.write_bytes(table_file.read_bytes()))
+    writer.start()
+    tables = g7231.Tables(fifo)
+    writer.join()
+    assert g7231.encode(speech, vad=True, tables=tables) == expected
+    assert g7231.encode(speech, vad=True, tables=pickle.loads(pickle.dumps(tables))) == expected
+    with open(table_file, "rb") as stdin:
+        run = subprocess.run([sys.executable, "-c", "import g7231, pickle, sys; "
+                              "sys.stdout.buffer.write(pickle.dumps(g7231.Tables('/dev/stdin')))"],
+                             stdin=stdin, capture_output=True, check=True)
+    assert g7231.encode(speech, vad=True, tables=pickle.loads(run.stdout)) == expected
+
+
+def test_table_files_with_a_byte_order_mark_load(table_file, speech, tmp_path):
+    marked = tmp_path / "marked.tbl"
+    marked.write_bytes(b"\xef\xbb\xbf" + table_file.read_bytes())
+    speech = speech[:240 * 50]
+    assert g7231.encode(speech, tables=marked) == g7231.encode(speech, tables=table_file)
+
+
+@pytest.mark.parametrize("make,message", [
+    (lambda path: path.mkdir(), "folder: cannot read: Is a directory"),
+    (lambda path: path.write_bytes(b"#" * (1 << 20) + b"\n"), "folder: longer than the limit of 1048576 bytes"),
+])
+def test_unreadable_table_files_are_named(tmp_path, make, message):
+    make(tmp_path / "folder")
+    with pytest.raises(g7231.TableError, match=f"^{tmp_path / message}$"):
+        g7231.Tables(tmp_path / "folder")
+
+
+def test_coders_are_not_copied():
+    """A copy would code two streams on one channel's state; refusing it leaves nothing half made."""
+    attempts = "\n".join(f"""
+try:
+    {duplicate}(g7231.{coder}())
+except TypeError as error:
+    print(error)""" for coder in ("Encoder", "Decoder") for duplicate in ("copy.copy", "copy.deepcopy", "pickle.dumps"))
+    run = subprocess.run([sys.executable, "-c", "import copy, pickle, g7231" + attempts],
+                         capture_output=True, text=True, check=True)
+    assert run.stdout.splitlines() == [f"a g7231.{coder} cannot be copied or pickled: it holds the state of one "
+                                       "C channel; make a new one" for coder in ("Encoder",) * 3 + ("Decoder",) * 3]
+    assert run.stderr == ""
+
+
 def test_version_is_the_librarys():
     assert g7231.__version__ == lib.g7231_version().decode() and g7231.__version__.count(".") == 2
 
@@ -225,6 +276,9 @@ BAD_ROUNDTRIPS = [
     (dict(sample_rate=-8000), "sample_rate must be a positive integer"),
     (dict(sample_rate=8000.0), "sample_rate must be a positive integer"),
     (dict(sample_rate=True), "sample_rate must be a positive integer"),
+    (dict(sample_rate=999), r"sample_rate must be from 1000 to 384000 \(Hz\), not 999"),
+    (dict(sample_rate=384001), r"sample_rate must be from 1000 to 384000 \(Hz\), not 384001"),
+    (dict(sample_rate=2 ** 31), r"sample_rate must be from 1000 to 384000 \(Hz\), not 2147483648"),
     (dict(rate=6.4), "rate must be 6.3 or 5.3"),
     (dict(rate=63), "rate must be 6.3 or 5.3"),
     (dict(rate="6.3"), "rate must be 6.3 or 5.3"),

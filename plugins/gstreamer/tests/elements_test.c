@@ -71,12 +71,6 @@ static void assert_same_bytes(const guint8 *got, gsize got_size, const guint8 *w
               want_size);
 }
 
-static void assert_bytes_equal(GByteArray *got, GBytes *want) {
-  gsize want_size;
-  const guint8 *want_data = g_bytes_get_data(want, &want_size);
-  assert_same_bytes(got->data, got->len, want_data, want_size);
-}
-
 /* Pushes the sample's PCM to an encoder harness in chunks of chunk bytes
  * stamped as a raw file parser stamps them, up to byte end (in). */
 static void push_pcm(GstHarness *h, GBytes *pcm, gsize start, gsize end, gsize chunk) {
@@ -336,6 +330,24 @@ static GByteArray *concatenated(GPtrArray *buffers) {
   return bytes;
 }
 
+/* Ends the stream of a decoder harness (in; torn down here, with its bus) and
+ * checks that its samples are want (in, want_size bytes), at contiguous
+ * timestamps, with no warning. Returns the buffers it pushed. */
+static GPtrArray *finish_decoding(GstHarness *h, GstBus *bus, const guint8 *want, gsize want_size) {
+  GPtrArray *buffers;
+  GByteArray *got;
+  gst_harness_push_event(h, gst_event_new_eos());
+  buffers = pull_all(h);
+  got = concatenated(buffers);
+  assert_same_bytes(got->data, got->len, want, want_size);
+  assert_contiguous(buffers);
+  fail_unless(gst_bus_pop_filtered(bus, GST_MESSAGE_WARNING) == NULL);
+  g_byte_array_unref(got);
+  gst_harness_teardown(h);
+  gst_object_unref(bus);
+  return buffers;
+}
+
 /* Frames of every kind and rate, one to four per timestamped buffer (as RTP
  * packets bundle them), or an untimestamped byte stream cut anywhere (a file):
  * the samples are the command line's, at contiguous timestamps. */
@@ -350,8 +362,6 @@ GST_START_TEST(decoder_matches_the_command_line) {
   for (timestamped = 0; timestamped < 2; ++timestamped) {
     GstBus *bus;
     GstHarness *h = harness_for(TEST_CODED_CAPS, &bus, "g7231dec", NULL);
-    GPtrArray *buffers;
-    GByteArray *got;
     gsize offset = 0;
     guint frame = 0, bundle = 0;
     while (offset < size) {
@@ -366,20 +376,48 @@ GST_START_TEST(decoder_matches_the_command_line) {
       }
       fail_unless_equals_int(gst_harness_push(h, buffer_with(data + start, offset - start, pts)), GST_FLOW_OK);
     }
-    gst_harness_push_event(h, gst_event_new_eos());
-    buffers = pull_all(h);
-    got = concatenated(buffers);
-    assert_bytes_equal(got, expected);
-    assert_contiguous(buffers);
-    fail_unless(gst_bus_pop_filtered(bus, GST_MESSAGE_WARNING) == NULL);
-    g_byte_array_unref(got);
-    g_ptr_array_unref(buffers);
-    gst_harness_teardown(h);
-    gst_object_unref(bus);
+    g_ptr_array_unref(finish_decoding(h, bus, g_bytes_get_data(expected, NULL), g_bytes_get_size(expected)));
   }
   g_bytes_unref(expected);
   g_free(stream_path);
   g_bytes_unref(stream);
+}
+GST_END_TEST;
+
+/* One buffer far longer than an output buffer is allowed to be (5 times the
+ * mixed stream, over 5000 frames; a file read with a large blocksize): the
+ * samples come out in buffers of at most 2000 frames, the same as the C
+ * interface's. Untimestamped, its last frame is cut off and completed by a
+ * second buffer. */
+GST_START_TEST(decoder_cuts_a_large_buffer_into_pieces) {
+  enum { COPIES = 5, PIECE_FRAMES = 2000, CUT = 5 };
+  GBytes *part = mixed_stream();
+  GByteArray *stream = g_byte_array_new();
+  GByteArray *expected;
+  guint copy, timestamped;
+  for (copy = 0; copy < COPIES; ++copy)
+    g_byte_array_append(stream, g_bytes_get_data(part, NULL), (guint)g_bytes_get_size(part));
+  expected = interface_samples(stream->data, stream->len, NULL, TRUE);
+  for (timestamped = 0; timestamped < 2; ++timestamped) {
+    GstBus *bus;
+    GstHarness *h = harness_for(TEST_CODED_CAPS, &bus, "g7231dec", NULL);
+    const gsize pushed = timestamped ? stream->len : stream->len - CUT;
+    GPtrArray *buffers;
+    guint i;
+    fail_unless_equals_int(
+        gst_harness_push(h, buffer_with(stream->data, pushed, timestamped ? 0 : GST_CLOCK_TIME_NONE)), GST_FLOW_OK);
+    if (!timestamped)
+      fail_unless_equals_int(gst_harness_push(h, buffer_with(stream->data + pushed, CUT, GST_CLOCK_TIME_NONE)),
+                             GST_FLOW_OK);
+    buffers = finish_decoding(h, bus, expected->data, expected->len);
+    fail_unless(buffers->len >= expected->len / (PIECE_FRAMES * TEST_FRAME_PCM_BYTES) + 1);
+    for (i = 0; i < buffers->len; ++i)
+      fail_unless(gst_buffer_get_size(g_ptr_array_index(buffers, i)) <= PIECE_FRAMES * TEST_FRAME_PCM_BYTES);
+    g_ptr_array_unref(buffers);
+  }
+  g_byte_array_unref(expected);
+  g_byte_array_unref(stream);
+  g_bytes_unref(part);
 }
 GST_END_TEST;
 
@@ -536,6 +574,7 @@ static Suite *g7231_elements_suite(void) {
   tcase_add_test(tc, faulty_table_file_is_an_element_error);
   tcase_add_test(tc, other_caps_are_refused);
   tcase_add_test(tc, decoder_matches_the_command_line);
+  tcase_add_test(tc, decoder_cuts_a_large_buffer_into_pieces);
   tcase_add_test(tc, decoder_tells_lost_packets_from_left_out_frames);
   tcase_add_test(tc, decoder_drops_a_truncated_frame_and_goes_on);
   tcase_add_test(tc, flush_starts_over_and_switches_apply);

@@ -15,14 +15,22 @@ import base64
 import json
 import os
 import pwd
+import re
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 
-FRAME_SAMPLES = 240
-SAMPLE_RATE = 8000
+
+def header_constant(name):
+    """A number the public header defines, from the source folder (the first argument)."""
+    with open(os.path.join(sys.argv[1], "include", "g7231", "g7231.h")) as header:
+        return int(re.search(r"^#define %s (\w+)" % name, header.read(), re.M).group(1), 0)
+
+
+FRAME_SAMPLES = header_constant("G7231_FRAME_SAMPLES")
+SAMPLE_RATE = header_constant("G7231_SAMPLE_RATE")
 FRAME_BYTES = {0: 24, 1: 20, 2: 4, 3: 1}  # by the first byte's two low bits
 UNTRANSMITTED = 1
 SID = 4

@@ -73,7 +73,7 @@ static size_t code_frames(uint8_t *out) {
   out[size + 1] = 0x5a;
   out[size + 2] = 0x33;
   out[size + 3] = 0x10;
-  out[size + 4] = 0x03; /* untransmitted */
+  out[size + 4] = G7231_UNTRANSMITTED_FRAME;
   return size + 5;
 }
 
@@ -98,7 +98,7 @@ int main(void) {
   }
 
   /* Too little room: only the whole frames that fit are written. */
-  memset(payload, 0x03, 5);
+  memset(payload, G7231_UNTRANSMITTED_FRAME, 5);
   room = 2 * FRAME_BYTES + 1;
   check(g7231ws_decode(stream, payload, 5, pcm, &room) == 2 * FRAME_BYTES && room == 2 * FRAME_BYTES,
         "room for two frames", 0);
