@@ -1,0 +1,45 @@
+// The packed tarball, installed into a scratch project: its files, and the
+// package imported by name from an ES module and required from CommonJS.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { test } from "node:test";
+import { fileURLToPath } from "node:url";
+
+const packageRoot = join(dirname(fileURLToPath(import.meta.url)), "..");
+const npm = (args, cwd) => execFileSync("npm", [...args, "--no-audit", "--no-fund", "--offline"], { cwd, encoding: "utf8" });
+
+test("npm pack, then install in a scratch project: import and require by name", (t) => {
+  const scratch = mkdtempSync(join(tmpdir(), "g7231-pack-"));
+  t.after(() => rmSync(scratch, { recursive: true, force: true }));
+  const [packed] = JSON.parse(npm(["pack", "--json", "--pack-destination", scratch], packageRoot));
+  assert.deepEqual(packed.files.map((file) => file.path).sort(), [
+    "README.md",
+    "dist/index.cjs",
+    "dist/index.d.cts",
+    "dist/index.d.mts",
+    "dist/index.mjs",
+    "package.json",
+  ]);
+  const project = join(scratch, "project");
+  execFileSync("mkdir", [project]);
+  writeFileSync(join(project, "package.json"), JSON.stringify({ name: "scratch", private: true }));
+  npm(["install", join(scratch, packed.filename)], project);
+  assert.deepEqual(readdirSync(join(project, "node_modules")).filter((name) => !name.startsWith(".")), ["g7231"]);
+
+  const use = `const codec = await createCodec();
+    const coded = codec.encode(new Int16Array(480), { rate: 5.3 });
+    const heard = codec.decode(coded);
+    console.log(codec.version, coded.length, heard.length, new G7231Error("x") instanceof Error);`;
+  writeFileSync(join(project, "esm.mjs"), `import { createCodec, G7231Error } from "g7231";\n${use}\n`);
+  writeFileSync(
+    join(project, "cjs.cjs"),
+    `const { createCodec, G7231Error } = require("g7231");\n(async () => {\n${use}\n})();\n`,
+  );
+  for (const script of ["esm.mjs", "cjs.cjs"]) {
+    const output = execFileSync(process.execPath, [script], { cwd: project, encoding: "utf8" });
+    assert.match(output, /^\d+\.\d+\.\d+ 40 480 true\n$/, script);
+  }
+});
