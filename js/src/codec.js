@@ -430,6 +430,14 @@ function makeCodec(instance) {
     throw new G7231Error(`firstByte must be an integer from 0 to 255, not ${describe(firstByte)}`);
   }
 
+  /**
+   * The frames of frames that roundtrip decodes as lost with these loss and
+   * seed: a Uint8Array, 1 for a lost frame, for a Decoder's conceal().
+   */
+  function lossMask(frames, { loss = 0, seed } = {}) {
+    return lostFrames(loss, seed, count(frames, "frames"));
+  }
+
   return Object.freeze({
     version: text(wasm.g7231_version()),
     sampleRate: SAMPLE_RATE,
@@ -439,6 +447,7 @@ function makeCodec(instance) {
     decode,
     roundtrip,
     frameBytes,
+    lossMask,
     Encoder,
     Decoder,
     Tables,

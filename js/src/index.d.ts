@@ -87,6 +87,8 @@ export interface Codec {
   decode(data: Bytes, options?: { tables?: Tables }): Int16Array;
   /** The signal as heard through the codec at 8 kHz, with the input's type and length. */
   roundtrip<T extends Int16Array | Float32Array>(x: T, options?: RoundtripOptions): T;
+  /** The frames roundtrip decodes as lost with these loss and seed: 1 for a lost frame. */
+  lossMask(frames: number, options?: { loss?: number | boolean[] | Uint8Array; seed?: number }): Uint8Array;
   /** Length of the coded frame that starts with firstByte: 24, 20, 4 or 1. */
   frameBytes(firstByte: number): 24 | 20 | 4 | 1;
   readonly Encoder: new (options?: EncoderOptions) => Encoder;

@@ -157,6 +157,9 @@ test("roundtrip: lost frames as a mask equal a decoder concealing them; seeded d
   assert.notDeepEqual(codec.roundtrip(x, { loss: 0.3, seed: 8 }), first);
   assert.deepEqual(codec.roundtrip(x, { loss: 1 }), codec.roundtrip(x, { loss: new Array(frames).fill(true) }));
   assert.deepEqual(codec.roundtrip(x, { loss: 0, seed: 3 }), codec.roundtrip(x));
+  const drawn = codec.lossMask(frames, { loss: 0.3, seed: 7 });
+  assert.deepEqual(codec.roundtrip(x, { loss: drawn }), first);
+  assert.ok(drawn.includes(0) && drawn.includes(1));
 });
 
 test("a table set codes as the command line does with the same file", () => {
