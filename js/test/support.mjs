@@ -40,14 +40,21 @@ export function program(name) {
   return path;
 }
 
-/** work(folder, run) in a scratch folder, removed afterwards; run(program, args) runs there. */
+/** work(folder, run) in a scratch folder, removed when work (which may be async) ends; run(program, args) runs there. */
 export function inScratch(work) {
   const folder = mkdtempSync(join(tmpdir(), "g7231-js-"));
+  const remove = () => rmSync(folder, { recursive: true, force: true });
+  const run = (file, args) => execFileSync(file, args, { cwd: folder, stdio: ["ignore", "ignore", "pipe"] });
+  let result;
   try {
-    return work(folder, (file, args) => execFileSync(file, args, { cwd: folder, stdio: ["ignore", "ignore", "pipe"] }));
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
+    result = work(folder, run);
+  } catch (error) {
+    remove();
+    throw error;
   }
+  if (result instanceof Promise) return result.finally(remove);
+  remove();
+  return result;
 }
 
 /** The bytes of a typed array, for byte-for-byte comparisons with files. */
