@@ -1,12 +1,15 @@
-// The packed tarball, installed into a scratch project: its files, and the
-// package imported by name from an ES module and required from CommonJS.
+// The packed tarball, installed into a scratch project: its files, the
+// package imported by name from an ES module and required from CommonJS, and
+// the README's JavaScript examples run there.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
+
+import { source, speechPath } from "./support.mjs";
 
 const packageRoot = join(dirname(fileURLToPath(import.meta.url)), "..");
 const npm = (args, cwd) => execFileSync("npm", [...args, "--no-audit", "--no-fund", "--offline"], { cwd, encoding: "utf8" });
@@ -42,4 +45,12 @@ test("npm pack, then install in a scratch project: import and require by name", 
     const output = execFileSync(process.execPath, [script], { cwd: project, encoding: "utf8" });
     assert.match(output, /^\d+\.\d+\.\d+ 40 480 true\n$/, script);
   }
+  const readme = readFileSync(join(source, "README.md"), "utf8");
+  const examples = [...readme.matchAll(/^```js\n([\s\S]*?)^```$/gm)].map((match) => match[1]);
+  assert.ok(examples.length > 0);
+  copyFileSync(speechPath, join(project, "speech.pcm"));
+  examples.forEach((example, i) => {
+    writeFileSync(join(project, `readme-${i}.mjs`), example);
+    execFileSync(process.execPath, [`readme-${i}.mjs`], { cwd: project, stdio: ["ignore", "ignore", "inherit"] });
+  });
 });
