@@ -1,9 +1,8 @@
 // The page: reads the input, hands the coding to the worker, and shows the
 // original and the coded sound side by side. document.body's data-state tells
 // where it is: idle, working, done or error.
-const SAMPLE_RATE = 8000;
-const FRAME_SAMPLES = 240;
-const DELAY_SAMPLES = 60; // the decoder's output lags the input by this many samples
+import { DELAY_SAMPLES, FRAME_SAMPLES, SAMPLE_RATE } from "../dist/index.mjs";
+
 const CODED_EXTENSIONS = /\.(g723|723|bit)$/i;
 const KIND_COLOURS = ["#2f6fd6", "#20a070", "#e0a020", "#c8c8c8", "#d03030"]; // 6.3, 5.3, SID, untransmitted, lost
 const SPECTRUM_SIZE = 256; // samples per spectrogram column's transform

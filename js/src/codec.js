@@ -1,17 +1,15 @@
 // The codec's JavaScript interface over its WebAssembly module. The build
 // (scripts/build.mjs) wraps this file into the ES module and the CommonJS
-// module of the package, with WASM_BASE64 (the module, base64) defined before it.
+// module of the package, with WASM_BASE64 (the module, base64) and the
+// interface's numbers from g7231.h (SAMPLE_RATE, FRAME_SAMPLES,
+// MAX_FRAME_BYTES, DELAY_SAMPLES, RATE_63, RATE_53) defined before it.
 
-const SAMPLE_RATE = 8000; // samples per second, in and out
-const FRAME_SAMPLES = 240; // samples per frame, 30 ms
-const MAX_FRAME_BYTES = 24; // the longest coded frame (6.3 kbit/s)
-const DELAY_SAMPLES = 60; // decoded speech lags the encoder's input by this many samples
 const MESSAGE_BYTES = 1024; // room for a table loader's message
 const FULL_SCALE = 32768; // a floating-point sample of 1.0 is this int16 value
 const UNTRANSMITTED = 0x03; // the 1-byte frame a sender leaves out during a pause
 const RATES = new Map([
-  [6.3, 0],
-  [5.3, 1],
+  [6.3, RATE_63],
+  [5.3, RATE_53],
 ]); // kbit/s to the interface's rate codes
 
 /** A bad argument or a stream the codec cannot take; the message names the argument. */
@@ -475,7 +473,12 @@ function wasmBytes() {
  * serves any number of channels.
  */
 async function createCodec() {
-  if (compiled === null) compiled = WebAssembly.compile(wasmBytes());
+  if (compiled === null) {
+    compiled = WebAssembly.compile(wasmBytes()).catch((error) => {
+      compiled = null;
+      throw new Error(`g7231: this engine cannot compile the module, which needs WebAssembly's 128-bit SIMD: ${error.message}`);
+    });
+  }
   const instance = await WebAssembly.instantiate(await compiled, {
     env: { emscripten_notify_memory_growth: () => {} },
     wasi_snapshot_preview1: {

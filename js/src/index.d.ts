@@ -1,11 +1,11 @@
 // Types of the g7231 package (the ES module and the CommonJS module alike).
 
 /** Samples per second, in and out: 8000. */
-export declare const SAMPLE_RATE: 8000;
+export declare const SAMPLE_RATE: number;
 /** Samples per frame: 240 (30 ms). */
-export declare const FRAME_SAMPLES: 240;
+export declare const FRAME_SAMPLES: number;
 /** Decoded speech lags the encoder's input by this many samples: 60. */
-export declare const DELAY_SAMPLES: 60;
+export declare const DELAY_SAMPLES: number;
 
 /** A bad argument or a stream the codec cannot take; the message names the argument. */
 export declare class G7231Error extends Error {}
@@ -78,9 +78,10 @@ export interface RoundtripOptions {
 export interface Codec {
   /** The library's version, "MAJOR.MINOR.PATCH". */
   readonly version: string;
-  readonly sampleRate: 8000;
-  readonly frameSamples: 240;
-  readonly delaySamples: 60;
+  /** SAMPLE_RATE, FRAME_SAMPLES and DELAY_SAMPLES. */
+  readonly sampleRate: number;
+  readonly frameSamples: number;
+  readonly delaySamples: number;
   /** Codes pcm (8 kHz); a last partial frame is padded with zeros. */
   encode(pcm: Int16Array, options?: EncoderOptions): Uint8Array;
   /** Decodes every frame; a truncated last frame throws G7231Error with its byte offset. */

@@ -45,6 +45,25 @@ test("npm pack, then install in a scratch project: import and require by name", 
     const output = execFileSync(process.execPath, [script], { cwd: project, encoding: "utf8" });
     assert.match(output, /^\d+\.\d+\.\d+ 40 480 true\n$/, script);
   }
+  // The declarations, as TypeScript reads them for an ES module (.mts) and for CommonJS (.cts).
+  const typed = `import { createCodec, G7231Error, TableError, type Codec } from "g7231";
+    export async function use(): Promise<number> {
+      const codec: Codec = await createCodec();
+      const encoder = new codec.Encoder({ rate: 5.3, vad: true });
+      const coded: Uint8Array = encoder.encode(new Int16Array(240));
+      encoder.rate = 6.3;
+      const heard: Float32Array = codec.roundtrip(new Float32Array(480), { loss: [true, false, false], preserveDelay: true });
+      // @ts-expect-error: samples are an Int16Array
+      codec.encode(new Float32Array(240));
+      // @ts-expect-error: rates are 6.3 and 5.3
+      new codec.Encoder({ rate: 8 });
+      const error: G7231Error = new TableError("x");
+      return coded.length + heard.length + codec.decode(coded).length + codec.frameBytes(coded[0]) + error.message.length;
+    }\n`;
+  writeFileSync(join(project, "typed.mts"), typed);
+  writeFileSync(join(project, "typed.cts"), typed);
+  execFileSync("tsc", ["--noEmit", "--strict", "--module", "nodenext", "--moduleResolution", "nodenext", "--target", "es2022", "typed.mts", "typed.cts"], { cwd: project, stdio: ["ignore", "inherit", "inherit"] });
+
   const readme = readFileSync(join(source, "README.md"), "utf8");
   const examples = [...readme.matchAll(/^```js\n([\s\S]*?)^```$/gm)].map((match) => match[1]);
   assert.ok(examples.length > 0);
