@@ -221,6 +221,20 @@ test("a faulty table text throws TableError with the loader's message", () => {
   assert.throws(() => codec.Tables.parse(""), g7231.TableError);
 });
 
+test("a data file of the sources: its computed tables read and checked as the native loader does", () => {
+  // Equal values written otherwise pass; a changed one is reported with the value the codec computes.
+  const text = readFileSync(join(source, "codec", "tables", "data", "postfilter_tables.tbl"), "utf8")
+    .replace(/^0\.65 0\.4225 /m, "0.65 0.42250 ")
+    .replace(/^0\.75 0\.5625 0\.421875 0\.31640625 0\.23730469 /m, "0.75 0.5625 0.421875 3.1640625e-1 0.23730470 ");
+  const message = inScratch((folder) => {
+    writeFileSync(join(folder, "changed.tbl"), text);
+    const run = spawnSync(program("G7231_BINARY"), ["-e", "-tables", "changed.tbl", "none.pcm", "none.bit"], { cwd: folder, encoding: "utf8" });
+    return run.stderr;
+  });
+  assert.match(message, /^changed\.tbl:12: pf_pole_factors row 4: 0\.23730470, but the codec computes 0\.23730469/);
+  assert.throws(() => codec.Tables.parse(text), (error) => message.startsWith(error.message.replace("<memory>", "changed.tbl")));
+});
+
 test("a refused call leaves the encoder or decoder as it was", () => {
   const expected = codec.encode(pcm.subarray(0, 2400));
   const encoder = new codec.Encoder();

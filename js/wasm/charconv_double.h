@@ -1,5 +1,6 @@
-// Emscripten 3.1.6's libc++ has std::from_chars and std::to_chars for integers
-// only; the table reader and its messages use them for doubles too. The reader
+// Emscripten 3.1.6's libc++ (13) has std::from_chars and std::to_chars for
+// integers only; the table reader and its messages use them for doubles too.
+// libc++ has to_chars for doubles from 14 on, from_chars from 17 on. The reader
 // calls from_chars for decimal tokens it has checked already, which strtod
 // (correctly rounded; the C locale is the only one here) reads to the same
 // double; out of range, as from_chars says it, is an infinite result or zero
@@ -16,6 +17,7 @@
 
 namespace std {
 
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 17000
 inline from_chars_result from_chars(const char* first, const char* last, double& value) {
   const string text(first, last);
   char* end = nullptr;
@@ -27,7 +29,9 @@ inline from_chars_result from_chars(const char* first, const char* last, double&
   value = parsed;
   return {stop, errc{}};
 }
+#endif
 
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
 inline to_chars_result to_chars(char* first, char* last, double value) {
   char text[32];
   int length = 0;
@@ -39,5 +43,6 @@ inline to_chars_result to_chars(char* first, char* last, double value) {
   for (int i = 0; i < length; ++i) first[i] = text[i];
   return {first + length, errc{}};
 }
+#endif
 
 }  // namespace std
