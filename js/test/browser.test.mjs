@@ -35,6 +35,7 @@ let browser;
 let page;
 let origin;
 const foreign = []; // requests the page made elsewhere than the server
+const errors = []; // the page's uncaught errors
 
 before(async () => {
   server = createServer(serve);
@@ -49,10 +50,8 @@ before(async () => {
     foreign.push(url);
     return route.abort();
   });
-  const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
   await page.goto(`${origin}/js/demo/`);
-  assert.deepEqual(errors, []);
 });
 
 after(async () => {
@@ -112,6 +111,20 @@ test("the spectrograms are drawn, and a screenshot is kept", async () => {
   await page.screenshot({ path: join(artifacts, "demo-page.png"), fullPage: true });
 });
 
+test("the bundled sample, played with the A/B switch, and lost frames", async () => {
+  await page.fill("#loss", "10");
+  assert.equal(await settle(() => page.click("#sample")), "done");
+  assert.match(await page.textContent("#summary"), /^10\.7 s, 355 frames, .* [1-9]\d* lost\), segmental SNR/);
+  await page.click("#play");
+  assert.equal(await page.textContent("#play"), "Stop");
+  await page.click("#switch");
+  assert.equal(await page.getAttribute("#switch", "aria-pressed"), "true");
+  await page.click("#play");
+  assert.equal(await page.textContent("#play"), "Play");
+  await page.fill("#loss", "0");
+  assert.equal(await settle(() => page.dispatchEvent("#loss", "change")), "done");
+});
+
 test("a coded file from the command line: its samples as the command line decodes them", async () => {
   await inScratch(async (folder, run) => {
     run(program("G7231_BINARY"), ["-e", "-rate53", "-vad", speechPath, "speech.g723"]);
@@ -134,4 +147,5 @@ test("bad files give a message on the page", async () => {
     assert.ok(await page.isVisible("#message"));
   }
   assert.deepEqual(foreign, []);
+  assert.deepEqual(errors, []);
 });
