@@ -2,7 +2,7 @@
 // (CommonJS), from src/codec.js and the WebAssembly module, which both carry
 // inlined as base64: it is found without configuration in Node, browsers,
 // workers and bundlers alike, and the interface's numbers from g7231.h. Their
-// types are src/index.d.ts, as .d.mts and .d.cts.
+// types are src/index.d.ts, as .d.mts and .d.cts; the project's licence goes beside them.
 //   node scripts/build.mjs path/to/g7231.wasm
 import { copyFileSync, readFileSync, writeFileSync, mkdirSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -30,4 +30,5 @@ mkdirSync(join(root, "dist"), { recursive: true });
 writeFileSync(join(root, "dist", "index.mjs"), `${head}${body}\nexport { ${names.join(", ")} };\n`);
 writeFileSync(join(root, "dist", "index.cjs"), `"use strict";\n${head}${body}\nmodule.exports = { ${names.join(", ")} };\n`);
 for (const extension of ["mts", "cts"]) copyFileSync(join(root, "src", "index.d.ts"), join(root, "dist", `index.d.${extension}`));
+copyFileSync(join(root, "..", "LICENSE"), join(root, "dist", "LICENSE"));
 console.log(`dist/index.mjs, dist/index.cjs: ${wasm.length} bytes of WebAssembly`);

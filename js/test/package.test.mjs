@@ -20,6 +20,7 @@ test("npm pack, then install in a scratch project: import and require by name", 
   const [packed] = JSON.parse(npm(["pack", "--json", "--pack-destination", scratch], packageRoot));
   assert.deepEqual(packed.files.map((file) => file.path).sort(), [
     "README.md",
+    "dist/LICENSE",
     "dist/index.cjs",
     "dist/index.d.cts",
     "dist/index.d.mts",
