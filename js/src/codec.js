@@ -257,11 +257,12 @@ function makeCodec(instance) {
       this._rate = rate;
     }
 
-    /** Codes every whole frame of what waits and pcm (Int16Array at 8 kHz); the rest waits. */
-    encode(pcm) {
+    // Codes every whole frame of what waits and pcm: the coded frames one after the other, and where each ends.
+    _code(pcm) {
       const samples = joined(this._waiting, int16Samples(pcm, "pcm"));
       const encoder = this._live;
       const frames = Math.floor(samples.length / FRAME_SAMPLES);
+      const ends = new Uint32Array(frames);
       const coded = withBlocks([FRAME_SAMPLES * 2, MAX_FRAME_BYTES], (input, output) => {
         const out = new Uint8Array(frames * MAX_FRAME_BYTES);
         let length = 0;
@@ -272,11 +273,23 @@ function makeCodec(instance) {
           const size = checked(wasm.g7231_encode(encoder, input, output));
           out.set(new Uint8Array(wasm.memory.buffer, output, size), length);
           length += size;
+          ends[frame] = length;
         }
         return out.slice(0, length);
       });
       this._waiting = samples.slice(frames * FRAME_SAMPLES);
-      return coded;
+      return [coded, ends];
+    }
+
+    /** Codes every whole frame of what waits and pcm (Int16Array at 8 kHz); the rest waits. */
+    encode(pcm) {
+      return this._code(pcm)[0];
+    }
+
+    /** As encode, one Uint8Array per coded frame (one per 240 samples), for packetisers. */
+    frames(pcm) {
+      const [coded, ends] = this._code(pcm);
+      return Array.from(ends, (end, frame) => coded.subarray(frame === 0 ? 0 : ends[frame - 1], end));
     }
 
     /** Pads the samples that wait with zeros to a whole frame and codes it (nothing when none wait). */

@@ -40,6 +40,8 @@ export interface Encoder {
   rate: Rate;
   /** Codes every whole frame of what waits and pcm; the rest waits. */
   encode(pcm: Int16Array): Uint8Array;
+  /** As encode, one Uint8Array per coded frame (one per 240 samples), for packetisers. */
+  frames(pcm: Int16Array): Uint8Array[];
   /** Pads what waits with zeros to a whole frame and codes it (empty when nothing waits). */
   flush(): Uint8Array;
   /** Returns the channel's memory; the encoder is unusable afterwards. */

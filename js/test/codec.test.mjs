@@ -54,6 +54,13 @@ for (const mode of modes) {
     const decoder = new codec.Decoder();
     const decoded = concatenated(pieces(expected.coded, [5, 100, 1, 23]).map((p) => decoder.decode(p)), Int16Array);
     assert.deepEqual(bytesOf(decoded), expected.decoded);
+    // One packet per frame, as long as its first byte says.
+    const framer = new codec.Encoder(mode);
+    const packets = [framer.frames(pcm.subarray(0, 1000)), framer.frames(pcm.subarray(1000))].flat();
+    assert.equal(packets.length, pcm.length / 240);
+    assert.ok(packets.every((packet) => packet.length === codec.frameBytes(packet[0])));
+    assert.deepEqual(bytesOf(concatenated(packets, Uint8Array)), expected.coded);
+    framer.free();
     encoder.free();
     decoder.free();
   });
