@@ -125,13 +125,23 @@ test("the bundled sample, played with the A/B switch, and lost frames", async ()
   assert.equal(await settle(() => page.dispatchEvent("#loss", "change")), "done");
 });
 
-test("a coded file from the command line: its samples as the command line decodes them", async () => {
+test("a coded file from the command line, opened and dropped: its samples as the command line decodes them", async () => {
   await inScratch(async (folder, run) => {
     run(program("G7231_BINARY"), ["-e", "-rate53", "-vad", speechPath, "speech.g723"]);
     run(program("G7231_BINARY"), ["-d", "speech.g723", "decoded.pcm"]);
     assert.equal(await settle(() => page.setInputFiles("#coded-file", join(folder, "speech.g723"))), "done");
     assert.deepEqual(wavSamples(await downloaded("#download-decoded")), readFileSync(join(folder, "decoded.pcm")));
     assert.match(await page.textContent("#summary"), /\d+ SID, \d+ untransmitted, 0 lost/);
+    // The same file dropped on the page.
+    const bytes = [...readFileSync(join(folder, "speech.g723"))];
+    const dataTransfer = await page.evaluateHandle((data) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(data)], "dropped.g723"));
+      return transfer;
+    }, bytes);
+    assert.equal(await settle(() => page.dispatchEvent("#drop", "drop", { dataTransfer })), "done");
+    assert.equal(await page.textContent("#source-name"), "dropped.g723");
+    assert.deepEqual(wavSamples(await downloaded("#download-decoded")), readFileSync(join(folder, "decoded.pcm")));
   });
 });
 
