@@ -20,7 +20,9 @@ function setState(state) {
   document.body.dataset.state = state;
 }
 
+// Shows text as the outcome, and stops a run under way, whose result would hide it.
 function showMessage(text) {
+  cancel();
   $("message").textContent = text;
   $("message").hidden = false;
   $("progress").hidden = true;
@@ -88,27 +90,32 @@ function run() {
     showMessage(error.message);
     return;
   }
-  if (worker !== null) worker.terminate(); // a new run replaces the one under way
+  cancel(); // a new run replaces the one under way
   worker = new Worker(new URL("worker.js", import.meta.url), { type: "module" });
   stop();
   $("message").hidden = true;
   $("progress").hidden = false;
   $("progress").value = 0;
   setState("working");
-  const { name } = source;
+  const coding = source;
   worker.onmessage = ({ data }) => {
     if (data.kind === "progress") $("progress").value = data.done;
-    else if (data.kind === "error") showMessage(`${name}: ${data.message}`);
-    else show(name, data);
+    else if (data.kind === "error") showMessage(`${coding.name}: ${data.message}`);
+    else show(coding, data);
   };
   worker.onerror = (event) => showMessage(`The coder stopped: ${event.message || "its script could not be loaded"}`);
   worker.postMessage(message);
 }
 
+function cancel() {
+  if (worker !== null) worker.terminate();
+  worker = null;
+}
+
 // --- the result ----------------------------------------------------------
 
-function show(name, { coded, decoded, kinds, sizes }) {
-  const original = source.pcm ?? null;
+function show({ name, pcm }, { coded, decoded, kinds, sizes }) {
+  const original = pcm ?? null;
   const heard = original === null ? decoded : decoded.subarray(DELAY_SAMPLES, DELAY_SAMPLES + original.length);
   result = { original, heard, coded, decoded, kinds };
   $("progress").hidden = true;
