@@ -96,7 +96,20 @@ test("the sample as a WAV, at both rates: the command line's stream and samples"
   });
 });
 
-test("the spectrograms are drawn, and a screenshot is kept", async () => {
+test("the bundled sample with silence compression and lost frames, played with the A/B switch", async () => {
+  await page.check("#vad");
+  await page.fill("#loss", "10");
+  assert.equal(await settle(() => page.click("#sample")), "done");
+  assert.match(await page.textContent("#summary"), /^10\.7 s, 355 frames, .* [1-9]\d* SID, [1-9]\d* untransmitted, [1-9]\d* lost\), segmental SNR/);
+  await page.click("#play");
+  assert.equal(await page.textContent("#play"), "Stop");
+  await page.click("#switch");
+  assert.equal(await page.getAttribute("#switch", "aria-pressed"), "true");
+  await page.click("#play");
+  assert.equal(await page.textContent("#play"), "Play");
+});
+
+test("the spectrograms and the frames are drawn, and a screenshot is kept", async () => {
   const spread = await page.evaluate(() =>
     ["spectrogram-original", "spectrogram-coded", "frames"].map((id) => {
       const canvas = document.getElementById(id);
@@ -109,20 +122,6 @@ test("the spectrograms are drawn, and a screenshot is kept", async () => {
   for (const colours of spread) assert.ok(colours > 20, `only ${colours} colours on a canvas`);
   mkdirSync(artifacts, { recursive: true });
   await page.screenshot({ path: join(artifacts, "demo-page.png"), fullPage: true });
-});
-
-test("the bundled sample, played with the A/B switch, and lost frames", async () => {
-  await page.fill("#loss", "10");
-  assert.equal(await settle(() => page.click("#sample")), "done");
-  assert.match(await page.textContent("#summary"), /^10\.7 s, 355 frames, .* [1-9]\d* lost\), segmental SNR/);
-  await page.click("#play");
-  assert.equal(await page.textContent("#play"), "Stop");
-  await page.click("#switch");
-  assert.equal(await page.getAttribute("#switch", "aria-pressed"), "true");
-  await page.click("#play");
-  assert.equal(await page.textContent("#play"), "Play");
-  await page.fill("#loss", "0");
-  assert.equal(await settle(() => page.dispatchEvent("#loss", "change")), "done");
 });
 
 test("a coded file from the command line, opened and dropped: its samples as the command line decodes them", async () => {
