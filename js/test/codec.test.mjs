@@ -280,12 +280,13 @@ test("100 channels created, used and freed, again and again, leave the module's 
 });
 
 test("channels dropped without free() are freed when collected", () => {
-  // In a child with the collector exposed: 20000 channels dropped; the memory stays as it was.
+  // In a child with the collector exposed: 20000 channels dropped (about 120 MB, were they kept); the memory stays as it was.
   const script = `
     const { createCodec } = await import(${JSON.stringify(packageUrl)});
     const codec = await createCodec();
     const round = () => { for (let i = 0; i < 1000; ++i) { new codec.Encoder(); new codec.Decoder(); } };
     round();
+    round(); // room for two rounds, should the collector lag a round behind
     for (let i = 0; i < 3; ++i) { gc(); await new Promise((resolve) => setTimeout(resolve, 10)); }
     const before = codec.memoryBytes;
     for (let i = 0; i < 20; ++i) { round(); gc(); await new Promise((resolve) => setTimeout(resolve, 10)); }
