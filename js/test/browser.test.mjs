@@ -96,6 +96,15 @@ test("the sample as a WAV, at both rates: the command line's stream and samples"
   });
 });
 
+test("a 44.1 kHz stereo file is resampled to 8 kHz", async () => {
+  await inScratch(async (folder) => {
+    const wide = join(folder, "wide.flac");
+    execFileSync("sox", ["-t", "raw", "-r", "8000", "-e", "signed", "-b", "16", "-c", "1", speechPath, "-r", "44100", "-c", "2", wide]);
+    assert.equal(await settle(() => page.setInputFiles("#sound-file", wide)), "done");
+    assert.match(await page.textContent("#summary"), /^10\.7 s, 355 frames, .*segmental SNR \d+\.\d dB/);
+  });
+});
+
 test("the bundled sample with silence compression and lost frames, played with the A/B switch", async () => {
   await page.check("#vad");
   await page.fill("#loss", "10");
