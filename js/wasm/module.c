@@ -1,0 +1,1 @@
+/* The module has no code of its own: its functions are the library's. */
