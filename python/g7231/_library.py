@@ -11,7 +11,9 @@ import os
 import pathlib
 
 #: The copy bundled with the package; the environment variable G7231_LIBRARY names another.
+#: A package built without a copy (a distribution's) loads the system's by its soname.
 BUNDLED = pathlib.Path(__file__).with_name("libg7231.so.1")
+SYSTEM = "libg7231.so.1"
 FRAME_LOOPS = pathlib.Path(__file__).with_name("libg7231frames.so")
 
 MESSAGE_BYTES = 1024  # room for a table loader's message
@@ -24,7 +26,7 @@ def _load(path: str) -> ctypes.CDLL:
         raise ImportError(f"g7231: can't load the C library {path}: {error}") from error
 
 
-lib = _load(os.environ.get("G7231_LIBRARY") or str(BUNDLED))
+lib = _load(os.environ.get("G7231_LIBRARY") or (str(BUNDLED) if BUNDLED.exists() else SYSTEM))
 loops = _load(str(FRAME_LOOPS))
 
 _pointer = ctypes.c_void_p
