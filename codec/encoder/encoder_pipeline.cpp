@@ -124,7 +124,7 @@ namespace {
 // encode_frame of both entry points; trace: none, or the record of the active
 // frame's adaptive-codebook searches.
 template <typename... Trace>
-int code_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes], Trace&... trace) {
+void code_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes], Trace&... trace) {
   EncoderState& st = channel.state;
   const VectorPath path = channel.vector_path;
   if (channel.rate == rate_53) channel.acelp_budget = acelp_budget_per_frame;
@@ -162,18 +162,17 @@ int code_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[
     encode_inactive_frame(channel, frame, params, frame_type, weights);
   }
   pack_frame(params, out, frame_type, channel.rate);
-  return 1;
 }
 
 }  // namespace
 
-int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes]) {
-  return code_frame(channel, frame, out);
+void encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes]) {
+  code_frame(channel, frame, out);
 }
 
-int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes],
-                 AdaptiveSearchTrace& trace) {
-  return code_frame(channel, frame, out, trace);
+void encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes],
+                  AdaptiveSearchTrace& trace) {
+  code_frame(channel, frame, out, trace);
 }
 
 }  // namespace g7231

@@ -101,7 +101,7 @@ void cng_encode(VectorPath path, const TableSet& tables, CngEncoderState& st, En
     st.sid_gain = sid_gain_dequantize(q);
   }
 
-  st.cur_gain = st.prev_ftype == frame_active ? st.sid_gain : 0.875 * st.cur_gain + 0.125 * st.sid_gain;
+  st.cur_gain = st.prev_ftype == frame_active ? st.sid_gain : approach_cng_gain(st.cur_gain, st.sid_gain);
   cng_excitation(path, tables, st.cur_gain, enc.excitation_history, frame, st.cng_seed, params, rate);
   lsp_interpolate(lpc, st.sid_lsp, enc.prev_lsp);
   std::copy(st.sid_lsp, st.sid_lsp + lpc_order, enc.prev_lsp);

@@ -26,6 +26,9 @@ constexpr int periodic_lag_matches = 4;
 
 constexpr int residual_start = 60;                      // the filter memory comes from the same frame
 constexpr double residual_norm = 0.005555555555555556;  // 1/180
+// The energy is half the residual's mean square: the scale on which the noise level's
+// limits and the threshold table are set.
+constexpr double energy_scale = 0.5;
 constexpr double noise_rise = 1.03125;
 constexpr double noise_fall = 0.99951171875;  // 2047/2048
 constexpr double noise_floor = 128.0;
@@ -60,7 +63,7 @@ double residual_energy(const double vad_lpc[lpc_order], const double x[frame_len
     const double r = x[i] - dot_product(vad_lpc, past, lpc_order);
     sum += r * r;
   }
-  return sum * residual_norm * 0.5;
+  return sum * residual_norm * energy_scale;
 }
 
 void update_noise_level(VadState& st, double energy) {
