@@ -141,6 +141,26 @@ TEST_F(CngEncoder, UnfitStoredFilterForcesASidFrame) {
   EXPECT_EQ(type, frame_sid);
 }
 
+// A silence period starts at its target gain; each later frame moves the gain one
+// eighth of the way to the target of the last SID frame, as the decoder does.
+TEST_F(CngEncoder, GainMovesAnEighthOfTheWayPerFrame) {
+  double frame[frame_length];
+  double lpc[subframe_count][lpc_order];
+  FrameParams params{};
+  FrameType type = frame_active;
+  set_current_acf(2000.0, 0.9);
+  encode(frame, type, params, lpc);
+  ASSERT_EQ(type, frame_sid);
+  EXPECT_EQ(cng.cur_gain, cng.sid_gain);
+  const double first = cng.sid_gain;
+
+  set_current_acf(20.0, -0.9);  // another spectrum, a far lower level: a new SID frame
+  encode(frame, type, params, lpc);
+  ASSERT_EQ(type, frame_sid);
+  ASSERT_NE(cng.sid_gain, first);
+  EXPECT_EQ(cng.cur_gain, 0.875 * first + 0.125 * cng.sid_gain);
+}
+
 TEST_F(CngEncoder, DetectorFilterChangesOnlyInSidFramesWhileAperiodic) {
   double frame[frame_length];
   double lpc[subframe_count][lpc_order];
