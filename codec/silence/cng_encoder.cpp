@@ -57,7 +57,10 @@ void lpc_autocorrelation(const double a[lpc_order], double out[frame_acf_length]
 
 int filter_distance_test(const double ra[frame_acf_length], const double r[frame_acf_length], double err) {
   const double dist = dot_product(ra, r, frame_acf_length);
-  return dist < filter_fit_factor * err ? 1 : 0;
+  // A frame with no energy (digital silence) leaves no error and no distance: any filter
+  // keeps it silent, so it fits, and a pause of digital silence needs no further SID frame.
+  const bool silent = dist == 0.0 && err == 0.0;
+  return dist < filter_fit_factor * err || silent ? 1 : 0;
 }
 
 void cng_encode(VectorPath path, const TableSet& tables, CngEncoderState& st, EncoderState& enc, VadState& vad,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "codec/common/codec_state.h"
@@ -95,14 +96,54 @@ TEST_F(CngEncoder, LpcAutocorrelationGivesTheResidualEnergyOfTheInverseFilter) {
   EXPECT_NEAR(dist / residual_energy, 1.0, 0.02);
 }
 
-TEST_F(CngEncoder, FilterFitsOnlyStrictlyBelowTheFactor) {
-  double ra[frame_acf_length] = {1.0};
-  double r[frame_acf_length] = {1.2136};
-  EXPECT_EQ(filter_distance_test(ra, r, 1.0), 0);
-  r[0] = std::nextafter(1.2136, 0.0);
-  EXPECT_EQ(filter_distance_test(ra, r, 1.0), 1);
-  r[0] = 0.0;
-  EXPECT_EQ(filter_distance_test(ra, r, 0.0), 0);  // digital silence never fits
+// A filter fits strictly below 1.2136 times the prediction error, whatever the scale; a
+// frame with no energy (no distance and no error) fits any filter.
+TEST_F(CngEncoder, FilterFitsStrictlyBelowTheFactorOrWithoutEnergy) {
+  constexpr double tiny = 1e-300;
+  const struct {
+    double distance, error;
+    int expected;
+  } cases[] = {
+      {1.2136, 1.0, 0},
+      {std::nextafter(1.2136, 0.0), 1.0, 1},
+      {1.2136 * tiny, tiny, 0},
+      {std::nextafter(1.2136 * tiny, 0.0), tiny, 1},
+      {0.0, tiny, 1},
+      {std::numeric_limits<double>::denorm_min(), 0.0, 0},
+      {0.0, 0.0, 1},
+  };
+  for (const auto& c : cases) {
+    const double ra[frame_acf_length] = {1.0};
+    const double r[frame_acf_length] = {c.distance};
+    EXPECT_EQ(filter_distance_test(ra, r, c.error), c.expected) << c.distance << " against " << c.error;
+  }
+}
+
+// Digital silence after speech: its SID frame keeps the past-average filter (which
+// fits), the next silent frame is untransmitted, and a frame of tiny energy that the
+// stored filter does not fit is a SID frame again.
+TEST_F(CngEncoder, DigitalSilenceFitsTheStoredFilter) {
+  for (int b = 1; b < acf_history_frames; ++b) {
+    for (int k = 0; k < frame_acf_length; ++k) cng.acf_history[b][k] = 5000.0 * std::pow(0.8, k);
+  }
+  double average[lpc_order];
+  past_average_filter(cng, average);
+  ASSERT_NE(average[0], 0.0);
+  double frame[frame_length];
+  double lpc[subframe_count][lpc_order];
+  FrameParams params{};
+  FrameType type = frame_active;
+  encode(frame, type, params, lpc);
+  EXPECT_EQ(type, frame_sid);
+  EXPECT_EQ(params.sub[0].fcb_gain_index, 0);
+  for (int k = 0; k < lpc_order; ++k) EXPECT_EQ(cng.sid_lpc[k], average[k]) << k;
+
+  encode(frame, type, params, lpc);
+  EXPECT_EQ(type, frame_untransmitted);
+
+  set_current_acf(1e-30, -0.9);  // far from the low-pass stored filter
+  encode(frame, type, params, lpc);
+  EXPECT_EQ(type, frame_sid);
 }
 
 TEST_F(CngEncoder, FirstInactiveFrameIsSidAndLaterOnesDependOnTheGainChange) {
