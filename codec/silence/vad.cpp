@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "codec/common/basic_ops.h"
+#include "codec/common/checks.h"
 #include "codec/tables/vad_tables.h"
 
 namespace g7231 {
@@ -129,7 +130,9 @@ int16_t vad_decide(VadState& st, int16_t sine_detector, const double x[frame_len
   update_periodicity(st, sine_detector);
   const double energy = residual_energy(st.vad_lpc, x);
   update_noise_level(st, energy);
+  G7231_ASSERT(std::isfinite(energy) && st.noise_level >= noise_floor && st.noise_level <= noise_ceiling);
   const int16_t active = decide(st, energy, vad_threshold(st.noise_level));
+  G7231_ASSERT(st.speech_count >= 0 && st.speech_count <= max_speech_count && st.hangover >= 0);
   st.vad_lags[0] = st.vad_lags[2];
   st.vad_lags[1] = st.vad_lags[3];
   return active;
