@@ -1,5 +1,6 @@
 #include "codec/common/adaptive_excitation.h"
 
+#include "codec/common/checks.h"
 #include "codec/common/lanes.h"
 
 namespace g7231 {
@@ -48,6 +49,8 @@ void build_pitch_residual(double out[pitch_residual_length], const double* histo
 
 void decode_adaptive_excitation(VectorPath path, const TableSet& tables, double out[subframe_length],
                                 const double* history, int base_lag, int lag_offset, int gain_index, int rate) {
+  G7231_ASSERT(base_lag + lag_offset - 1 >= min_pitch_lag - 1 && base_lag + lag_offset - 1 <= history_length);
+  G7231_ASSERT(gain_index >= 0 && gain_index < pitch_gain_rows(base_lag, rate));
   double residual[pitch_residual_length];
   build_pitch_residual(residual, history, base_lag + lag_offset - 1);
   apply_pitch_taps(path, out, residual, select_pitch_gain_codebook(tables, base_lag, rate).rows[gain_index]);

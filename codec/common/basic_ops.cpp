@@ -1,5 +1,6 @@
 #include "codec/common/basic_ops.h"
 
+#include "codec/common/checks.h"
 #include "codec/common/float_evaluation.h"
 
 namespace g7231 {
@@ -11,6 +12,7 @@ int16_t rand_next(int16_t& seed) {
 }
 
 int rand_range(int16_t n, int16_t& seed) {
+  G7231_ASSERT(n >= 1);
   const int32_t r = rand_next(seed) & 0x7fff;
   return (static_cast<int32_t>(n) * r) >> 15;
 }

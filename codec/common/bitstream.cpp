@@ -12,7 +12,7 @@ constexpr int frame_bits = coded_frame_bytes * bits_per_byte;
 
 // Field widths of the coded frames, in bits.
 constexpr int rate_field_bits = 2;
-constexpr int lsp_field_bits = 24;
+constexpr int lsp_field_bits = lsp_index_bits;
 constexpr int lag_field_bits = 7;
 constexpr int lag_offset_field_bits = 2;
 constexpr int gain_field_bits = 12;

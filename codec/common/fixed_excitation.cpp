@@ -1,5 +1,6 @@
 #include "codec/common/fixed_excitation.h"
 
+#include "codec/common/checks.h"
 #include "codec/common/rates.h"
 #include "codec/tables/fixed_codebook_tables.h"
 
@@ -64,6 +65,8 @@ void decode_mpmlq(double out[subframe_length], const SubframeParams& sub, int ba
 
 void decode_fixed_excitation(const TableSet& tables, double out[subframe_length], SubframeParams sub, int base_lag,
                              int subframe, int rate) {
+  G7231_ASSERT(sub.fcb_gain_index >= 0 && sub.fcb_gain_index < fcb_gain_levels);
+  G7231_ASSERT(base_lag >= min_pitch_lag && base_lag <= min_pitch_lag + max_lag_code);
   if (rate == rate_53) {
     decode_acelp(tables, out, sub, base_lag);
   } else if (rate == rate_63) {

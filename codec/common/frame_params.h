@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "codec/common/dimensions.h"
+
 namespace g7231 {
 
 using FrameType = int16_t;
@@ -27,10 +29,10 @@ struct SubframeParams {
 };
 
 struct FrameParams {
-  int32_t erased;  // 16-bit flag in a 32-bit slot
-  int lsp_index;   // 24 bits: band 0 in 16..23, band 1 in 8..15, band 2 in 0..7
+  int32_t erased;  // nonzero for a frame lost or with an invalid lag or gain code
+  int lsp_index;   // 24 bits, one row per LSP band (lsp_index_row, table_set.h)
   int olp_lag[2];  // base lag of subframes 0-1 and 2-3
-  SubframeParams sub[4];
+  SubframeParams sub[subframe_count];
 };
 
 }  // namespace g7231

@@ -9,10 +9,6 @@ namespace g7231 {
 
 namespace {
 
-constexpr int band_index_bits = 8;
-constexpr int band_index_mask = 0xff;
-constexpr int band_count = 3;
-
 // Minimum LSP gap: normal frames, and erased frames, which lean
 // harder on the previous vector and keep the lines further apart.
 constexpr double min_gap = 2.0;
@@ -66,10 +62,7 @@ void lsp_dequantize(const TableSet& tables, double lsp[lpc_order], const double 
   const double factor = erased != 0 ? lsp_erased_prediction_factor : lsp_prediction_factor;
   const auto index = erased != 0 ? 0u : static_cast<unsigned>(lsp_index);
 
-  for (int band = band_count - 1; band >= 0; --band) {
-    const int shift = (band_count - 1 - band) * band_index_bits;
-    copy_band_row(tables, lsp, band, static_cast<int>((index >> shift) & band_index_mask));
-  }
+  for (int band = lsp_band_count - 1; band >= 0; --band) copy_band_row(tables, lsp, band, lsp_index_row(index, band));
   for (int i = 0; i < lpc_order; ++i) {
     lsp[i] = (factor * (prev_lsp[i] - lsp_dc[i]) + lsp_dc[i]) + lsp[i];
   }

@@ -16,8 +16,6 @@ namespace {
 // ever picks a row 0..255, so the index stays valid.
 static_assert(std::numeric_limits<double>::is_iec559, "division by zero must yield infinity");
 
-constexpr int band_count = lsp_band_count;
-constexpr int band_index_bits = 8;
 constexpr int max_band_size = 4;
 static_assert(lsp_band_layout[0].count == max_band_size - 1 && lsp_band_layout[1].count == max_band_size - 1 &&
                   lsp_band_layout[2].count == max_band_size,
@@ -92,12 +90,12 @@ G7231_VECTOR_PATHS(search_band,
 int lsp_vq_search(VectorPath path, const TableSet& tables, const double residual[lpc_order],
                   const double weights[lpc_order]) {
   int index = 0;
-  for (int band = 0; band < band_count; ++band) {
+  for (int band = 0; band < lsp_band_count; ++band) {
     const int first = lsp_band_layout[band].first;
     int best_row = 0;
     search_band(path, best_row, lsp_band_row(tables, band, 0), lsp_band_layout[band].count, residual + first,
                 weights + first);
-    index = (index << band_index_bits) | best_row;
+    index = (index << lsp_band_index_bits) | best_row;
   }
   return index;
 }

@@ -14,6 +14,15 @@ inline constexpr int lsp_band_rows = 256;
 inline constexpr int lsp_band_count = 3;
 inline constexpr int lsp_band_width[lsp_band_count] = {lsp_band_layout[0].count, lsp_band_layout[1].count,
                                                        lsp_band_layout[2].count};
+// An LSP index holds one 8-bit row number per band, band 0 in the highest bits
+// (16..23) and band 2 in the lowest (0..7).
+inline constexpr int lsp_band_index_bits = 8;
+inline constexpr int lsp_index_bits = lsp_band_count * lsp_band_index_bits;
+static_assert(lsp_band_rows == 1 << lsp_band_index_bits, "a band's row number fills its bits");
+// index: in, an LSP index (bits above the 24 are ignored); band: in, 0..2. Returns the band's row.
+constexpr int lsp_index_row(unsigned index, int band) {
+  return static_cast<int>((index >> ((lsp_band_count - 1 - band) * lsp_band_index_bits)) & (lsp_band_rows - 1));
+}
 
 // The gain search scores the rows of a pitch gain codebook sixteen at a time: the
 // derived layout holds each codebook in blocks of that many rows.

@@ -5,6 +5,7 @@
 #include "codec/common/adaptive_excitation.h"
 #include "codec/common/basic_ops.h"
 #include "codec/common/bitstream.h"
+#include "codec/common/checks.h"
 #include "codec/common/codec_state.h"
 #include "codec/common/fixed_excitation.h"
 #include "codec/common/frame_params.h"
@@ -120,6 +121,8 @@ void decode_frame(DecoderChannel& channel, double out[frame_length], const uint8
     st.erasure_count = 0;
   }
 
+  G7231_ASSERT(ftype == frame_active || ftype == frame_sid || ftype == frame_untransmitted);
+  G7231_ASSERT(st.erasure_count >= 0 && st.erasure_count <= erasure_limit);
   const VectorPath path = channel.vector_path;
   double lpc[subframe_count][lpc_order];
   if (ftype == frame_active) {
@@ -137,6 +140,10 @@ void decode_frame(DecoderChannel& channel, double out[frame_length], const uint8
       gain_scaling(path, st.pf_gain, x, energy);
     }
   }
+  G7231_ASSERT(finite_values(out, frame_length) && finite_values(st.excitation_history, history_length) &&
+               finite_values(st.prev_lsp, lpc_order));
+  G7231_ASSERT(finite_values(st.synth_memory, lpc_order) && finite_values(st.pf_fir_memory, lpc_order) &&
+               finite_values(st.pf_iir_memory, lpc_order) && std::isfinite(st.pf_gain));
 }
 
 }  // namespace g7231

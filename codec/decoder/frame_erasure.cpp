@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codec/common/basic_ops.h"
+#include "codec/common/checks.h"
 #include "codec/decoder/lag_correlation.h"
 
 namespace g7231 {
@@ -40,6 +41,8 @@ int16_t find_concealment_lag(VectorPath path, const double exc[frame_buffer_leng
 
 void regenerate_excitation(double out[frame_length], double exc[frame_buffer_length], int16_t index, double gain,
                            int count, int16_t& seed) {
+  G7231_ASSERT(count >= 1 && count <= erasure_limit);
+  G7231_ASSERT(index >= 0 && index <= history_length && std::isfinite(gain));
   if (count >= erasure_limit) {
     std::fill(out, out + frame_length, 0.0);
     std::fill(exc, exc + frame_buffer_length, 0.0);

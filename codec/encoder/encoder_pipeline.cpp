@@ -5,12 +5,14 @@
 #include "codec/common/adaptive_excitation.h"
 #include "codec/common/basic_ops.h"
 #include "codec/common/bitstream.h"
+#include "codec/common/checks.h"
 #include "codec/common/codec_state.h"
 #include "codec/common/frame_params.h"
 #include "codec/common/lpc_to_lsp.h"
 #include "codec/common/lsp_decoder.h"
 #include "codec/common/lsp_quantizer.h"
 #include "codec/common/rates.h"
+#include "codec/common/table_set.h"
 #include "codec/common/vector_path.h"
 #include "codec/encoder/adaptive_codebook_search.h"
 #include "codec/encoder/filter_cascade.h"
@@ -22,6 +24,7 @@
 #include "codec/encoder/pitch_taming.h"
 #include "codec/silence/cng_encoder.h"
 #include "codec/silence/cng_excitation.h"
+#include "codec/silence/sid_gain.h"
 #include "codec/silence/vad.h"
 
 namespace g7231 {
@@ -31,6 +34,25 @@ namespace {
 constexpr double highpass_pole = 0.9921875;  // 127/128
 constexpr int first_half_start = history_length;
 constexpr int second_half_start = history_length + 2 * subframe_length;
+
+// True when the frame's fields fit the bitstream of its kind (a check of the searches'
+// and the comfort-noise encoder's results, for G7231_ASSERT).
+bool carriable(const FrameParams& params, FrameType frame_type, int rate) {
+  if (params.lsp_index < 0 || params.lsp_index >= 1 << lsp_index_bits) return false;
+  if (frame_type == frame_sid)
+    return params.sub[0].fcb_gain_index >= 0 && params.sub[0].fcb_gain_index <= sid_gain_max_index;
+  if (frame_type != frame_active) return frame_type == frame_untransmitted;
+  for (const int lag : params.olp_lag) {
+    if (lag < min_pitch_lag || lag > min_pitch_lag + max_lag_code) return false;
+  }
+  for (int s = 0; s < subframe_count; ++s) {
+    const SubframeParams& sub = params.sub[s];
+    if (sub.lag_offset < 0 || sub.lag_offset > 3) return false;
+    if (sub.gain_index < 0 || sub.gain_index >= pitch_gain_rows(params.olp_lag[s / 2], rate)) return false;
+    if (sub.fcb_gain_index < 0 || sub.fcb_gain_index >= fcb_gain_levels) return false;
+  }
+  return true;
+}
 
 // Codes one active frame subframe by subframe; frame holds the weighted speech on entry
 // and the reconstructed speech on return. trace: none, or one record the
@@ -124,7 +146,7 @@ namespace {
 // encode_frame of both entry points; trace: none, or the record of the active
 // frame's adaptive-codebook searches.
 template <typename... Trace>
-int code_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes], Trace&... trace) {
+void code_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes], Trace&... trace) {
   EncoderState& st = channel.state;
   const VectorPath path = channel.vector_path;
   if (channel.rate == rate_53) channel.acelp_budget = acelp_budget_per_frame;
@@ -161,19 +183,23 @@ int code_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[
   } else {
     encode_inactive_frame(channel, frame, params, frame_type, weights);
   }
+  G7231_ASSERT(carriable(params, frame_type, channel.rate));
   pack_frame(params, out, frame_type, channel.rate);
-  return 1;
+  G7231_ASSERT(finite_values(st.excitation_history, history_length) && finite_values(st.prev_lsp, lpc_order));
+  G7231_ASSERT(finite_values(st.ring_fir_memory, lpc_order) && finite_values(st.ring_iir_memory, lpc_order) &&
+               finite_values(st.wf_fir_memory, lpc_order) && finite_values(st.wf_iir_memory, lpc_order));
+  G7231_ASSERT(finite_values(st.taming_error, taming_zones) && std::isfinite(channel.cng.cur_gain));
 }
 
 }  // namespace
 
-int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes]) {
-  return code_frame(channel, frame, out);
+void encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes]) {
+  code_frame(channel, frame, out);
 }
 
-int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes],
-                 AdaptiveSearchTrace& trace) {
-  return code_frame(channel, frame, out, trace);
+void encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes],
+                  AdaptiveSearchTrace& trace) {
+  code_frame(channel, frame, out, trace);
 }
 
 }  // namespace g7231

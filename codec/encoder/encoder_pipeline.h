@@ -13,14 +13,13 @@ namespace g7231 {
 // channel: in/out, codes at channel.rate (a 5.3 kbit/s frame starts with a fresh ACELP
 // budget) and advances every record; frame: in, 240 input samples (overwritten: used as
 // working storage); out: out, the coded frame (24, 20, 4 or 1 bytes of a 24-byte buffer).
-// Returns 1.
-int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes]);
+void encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes]);
 
 // The same coding, for the table trainer: trace: out, for each subframe of an active
 // frame, what its adaptive-codebook search looked at; the subframes of an inactive
 // frame keep their entries.
-int encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes],
-                 AdaptiveSearchTrace& trace);
+void encode_frame(EncoderChannel& channel, double frame[frame_length], uint8_t out[coded_frame_bytes],
+                  AdaptiveSearchTrace& trace);
 
 // st: in/out, hp_prev_in and hp_prev_out; frame: in/out, 240 samples filtered in place
 // (DC removal, pole at 127/128).

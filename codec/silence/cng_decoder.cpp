@@ -9,14 +9,6 @@
 
 namespace g7231 {
 
-namespace {
-
-// Each frame of a silence period moves the gain one eighth of the way to its target.
-constexpr double gain_keep = 0.875;
-constexpr double gain_approach = 0.125;
-
-}  // namespace
-
 void init_cng_decoder(CngDecoderState& st) {
   st = CngDecoderState{};
   st.prev_ftype = frame_active;
@@ -38,7 +30,7 @@ void cng_decode(VectorPath path, const TableSet& tables, CngDecoderState& cng, D
   if (cng.prev_ftype == frame_active) {
     cng.cur_gain = cng.sid_gain;
   } else {
-    cng.cur_gain = gain_keep * cng.cur_gain + gain_approach * cng.sid_gain;
+    cng.cur_gain = approach_cng_gain(cng.cur_gain, cng.sid_gain);
   }
 
   cng_excitation(path, tables, cng.cur_gain, dec.excitation_history, out, cng.cng_seed, params, rate);

@@ -57,7 +57,10 @@ void lpc_autocorrelation(const double a[lpc_order], double out[frame_acf_length]
 
 int filter_distance_test(const double ra[frame_acf_length], const double r[frame_acf_length], double err) {
   const double dist = dot_product(ra, r, frame_acf_length);
-  return dist < filter_fit_factor * err ? 1 : 0;
+  // A frame with no energy (digital silence) leaves no error and no distance: any filter
+  // keeps it silent, so it fits, and a pause of digital silence needs no further SID frame.
+  const bool silent = dist == 0.0 && err == 0.0;
+  return dist < filter_fit_factor * err || silent ? 1 : 0;
 }
 
 void cng_encode(VectorPath path, const TableSet& tables, CngEncoderState& st, EncoderState& enc, VadState& vad,
@@ -101,7 +104,7 @@ void cng_encode(VectorPath path, const TableSet& tables, CngEncoderState& st, En
     st.sid_gain = sid_gain_dequantize(q);
   }
 
-  st.cur_gain = st.prev_ftype == frame_active ? st.sid_gain : 0.875 * st.cur_gain + 0.125 * st.sid_gain;
+  st.cur_gain = st.prev_ftype == frame_active ? st.sid_gain : approach_cng_gain(st.cur_gain, st.sid_gain);
   cng_excitation(path, tables, st.cur_gain, enc.excitation_history, frame, st.cng_seed, params, rate);
   lsp_interpolate(lpc, st.sid_lsp, enc.prev_lsp);
   std::copy(st.sid_lsp, st.sid_lsp + lpc_order, enc.prev_lsp);

@@ -53,7 +53,8 @@ void past_average_filter(const CngEncoderState& st, double lpc[lpc_order]);
 // of the inverse filter).
 void lpc_autocorrelation(const double a[lpc_order], double out[frame_acf_length]);
 
-// ra, r: in, 11 values; err: in. Returns 1 when the filter behind ra fits, else 0.
+// ra, r: in, 11 values; err: in. Returns 1 when the filter behind ra fits (it leaves less than
+// 1.2136 times err, or the frame has no energy: err and the distance both 0), else 0.
 int filter_distance_test(const double ra[frame_acf_length], const double r[frame_acf_length], double err);
 
 }  // namespace g7231

@@ -5,6 +5,7 @@
 
 #include "codec/common/adaptive_excitation.h"
 #include "codec/common/basic_ops.h"
+#include "codec/common/checks.h"
 #include "codec/tables/fixed_codebook_tables.h"
 
 namespace g7231 {
@@ -53,6 +54,8 @@ double pulse_amplitude(double energy, double signed_sum, double target) {
 
 void cng_excitation(VectorPath path, const TableSet& tables, double gain, double history[history_length],
                     double out[frame_length], int16_t& seed, FrameParams& params, int rate) {
+  G7231_ASSERT(std::isfinite(gain) && gain >= 0.0);
+  G7231_ASSERT(finite_values(history, history_length));
   params.olp_lag[0] = rand_range(lag_choices, seed) + lag_base;
   params.olp_lag[1] = rand_range(lag_choices, seed) + lag_base;
   for (int s = 0; s < subframe_count; ++s) {

@@ -1,5 +1,6 @@
 #include "codec/silence/sid_gain.h"
 
+#include "codec/common/checks.h"
 #include "codec/tables/sid_gain_tables.h"
 
 namespace g7231 {
@@ -8,7 +9,6 @@ namespace {
 
 constexpr int16_t sid_gain_levels_per_segment = 16;
 constexpr int16_t sid_gain_top_segment = 2;
-constexpr int16_t sid_gain_max_index = 63;
 
 // Binary search steps within a segment: 3 for the two lower segments (16 levels),
 // 4 for the top one (32 levels).
@@ -74,6 +74,7 @@ int16_t sid_gain_quantize(const double* values, int16_t n) {
 }
 
 double sid_gain_dequantize(int16_t index) {
+  G7231_ASSERT(index >= 0 && index <= sid_gain_max_index);
   int s = index / sid_gain_levels_per_segment;
   if (s > sid_gain_top_segment) s = sid_gain_top_segment;
   const int i = index - sid_gain_levels_per_segment * s;

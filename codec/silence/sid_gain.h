@@ -5,6 +5,8 @@
 
 namespace g7231 {
 
+inline constexpr int16_t sid_gain_max_index = 63;  // the six bits of a SID frame's gain field
+
 // values: in, n energies (n = 1..3), or one excitation energy with n = 0.
 // Returns the index 0..63 whose squared level is nearest to the normalised mean.
 int16_t sid_gain_quantize(const double* values, int16_t n);

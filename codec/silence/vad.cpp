@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "codec/common/basic_ops.h"
+#include "codec/common/checks.h"
 #include "codec/tables/vad_tables.h"
 
 namespace g7231 {
@@ -26,6 +27,9 @@ constexpr int periodic_lag_matches = 4;
 
 constexpr int residual_start = 60;                      // the filter memory comes from the same frame
 constexpr double residual_norm = 0.005555555555555556;  // 1/180
+// The energy is half the residual's mean square: the scale on which the noise level's
+// limits and the threshold table are set.
+constexpr double energy_scale = 0.5;
 constexpr double noise_rise = 1.03125;
 constexpr double noise_fall = 0.99951171875;  // 2047/2048
 constexpr double noise_floor = 128.0;
@@ -60,7 +64,7 @@ double residual_energy(const double vad_lpc[lpc_order], const double x[frame_len
     const double r = x[i] - dot_product(vad_lpc, past, lpc_order);
     sum += r * r;
   }
-  return sum * residual_norm * 0.5;
+  return sum * residual_norm * energy_scale;
 }
 
 void update_noise_level(VadState& st, double energy) {
@@ -126,7 +130,9 @@ int16_t vad_decide(VadState& st, int16_t sine_detector, const double x[frame_len
   update_periodicity(st, sine_detector);
   const double energy = residual_energy(st.vad_lpc, x);
   update_noise_level(st, energy);
+  G7231_ASSERT(std::isfinite(energy) && st.noise_level >= noise_floor && st.noise_level <= noise_ceiling);
   const int16_t active = decide(st, energy, vad_threshold(st.noise_level));
+  G7231_ASSERT(st.speech_count >= 0 && st.speech_count <= max_speech_count && st.hangover >= 0);
   st.vad_lags[0] = st.vad_lags[2];
   st.vad_lags[1] = st.vad_lags[3];
   return active;

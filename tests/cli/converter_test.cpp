@@ -151,15 +151,16 @@ TEST(Converter, EncodeCodesWholeFramesAtTheLastRateGiven) {
   }
 }
 
-TEST(Converter, VadTurnsSilenceIntoSidFramesAfterTheHangover) {
+TEST(Converter, VadTurnsSilenceIntoOneSidFrameAfterTheHangover) {
   ScratchDir dir;
   const std::string in = dir.path("silence.pcm"), out = dir.path("out.bit");
   write_file(in, std::string(10 * 480, '\0'));
   const ProgramResult r = run_program({"-vadx", "-e", in, out});
   EXPECT_EQ(r.status, 0);
   const std::string coded = read_file(out);
-  ASSERT_EQ(coded.size(), 3u * 24u + 7u * 4u);
+  ASSERT_EQ(coded.size(), 3u * 24u + 4u + 6u * 1u);
   EXPECT_EQ(coded[72] & 3, 2);
+  for (size_t i = 76; i < coded.size(); ++i) EXPECT_EQ(coded[i] & 3, 3) << i;
 }
 
 TEST(Converter, EncodeReadsAPipeToItsEnd) {

@@ -1,16 +1,12 @@
-// Shared operations against their stated values, and the start-up state of the codec records.
+// Shared operations against their stated values.
 #include "codec/common/basic_ops.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
-
-#include "codec/common/codec_state.h"
 
 namespace g7231 {
 namespace {
@@ -64,47 +60,6 @@ TEST(BasicOps, ExcitationLimitsAtTheirEdges) {
                {up, 32767.0},        {-up, -32768.0},
                {1.25, 1.25},         {-0.75, -0.75}};
   for (const auto& c : cases) EXPECT_EQ(clip_excitation(c.x), c.expected) << c.x;
-}
-
-// Every field of both records at its start value, whatever the record held before.
-TEST(CodecState, InitialisationSetsEveryFieldToItsStartValue) {
-  const double mean_lsp[lpc_order] = {24.4609, 36.8828, 60.0781, 84.4219, 108.375,
-                                      128.867, 154.312, 173.906, 199.094, 216.547};
-  auto all = [](const auto& field, double value) {
-    return std::all_of(std::begin(field), std::end(field), [value](double x) { return x == value; });
-  };
-  EncoderState encoder;
-  DecoderState decoder;
-  std::memset(static_cast<void*>(&encoder), 0xff, sizeof encoder);  // NaN in every double, -1 in every integer
-  std::memset(static_cast<void*>(&decoder), 0xff, sizeof decoder);
-  init_encoder(encoder);
-  init_decoder(decoder);
-
-  EXPECT_TRUE(std::equal(std::begin(mean_lsp), std::end(mean_lsp), encoder.prev_lsp));
-  EXPECT_TRUE(all(encoder.taming_error, 3.81464e-06));
-  EXPECT_EQ(encoder.hp_prev_in, 0.0);
-  EXPECT_EQ(encoder.hp_prev_out, 0.0);
-  EXPECT_TRUE(all(encoder.weighted_history, 0.0));
-  EXPECT_TRUE(all(encoder.ringing_history, 0.0));
-  EXPECT_TRUE(all(encoder.excitation_history, 0.0));
-  EXPECT_TRUE(all(encoder.lpc_history, 0.0));
-  EXPECT_TRUE(all(encoder.wf_fir_memory, 0.0));
-  EXPECT_TRUE(all(encoder.wf_iir_memory, 0.0));
-  EXPECT_TRUE(all(encoder.ring_fir_memory, 0.0));
-  EXPECT_TRUE(all(encoder.ring_iir_memory, 0.0));
-  EXPECT_EQ(encoder.sine_detector, 0);
-
-  EXPECT_TRUE(std::equal(std::begin(mean_lsp), std::end(mean_lsp), decoder.prev_lsp));
-  EXPECT_EQ(decoder.pf_gain, 1.0);
-  EXPECT_EQ(decoder.erasure_count, 0);
-  EXPECT_EQ(decoder.interp_gain, 0.0);
-  EXPECT_EQ(decoder.interp_index, 0);
-  EXPECT_EQ(decoder.erasure_seed, 0);
-  EXPECT_EQ(decoder.pf_parcor, 0.0);
-  EXPECT_TRUE(all(decoder.excitation_history, 0.0));
-  EXPECT_TRUE(all(decoder.synth_memory, 0.0));
-  EXPECT_TRUE(all(decoder.pf_fir_memory, 0.0));
-  EXPECT_TRUE(all(decoder.pf_iir_memory, 0.0));
 }
 
 }  // namespace

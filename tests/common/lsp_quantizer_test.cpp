@@ -18,7 +18,6 @@ namespace g7231 {
 namespace {
 
 constexpr double prediction_factor = 0.375;
-constexpr int max_index = 0xffffff;
 
 const double* row_of(int band, int row) {
   return band == 0 ? lsp_cb_band0[row] : band == 1 ? lsp_cb_band1[row] : lsp_cb_band2[row];
@@ -198,27 +197,33 @@ TEST(LspVqSearch, EveryPathMatchesTheRowByRowSearch) {
   }
 }
 
-// Spacings that lpc_to_lsp never produces still code into a valid index.
-TEST(LspQuantize, DegenerateEndSpacingStillGivesAValidIndex) {
+// Each weight is the inverse of the spacing to the nearer neighbour; an interior line
+// whose nearer spacing is zero or negative (never made by lpc_to_lsp) weighs 1, and a
+// coinciding end pair divides by zero.
+TEST(LspWeights, InverseOfTheNearerSpacingAndOneWithoutSpacing) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
   struct Case {
     const char* name;
-    int source, moved;  // lsp[moved] = lsp[source] + shift
-    double shift;
+    int moved;     // lsp[moved] = lsp[moved - 1] + shift
+    double shift;  // 0 coincides, negative swaps
+    double expected[lpc_order];
   };
+  // Lines at 10, 20, ... 100, but for the moved one.
   const Case cases[] = {
-      {"first two coincide", 0, 1, 0.0},
-      {"last two coincide", 9, 8, 0.0},
-      {"first two swapped", 1, 0, 3.0},
-      {"last two swapped", 8, 9, -20.0},
+      {"evenly spaced", 1, 10.0, {0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}},
+      {"one nearer pair", 5, 4.0, {0.1, 0.1, 0.1, 0.1, 0.25, 0.25, 0.1, 0.1, 0.1, 0.1}},
+      {"interior pair coincides", 5, 0.0, {0.1, 0.1, 0.1, 0.1, 1.0, 1.0, 0.1, 0.1, 0.1, 0.1}},
+      {"interior pair swapped", 5, -3.0, {0.1, 0.1, 0.1, 0.1, 1.0, 1.0, 0.1, 0.1, 0.1, 0.1}},
+      {"first pair coincides", 1, 0.0, {inf, 1.0, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}},
+      {"last pair coincides", 9, 0.0, {0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 1.0, inf}},
   };
   for (const Case& c : cases) {
     double lsp[lpc_order];
-    for (int i = 0; i < lpc_order; ++i) lsp[i] = lsp_dc[i] + 0.7 * i;
-    lsp[c.moved] = lsp[c.source] + c.shift;
-    const int index = lsp_quantize(fastest_vector_path(), compiled_table_set(), lsp, lsp_dc);
-    EXPECT_GE(index, 0) << c.name;
-    EXPECT_LE(index, max_index) << c.name;
-    for (double e : lsp) EXPECT_TRUE(std::isfinite(e)) << c.name;
+    for (int i = 0; i < lpc_order; ++i) lsp[i] = 10.0 * (i + 1);
+    lsp[c.moved] = lsp[c.moved - 1] + c.shift;
+    double weights[lpc_order];
+    lsp_weights(lsp, weights);
+    for (int i = 0; i < lpc_order; ++i) EXPECT_EQ(weights[i], c.expected[i]) << c.name << ", line " << i;
   }
 }
 

@@ -9,10 +9,16 @@
 #include <cstring>
 #include <random>
 
+#include "codec/common/adaptive_excitation.h"
 #include "codec/common/basic_ops.h"
 #include "codec/common/bitstream.h"
 #include "codec/common/codec_state.h"
+#include "codec/common/fixed_excitation.h"
+#include "codec/common/lsp_decoder.h"
 #include "codec/common/rates.h"
+#include "codec/decoder/formant_postfilter.h"
+#include "codec/decoder/pitch_postfilter.h"
+#include "codec/decoder/synthesis_filter.h"
 #include "codec/silence/cng_decoder.h"
 #include "codec/silence/cng_excitation.h"
 #include "codec/tables/lsp_tables.h"
@@ -168,6 +174,53 @@ TEST_F(DecoderPipeline, LaterSubframesBuildOnTheUnclippedExcitation) {
   double peak = 0.0;
   for (int j = 0; j < 25; ++j) peak = std::max(peak, std::fabs(ch.state.excitation_history[j]));
   EXPECT_GT(peak, 0.194213 * 32768.0 + 2.0);
+}
+
+// The pitch postfilter takes its weights from the excitation as decoded, past the
+// 16-bit range, and applies them to the clipped excitation: the frame rebuilt stage by
+// stage in that order gives the decoder's output bit for bit.
+TEST_F(DecoderPipeline, PitchPostfilterWeighsTheUnclippedAndFiltersTheClippedExcitation) {
+  fill_periodic_history(20000.0);
+  uint8_t bytes[coded_frame_bytes];
+  pack_frame(active_frame(60, 169, 0), bytes, frame_active, rate_53);
+  DecoderChannel ref = ch;
+  decode_frame(ch, out, bytes, 0);
+
+  FrameType ftype = frame_untransmitted;
+  int rate = rate_63;
+  const FrameParams p = unpack_frame(bytes, ftype, rate, 0);
+  const VectorPath path = ref.vector_path;
+  double buffer[frame_buffer_length];
+  std::copy(ref.state.excitation_history, ref.state.excitation_history + history_length, buffer);
+  for (int s = 0; s < subframe_count; ++s) {
+    double* x = buffer + history_length + subframe_length * s;
+    double pitch[subframe_length];
+    decode_fixed_excitation(*ref.tables, x, p.sub[s], p.olp_lag[s / 2], s, rate);
+    decode_adaptive_excitation(path, *ref.tables, pitch, buffer + subframe_length * s, p.olp_lag[s / 2],
+                               p.sub[s].lag_offset, p.sub[s].gain_index, rate);
+    for (int n = 0; n < subframe_length; ++n) x[n] += pitch[n];
+  }
+  PitchPostfilterParams pf[subframe_count];
+  for (int s = 0; s < subframe_count; ++s) pf[s] = pitch_postfilter_params(path, buffer, p.olp_lag[s / 2], s, rate);
+  int clipped = 0;
+  for (int i = history_length; i < frame_buffer_length; ++i) {
+    clipped += buffer[i] != clip_excitation(buffer[i]);
+    buffer[i] = clip_excitation(buffer[i]);
+  }
+  ASSERT_GT(clipped, 0);
+  double expected[frame_length];
+  for (int s = 0; s < subframe_count; ++s) pitch_postfilter_apply(expected, buffer, pf[s], s);
+
+  double lsp[lpc_order];
+  double lpc[subframe_count][lpc_order];
+  lsp_dequantize(*ref.tables, lsp, ref.state.prev_lsp, p.lsp_index, 0);
+  lsp_interpolate(lpc, lsp, ref.state.prev_lsp);
+  for (int s = 0; s < subframe_count; ++s) {
+    double* x = expected + subframe_length * s;
+    synthesis_filter(path, x, lpc[s], ref.state.synth_memory);
+    gain_scaling(path, ref.state.pf_gain, x, formant_postfilter(path, ref.state, x, lpc[s]));
+  }
+  for (int i = 0; i < frame_length; ++i) ASSERT_EQ(out[i], expected[i]) << i;
 }
 
 TEST_F(DecoderPipeline, UnvoicedErasureUsesThreeQuartersOfTheLastGoodGain) {

@@ -194,6 +194,17 @@ TEST_F(PitchPostfilter, AppliedSubframeKeepsItsEnergy) {
   EXPECT_NEAR(dot_product(out + 60, out + 60, subframe_length) / dot_product(x, x, subframe_length), 1.0, 1e-12);
 }
 
+// The weights of a chosen segment, written out from their definition: weight w of the
+// rate, cut by r / e below full correlation, and the scale that keeps the energy.
+PitchPostfilterParams direct_gains(int lag, double E0, double r, double e, int frame_rate) {
+  if (!(r * r > 0.25 * E0 * e)) return {lag, 0.0, 1.0};
+  const double w = frame_rate == rate_63 ? 0.1875 : 0.25;
+  const double g = r >= e ? w : w * r / e;
+  const double D = E0 + g * (e * g + 2.0 * r);
+  const double scale = std::fabs(D) < 1.1754943508222875e-38 ? 0.0 : std::sqrt(E0 / D);
+  return {lag, scale * g, scale};
+}
+
 // Every lag of both directions correlated with dot_product, and the choice of the
 // record by the rules: each path must give these bits on random excitations.
 TEST_F(PitchPostfilter, EveryPathMatchesTheDirectSearch) {
@@ -227,8 +238,7 @@ TEST_F(PitchPostfilter, EveryPathMatchesTheDirectSearch) {
           const double eb = dot_product(x - back, x - back, subframe_length);
           const double ef = dot_product(x + fwd, x + fwd, subframe_length);
           const bool use_back = fwd == 0 || (back != 0 && rf * rf * eb < rb * rb * ef);
-          expected = use_back ? pitch_postfilter_gains(-back, E0, rb, eb, frame_rate)
-                              : pitch_postfilter_gains(fwd, E0, rf, ef, frame_rate);
+          expected = use_back ? direct_gains(-back, E0, rb, eb, frame_rate) : direct_gains(fwd, E0, rf, ef, frame_rate);
         }
         for (VectorPath path : testing::supported_vector_paths()) {
           const PitchPostfilterParams p = pitch_postfilter_params(path, buffer, lag, s, frame_rate);

@@ -65,21 +65,23 @@ TEST(EncoderPipeline, LookaheadDelaysTheCodedFrameBySixtySamples) {
   for (int i = 0; i < lpc_history_length; ++i) EXPECT_EQ(history[i], 120.0 + i) << i;
 }
 
-// Encodes the speech sample frame by frame, decoding each frame at once, and
-// checks after every frame that the encoder's excitation history and LSP
-// predictor equal the decoder's bit for bit. Returns the number of frames of
-// each kind (by rate_bits) and the coded size.
+// Encodes the speech sample, then silent_frames frames of digital silence, frame by
+// frame, decoding each frame at once, and checks after every frame that the encoder's
+// excitation history and LSP predictor equal the decoder's bit for bit. Returns the
+// number of frames of each kind (by rate_bits), the kind of every frame and the coded size.
 struct LockstepResult {
   int kinds[4] = {};
+  std::vector<int> frame_kinds;
   size_t bytes = 0;
 };
 
-LockstepResult run_lockstep(int rate, bool vad) {
+LockstepResult run_lockstep(int rate, bool vad, size_t silent_frames = 0) {
   EncoderChannel encoder;
   init_encoder_channel(encoder, rate, vad ? 1 : 0);
   DecoderChannel decoder;
   init_decoder_channel(decoder);
-  const std::vector<double> speech = speech_sample();
+  std::vector<double> speech = speech_sample();
+  speech.resize(speech.size() + silent_frames * frame_length, 0.0);
   LockstepResult result;
   double peak = 0.0;
   for (size_t f = 0; f * frame_length < speech.size(); ++f) {
@@ -87,6 +89,7 @@ LockstepResult run_lockstep(int rate, bool vad) {
     encode(encoder, &speech[f * frame_length], coded);
     const int kind = coded[0] & 3;
     ++result.kinds[kind];
+    result.frame_kinds.push_back(kind);
     result.bytes += static_cast<size_t>(coded_frame_length(coded[0]));
     expect_valid_frame(coded, rate, vad);
     double out[frame_length];
@@ -150,25 +153,63 @@ TEST(EncoderPipeline, ComfortNoiseStaysInStepAndSavesBits) {
   }
 }
 
-TEST(EncoderPipeline, DigitalSilenceBecomesSidFramesOfGainZeroAfterTheHangover) {
+// Digital silence from the start: the hangover's three active frames, one SID frame of
+// gain 0, then untransmitted frames, in which the decoder's comfort noise (the active
+// frames' excitation dying away) fades towards silence.
+TEST(EncoderPipeline, DigitalSilenceSendsOneSidFrameThenNothing) {
   for (const int rate : {rate_63, rate_53}) {
     SCOPED_TRACE(rate);
     EncoderChannel channel;
     init_encoder_channel(channel, rate, 1);
+    DecoderChannel decoder;
+    init_decoder_channel(decoder);
     const double silence[frame_length] = {};
+    double last_peak = 0.0;
     for (int f = 0; f < 10; ++f) {
       uint8_t coded[coded_frame_bytes];
       encode(channel, silence, coded);
-      if (f < 3) {
-        EXPECT_EQ(coded[0] & 3, rate) << f;
-        continue;
-      }
       FrameType ftype = frame_active;
       int unpacked_rate = rate;
       const FrameParams params = unpack_frame(coded, ftype, unpacked_rate, 0);
-      EXPECT_EQ(ftype, frame_sid) << f;
-      EXPECT_EQ(params.sub[0].fcb_gain_index, 0) << f;
+      if (f < 3) {
+        EXPECT_EQ(coded[0] & 3, rate) << f;
+      } else if (f == 3) {
+        EXPECT_EQ(ftype, frame_sid) << f;
+        EXPECT_EQ(params.sub[0].fcb_gain_index, 0) << f;
+      } else {
+        EXPECT_EQ(ftype, frame_untransmitted) << f;
+      }
+      double out[frame_length];
+      decode_frame(decoder, out, coded, 0);
+      double peak = 0.0;
+      for (const double v : out) peak = std::max(peak, std::fabs(v));
+      if (f > 3) {
+        EXPECT_LT(peak, last_peak) << f;
+      }
+      last_peak = peak;
+      EXPECT_TRUE(testing::encoder_decoder_in_step(channel.state, decoder.state)) << "frame " << f;
     }
+    EXPECT_LT(last_peak, 0.05);
+  }
+}
+
+// Digital silence after speech: once the high-pass filter's memory has decayed to exact
+// zero (some 190 frames after the speech), no further SID frame is sent, and the comfort
+// noise of both ends stays in step.
+TEST(EncoderPipeline, DigitalSilenceAfterSpeechEndsInUntransmittedFrames) {
+  constexpr size_t silent_frames = 300;
+  constexpr size_t settled_frames = 100;
+  for (const int rate : {rate_63, rate_53}) {
+    SCOPED_TRACE(rate);
+    const LockstepResult r = run_lockstep(rate, true, silent_frames);
+    const auto tail = r.frame_kinds.end() - settled_frames;
+    EXPECT_EQ(std::count(tail, r.frame_kinds.end(), rate_bits_untransmitted), settled_frames);
+    // The first frames of the pause still carry the filter's decaying output: their SID
+    // decisions stay the strict ones, a handful of SID frames, not one in every frame.
+    const auto pause = r.frame_kinds.end() - silent_frames;
+    const auto sid_frames = std::count(pause, r.frame_kinds.end(), rate_bits_sid);
+    EXPECT_GT(sid_frames, 0);
+    EXPECT_LT(sid_frames, 10);
   }
 }
 

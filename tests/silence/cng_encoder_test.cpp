@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "codec/common/codec_state.h"
@@ -28,7 +29,10 @@ class CngEncoder : public ::testing::Test {
     init_vad(vad);
   }
 
-  void encode(double frame[frame_length], FrameType& type, FrameParams& params, double lpc[subframe_count][lpc_order]) {
+  // Codes one inactive frame: its type into type, its fields into params.
+  void encode() {
+    double frame[frame_length];
+    double lpc[subframe_count][lpc_order];
     cng_encode(fastest_vector_path(), compiled_table_set(), cng, enc, vad, frame, type, params, lpc, rate_63);
   }
 
@@ -53,6 +57,8 @@ class CngEncoder : public ::testing::Test {
   CngEncoderState cng;
   EncoderState enc;
   VadState vad;
+  FrameParams params{};
+  FrameType type = frame_active;
 };
 
 TEST_F(CngEncoder, AcfHistoryShiftsAndSumsSubframesInOrder) {
@@ -95,23 +101,55 @@ TEST_F(CngEncoder, LpcAutocorrelationGivesTheResidualEnergyOfTheInverseFilter) {
   EXPECT_NEAR(dist / residual_energy, 1.0, 0.02);
 }
 
-TEST_F(CngEncoder, FilterFitsOnlyStrictlyBelowTheFactor) {
-  double ra[frame_acf_length] = {1.0};
-  double r[frame_acf_length] = {1.2136};
-  EXPECT_EQ(filter_distance_test(ra, r, 1.0), 0);
-  r[0] = std::nextafter(1.2136, 0.0);
-  EXPECT_EQ(filter_distance_test(ra, r, 1.0), 1);
-  r[0] = 0.0;
-  EXPECT_EQ(filter_distance_test(ra, r, 0.0), 0);  // digital silence never fits
+// A filter fits strictly below 1.2136 times the prediction error, whatever the scale; a
+// frame with no energy (no distance and no error) fits any filter.
+TEST_F(CngEncoder, FilterFitsStrictlyBelowTheFactorOrWithoutEnergy) {
+  constexpr double tiny = 1e-300;
+  const struct {
+    double distance, error;
+    int expected;
+  } cases[] = {
+      {1.2136, 1.0, 0},
+      {std::nextafter(1.2136, 0.0), 1.0, 1},
+      {1.2136 * tiny, tiny, 0},
+      {std::nextafter(1.2136 * tiny, 0.0), tiny, 1},
+      {0.0, tiny, 1},
+      {std::numeric_limits<double>::denorm_min(), 0.0, 0},
+      {0.0, 0.0, 1},
+  };
+  for (const auto& c : cases) {
+    const double ra[frame_acf_length] = {1.0};
+    const double r[frame_acf_length] = {c.distance};
+    EXPECT_EQ(filter_distance_test(ra, r, c.error), c.expected) << c.distance << " against " << c.error;
+  }
+}
+
+// Digital silence after speech: its SID frame keeps the past-average filter (which
+// fits), the next silent frame is untransmitted, and a frame of tiny energy that the
+// stored filter does not fit is a SID frame again.
+TEST_F(CngEncoder, DigitalSilenceFitsTheStoredFilter) {
+  for (int b = 1; b < acf_history_frames; ++b) {
+    for (int k = 0; k < frame_acf_length; ++k) cng.acf_history[b][k] = 5000.0 * std::pow(0.8, k);
+  }
+  double average[lpc_order];
+  past_average_filter(cng, average);
+  ASSERT_NE(average[0], 0.0);
+  encode();
+  EXPECT_EQ(type, frame_sid);
+  EXPECT_EQ(params.sub[0].fcb_gain_index, 0);
+  for (int k = 0; k < lpc_order; ++k) EXPECT_EQ(cng.sid_lpc[k], average[k]) << k;
+
+  encode();
+  EXPECT_EQ(type, frame_untransmitted);
+
+  set_current_acf(1e-30, -0.9);  // far from the low-pass stored filter
+  encode();
+  EXPECT_EQ(type, frame_sid);
 }
 
 TEST_F(CngEncoder, FirstInactiveFrameIsSidAndLaterOnesDependOnTheGainChange) {
   const double error = set_current_acf(20000.0, 0.9);
-  double frame[frame_length];
-  double lpc[subframe_count][lpc_order];
-  FrameParams params{};
-  FrameType type = frame_active;
-  encode(frame, type, params, lpc);
+  encode();
   EXPECT_EQ(type, frame_sid);
   EXPECT_EQ(cng.energy_count, 1);
   const double single = error;
@@ -123,41 +161,49 @@ TEST_F(CngEncoder, FirstInactiveFrameIsSidAndLaterOnesDependOnTheGainChange) {
     store_current_filter_as_sid();
     cng.energy_history[0] = error;
     cng.sid_gain_index = static_cast<int16_t>(sid_gain_quantize(&cng.energy_history[0], 1) - change);
-    encode(frame, type, params, lpc);
+    encode();
     EXPECT_EQ(type, expected) << change;
   }
 }
 
 TEST_F(CngEncoder, UnfitStoredFilterForcesASidFrame) {
   set_current_acf(20000.0, 0.9);
-  double frame[frame_length];
-  double lpc[subframe_count][lpc_order];
-  FrameParams params{};
-  FrameType type = frame_active;
-  encode(frame, type, params, lpc);
+  encode();
   // Same gain, but the spectrum changes from low-pass to high-pass.
   set_current_acf(20000.0, -0.9);
-  encode(frame, type, params, lpc);
+  encode();
   EXPECT_EQ(type, frame_sid);
 }
 
+// A silence period starts at its target gain; each later frame moves the gain one
+// eighth of the way to the target of the last SID frame, as the decoder does.
+TEST_F(CngEncoder, GainMovesAnEighthOfTheWayPerFrame) {
+  set_current_acf(2000.0, 0.9);
+  encode();
+  ASSERT_EQ(type, frame_sid);
+  EXPECT_EQ(cng.cur_gain, cng.sid_gain);
+  const double first = cng.sid_gain;
+
+  set_current_acf(20.0, -0.9);  // another spectrum, a far lower level: a new SID frame
+  encode();
+  ASSERT_EQ(type, frame_sid);
+  ASSERT_NE(cng.sid_gain, first);
+  EXPECT_EQ(cng.cur_gain, 0.875 * first + 0.125 * cng.sid_gain);
+}
+
 TEST_F(CngEncoder, DetectorFilterChangesOnlyInSidFramesWhileAperiodic) {
-  double frame[frame_length];
-  double lpc[subframe_count][lpc_order];
-  FrameParams params{};
-  FrameType type = frame_active;
   for (int b = 1; b < acf_history_frames; ++b) {
     for (int k = 0; k < frame_acf_length; ++k) cng.acf_history[b][k] = 1000.0 * std::pow(0.5, k);
   }
   set_current_acf(1000.0, 0.5);
   vad.periodic_count = 2;
-  encode(frame, type, params, lpc);
+  encode();
   EXPECT_EQ(type, frame_sid);
   for (double c : vad.vad_lpc) EXPECT_EQ(c, 0.0);
 
   vad.periodic_count = 0;
   cng.prev_ftype = frame_active;
-  encode(frame, type, params, lpc);
+  encode();
   EXPECT_EQ(type, frame_sid);
   double average[lpc_order];
   past_average_filter(cng, average);
@@ -165,7 +211,7 @@ TEST_F(CngEncoder, DetectorFilterChangesOnlyInSidFramesWhileAperiodic) {
 
   // An untransmitted frame leaves it alone.
   std::fill(vad.vad_lpc, vad.vad_lpc + lpc_order, 0.25);
-  encode(frame, type, params, lpc);
+  encode();
   EXPECT_EQ(type, frame_untransmitted);
   for (double c : vad.vad_lpc) EXPECT_EQ(c, 0.25);
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace g7231 {
@@ -100,23 +103,30 @@ TEST_F(Vad, HangoverKeepsSpeechActiveForAWhile) {
   const double loud = 1000.0;
   EXPECT_EQ(quiet_then({loud, loud, loud, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
             (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0}));
+  // The count of loud frames stops at 3: a longer burst owes the same eight frames.
+  EXPECT_EQ(quiet_then({loud, loud, loud, loud, loud, loud, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+            (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0}));
   EXPECT_EQ(quiet_then({loud, loud, 0, 0, 0, 0, 0, 0, 0, 0, 0}), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0}));
   EXPECT_EQ(quiet_then({loud, 0, 0, 0}), (std::vector<int>{1, 1, 0, 0}));
 }
 
 TEST_F(Vad, EnergyAtTheThresholdCountsAsSpeech) {
-  // Noise held at the floor 128; threshold 641.53125. Constant frames of 36 give
-  // 648 (above), 35 give 612.5 (below).
-  for (const auto& [level, expected] : {std::pair{36.0, 1}, std::pair{35.0, 0}}) {
+  // Noise held at the floor 128: threshold 128 * 20529 / 4096 = 641.53125. With no
+  // inverse filter the residual is the frame itself, and samples 60.. whose squares sum
+  // to 230951.25 give exactly that energy (230951.25 / 180 / 2); one sample 0.5 smaller
+  // gives 230950.75, just below.
+  ASSERT_EQ(vad_threshold(128.0), 641.53125);
+  for (const auto& [last, expected] : {std::pair{1.0, 1}, std::pair{0.5, 0}}) {
     SetUp();
     st.hangover = 0;
     st.noise_level = 128.0;
     st.prev_energy = 128.0;
     st.periodic_count = 6;  // the level decays, then stays at the floor
-    double frame[frame_length];
-    for (double& x : frame) x = level;
-    decide(frame);
-    EXPECT_EQ(st.speech_count, expected) << level;
+    double frame[frame_length] = {};
+    const double samples[] = {480.5, 8.0, 2.0, 1.0, 1.0, last};  // 230880.25 + 64 + 4 + 1 + 1 + last^2
+    std::copy(std::begin(samples), std::end(samples), frame + 60);
+    EXPECT_EQ(decide(frame), expected) << last;
+    EXPECT_EQ(st.speech_count, expected) << last;
   }
 }
 

@@ -25,8 +25,6 @@ namespace g7231::tools {
 namespace {
 
 constexpr int significant_digits = 6;
-constexpr int band_index_bits = 8;
-constexpr int band_index_mask = (1 << band_index_bits) - 1;
 
 // A split cell's new row lies this many weighted standard deviations of the
 // cell away from its point, in every coordinate.
@@ -192,7 +190,7 @@ double assign(const std::vector<TrainingFrame>& frames, const TableSet& tables, 
       for (int b = 0; b < lsp_band_count; ++b) {
         const int first = lsp_band_layout[b].first;
         const int size = lsp_band_layout[b].count;
-        chosen[b] = (index >> (band_index_bits * (lsp_band_count - 1 - b))) & band_index_mask;
+        chosen[b] = lsp_index_row(static_cast<unsigned>(index), b);
         const double* q = lsp_band_row(tables, b, chosen[b]);
         for (int j = 0; j < size; ++j) error[b][j] = frame.residual[first + j] - q[j];
         for (int i = 0; i < size; ++i) squared += error[b][i] * dot_product(frame.sensitivity->m[b][i], error[b], size);
