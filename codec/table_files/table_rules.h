@@ -14,6 +14,15 @@
 
 namespace g7231 {
 
+// value: in; grid: in; n: out. True when value is a value of the grid (its
+// grid integer written as the grid writes it reads back as value); n is then
+// that integer.
+bool on_grid(double value, const Grid& grid, long long& n);
+
+// token: in, a number as written (an int or a double token). As on_grid for
+// the token's value; false for a token that is no number.
+bool token_on_grid(const std::string& token, const Grid& grid, long long& n);
+
 // taps: in, five taps in units of 1/16384. The 20 values of a pitch gain
 // codebook row written to six decimals in the row layout of dimensions.h (the
 // taps, -gi^2, then -gi*gj for pitch_tap_pairs), the products formed exactly

@@ -40,7 +40,7 @@ constexpr int growth_iterations = 3;
 constexpr double pivot_tolerance = 1e-12;
 
 double grid_double(long long grid) {
-  return std::strtod(significant_text(grid, lsp_book_grid, significant_digits).c_str(), nullptr);
+  return std::strtod(significant_text(grid, lsp_grid.scale, lsp_grid.digits).c_str(), nullptr);
 }
 
 double* band_row(TableSet& tables, int band, int row) {
@@ -479,10 +479,7 @@ LspCodebooks read_lsp_codebooks(const TableFile& file) {
       LspGridRow row;
       for (int j = 0; j < rules.dimension; ++j) {
         const std::string& token = table.values[static_cast<std::size_t>(r * rules.dimension + j)];
-        const long long grid = std::llround(std::strtod(token.c_str(), nullptr) * lsp_book_grid);
-        if (significant_text(grid, lsp_book_grid, significant_digits) != token)
-          table_failure(std::string(rules.name) + ": row " + std::to_string(r) + ": " + token + " is off the grid");
-        row.push_back(grid);
+        row.push_back(grid_integer(token, lsp_grid, std::string(rules.name) + " row " + std::to_string(r)));
       }
       books.band[b].push_back(row);
     }
