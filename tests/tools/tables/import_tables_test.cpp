@@ -15,7 +15,7 @@
 #include "tests/support/run_program.h"
 #include "tools/tables/data_files.h"
 
-namespace g7231 {
+namespace g7231::tools {
 namespace {
 
 using testing::ProgramResult;
@@ -211,4 +211,4 @@ TEST_F(ImportTables, RepeatedRowPassesTheStatedRulesAndFailsTheTrainingRules) {
 }
 
 }  // namespace
-}  // namespace g7231
+}  // namespace g7231::tools
