@@ -10,7 +10,7 @@
 
 #include "codec/table_files/exact_decimal.h"
 #include "codec/table_files/table_description.h"
-#include "codec/table_files/table_text.h"
+#include "codec/tables/table_text.h"
 
 namespace g7231 {
 

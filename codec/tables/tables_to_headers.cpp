@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/table_files/table_text.h"
+#include "codec/tables/table_text.h"
 
 namespace {
 

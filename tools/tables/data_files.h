@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "codec/table_files/table_rules.h"
-#include "codec/table_files/table_text.h"
+#include "codec/tables/table_text.h"
 
 namespace g7231::tools {
 

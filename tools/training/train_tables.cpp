@@ -26,7 +26,7 @@
 #include "codec/common/table_set.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/table_files/table_rules.h"
-#include "codec/table_files/table_text.h"
+#include "codec/tables/table_text.h"
 #include "tools/corpus/speech_corpus.h"
 #include "tools/corpus/voice_balance.h"
 #include "tools/tables/data_files.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "codec/table_files/table_set_file.h"
-#include "codec/table_files/table_text.h"
+#include "codec/tables/table_text.h"
 #include "tests/support/run_program.h"
 #include "tools/tables/data_files.h"
 
