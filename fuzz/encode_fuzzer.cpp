@@ -4,15 +4,10 @@
 // Checks that the encoder's records stay finite, that every frame it writes
 // decodes as valid, that the decoder's output and records stay finite, and that
 // encoder and decoder stay in step while no excitation sample leaves the 16-bit range.
-#include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
-#include "codec/common/bitstream.h"
-#include "codec/common/frame_params.h"
 #include "codec/common/rates.h"
-#include "codec/decoder/decoder_pipeline.h"
-#include "codec/encoder/encoder_pipeline.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/codec_checks.h"
 
@@ -33,49 +28,22 @@ void read_frame(const uint8_t* bytes, size_t count, double frame[frame_length]) 
   }
 }
 
-bool all_finite(const double out[frame_length]) {
-  for (int i = 0; i < frame_length; ++i) {
-    if (!std::isfinite(out[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const int rate = (data[0] & rate_53_flag) != 0 ? rate_53 : rate_63;
   const bool vad = (data[0] & vad_flag) != 0;
-  EncoderChannel encoder;
-  init_encoder_channel(encoder, rate, vad ? 1 : 0);
-  DecoderChannel decoder;
-  init_decoder_channel(decoder);
-  bool excitation_in_range = true;
+  testing::CodingLockstep coder;
+  testing::init_coding_lockstep(coder, rate, vad);
   for (size_t start = 1; start < size; start += pcm_frame_bytes) {
     double frame[frame_length];
     read_frame(data + start, size - start, frame);
-    uint8_t coded[coded_frame_bytes];
-    encode_frame(encoder, frame, coded);
-    fuzz::require(testing::encoder_records_finite(encoder), "non-finite value in an encoder record");
-    const char* fault = testing::encoder_frame_fault(coded, rate, vad);
-    fuzz::require(fault == nullptr, fault);
-
-    FrameType ftype = frame_active;
-    int frame_rate = rate;
-    const FrameParams params = unpack_frame(coded, ftype, frame_rate, 0);
-    if (ftype == frame_active && excitation_in_range) {
-      excitation_in_range = testing::excitation_within_16_bits(params, decoder.state.excitation_history, rate);
-    }
     double out[frame_length];
     fuzz::fill_sentinel(out);
-    decode_frame(decoder, out, coded, 0);
+    const char* fault = testing::lockstep_frame_fault(coder, frame, out);
+    fuzz::require(fault == nullptr, fault);
     fuzz::require(fuzz::all_written(out), "decoded frame left samples unwritten");
-    fuzz::require(all_finite(out), "non-finite decoded sample");
-    fuzz::require(testing::decoder_records_finite(decoder), "non-finite value in a decoder record");
-    fuzz::require(decoder.state.erasure_count == 0, "encoder output concealed as erased");
-    if (excitation_in_range) {
-      fuzz::require(testing::encoder_decoder_in_step(encoder.state, decoder.state), "encoder and decoder out of step");
-    }
   }
   return 0;
 }

@@ -30,16 +30,23 @@ inline constexpr int gain_block_rows = 16;
 inline constexpr int cb85_gain_blocks = (pitch_cb85_rows + gain_block_rows - 1) / gain_block_rows;
 inline constexpr int cb170_gain_blocks = (pitch_cb170_rows + gain_block_rows - 1) / gain_block_rows;
 
-struct TableSet {
-  double lsp_cb_band0[lsp_band_rows][lsp_band_width[0]];  // LSPs 0..2
-  double lsp_cb_band1[lsp_band_rows][lsp_band_width[1]];  // LSPs 3..5
-  double lsp_cb_band2[lsp_band_rows][lsp_band_width[2]];  // LSPs 6..9
+// The six designed tables that follow from the taps of the pitch gain codebook
+// rows: the two codebooks, their taming gains and the ACELP sharpening tables
+// (the table training makes them together).
+struct PitchTables {
   double pitch_gain_cb85[pitch_cb85_rows][pitch_gain_row_length];
   double pitch_gain_cb170[pitch_cb170_rows][pitch_gain_row_length];
   double taming_gain85[pitch_cb85_rows];
   double taming_gain170[pitch_cb170_rows];
   int sharpening_lag_offset[pitch_cb170_rows];
   double sharpening_gain[pitch_cb170_rows];
+};
+
+// The pitch tables, then the LSP band codebooks and the derived layouts.
+struct TableSet : PitchTables {
+  double lsp_cb_band0[lsp_band_rows][lsp_band_width[0]];  // LSPs 0..2
+  double lsp_cb_band1[lsp_band_rows][lsp_band_width[1]];  // LSPs 3..5
+  double lsp_cb_band2[lsp_band_rows][lsp_band_width[2]];  // LSPs 6..9
 
   // Derived by derive_table_layouts: the pitch gain codebooks in blocks of 16 rows,
   // each block entry-major (entry i of row 16 b + q at [b][i][q], zero past the last

@@ -50,6 +50,7 @@ inline constexpr long long no_sharpening = 60;       // sharpening offset that d
 inline constexpr Grid lsp_grid{lsp_book_grid, true, 6, "a multiple of 1/128 written to 6 significant digits"};
 inline constexpr Grid tap_grid{pitch_tap_scale, false, pitch_places, "a multiple of 1/16384 written to six decimals"};
 inline constexpr Grid taming_grid{taming_scale, false, pitch_places, "a multiple of 1/8192 written to six decimals"};
+inline constexpr Grid sharpening_gain_grid{1000000, false, pitch_places, "a value written to six decimals"};
 
 // Values of a listed row as written, from its first entry on.
 struct ListedRow {

@@ -17,22 +17,19 @@ std::string grid_text(long long n, const Grid& grid) {
   return grid.significant ? significant_text(n, grid.scale, grid.digits) : fixed_text(n, grid.scale, grid.digits);
 }
 
-// value: in; n: out. True when value is a grid value as written; n is its integer.
-bool on_grid(double value, const Grid& grid, long long& n) {
-  constexpr double largest_grid_value = 1e9;  // far beyond every table's range
-  if (!(std::fabs(value) < largest_grid_value)) return false;
-  n = std::llround(value * static_cast<double>(grid.scale));
-  double written = 0.0;
-  return double_token_value(grid_text(n, grid), written) && written == value;
+// token: in; value: out. True when token is an int or a double token.
+bool number_value(const std::string& token, double& value) {
+  long long n = 0;
+  if (double_token_value(token, value)) return true;
+  if (!int_token_value(token, n)) return false;
+  value = static_cast<double>(n);
+  return true;
 }
 
 // The number a listed value (an int or a double token) stands for.
 double listed_number(const std::string& token) {
   double value = 0.0;
-  long long n = 0;
-  if (double_token_value(token, value)) return value;
-  int_token_value(token, n);
-  return static_cast<double>(n);
+  return number_value(token, value) ? value : 0.0;
 }
 
 // A departure of a table from its rules: the value at fault (or npos for the
@@ -291,6 +288,19 @@ std::vector<std::string> messages_of(const std::vector<Fault>& faults) {
 }
 
 }  // namespace
+
+bool on_grid(double value, const Grid& grid, long long& n) {
+  constexpr double largest_grid_value = 1e9;  // far beyond every table's range
+  if (!(std::fabs(value) < largest_grid_value)) return false;
+  n = std::llround(value * static_cast<double>(grid.scale));
+  double written = 0.0;
+  return double_token_value(grid_text(n, grid), written) && written == value;
+}
+
+bool token_on_grid(const std::string& token, const Grid& grid, long long& n) {
+  double value = 0.0;
+  return number_value(token, value) && on_grid(value, grid, n);
+}
 
 std::vector<std::string> pitch_gain_row_text(const long long taps[pitch_taps]) {
   const ExactInteger product_scale = ExactInteger(pitch_tap_scale) * pitch_tap_scale;

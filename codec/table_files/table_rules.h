@@ -10,9 +10,18 @@
 
 #include "codec/table_files/exact_decimal.h"
 #include "codec/table_files/table_description.h"
-#include "codec/table_files/table_text.h"
+#include "codec/tables/table_text.h"
 
 namespace g7231 {
+
+// value: in; grid: in; n: out. True when value is a value of the grid (its
+// grid integer written as the grid writes it reads back as value); n is then
+// that integer.
+bool on_grid(double value, const Grid& grid, long long& n);
+
+// token: in, a number as written (an int or a double token). As on_grid for
+// the token's value; false for a token that is no number.
+bool token_on_grid(const std::string& token, const Grid& grid, long long& n);
 
 // taps: in, five taps in units of 1/16384. The 20 values of a pitch gain
 // codebook row written to six decimals in the row layout of dimensions.h (the

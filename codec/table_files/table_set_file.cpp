@@ -5,7 +5,7 @@
 
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/table_files/table_rules.h"
-#include "codec/table_files/table_text.h"
+#include "codec/tables/table_text.h"
 
 namespace g7231 {
 

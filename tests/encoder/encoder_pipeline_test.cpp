@@ -20,14 +20,6 @@
 namespace g7231 {
 namespace {
 
-template <size_t N>
-bool all_finite(const double (&values)[N]) {
-  for (double v : values) {
-    if (!std::isfinite(v)) return false;
-  }
-  return true;
-}
-
 // Encodes one frame from a copy of the input.
 void encode(EncoderChannel& channel, const double* input, uint8_t coded[coded_frame_bytes]) {
   double frame[frame_length];
@@ -266,29 +258,12 @@ TEST(EncoderPipeline, StressSignalsGiveValidFramesAndFiniteState) {
     for (const int rate : {rate_63, rate_53}) {
       for (const bool vad : {false, true}) {
         SCOPED_TRACE(std::string(name) + (rate == rate_63 ? " 6.3" : " 5.3") + (vad ? " vad" : ""));
-        EncoderChannel encoder;
-        init_encoder_channel(encoder, rate, vad ? 1 : 0);
-        DecoderChannel decoder;
-        init_decoder_channel(decoder);
-        bool in_range = true;
+        testing::CodingLockstep coder;
+        testing::init_coding_lockstep(coder, rate, vad);
         for (int f = 0; f < frames; ++f) {
-          uint8_t coded[coded_frame_bytes];
-          encode(encoder, &input[static_cast<size_t>(f) * frame_length], coded);
-          expect_valid_frame(coded, rate, vad);
-          ASSERT_TRUE(testing::encoder_records_finite(encoder)) << "frame " << f;
-          FrameType ftype = frame_untransmitted;
-          int unpacked_rate = rate;
-          const FrameParams params = unpack_frame(coded, ftype, unpacked_rate, 0);
-          if (ftype == frame_active && in_range) {
-            in_range = testing::excitation_within_16_bits(params, decoder.state.excitation_history, rate);
-          }
           double out[frame_length];
-          decode_frame(decoder, out, coded, 0);
-          ASSERT_TRUE(all_finite(out)) << "frame " << f;
-          ASSERT_TRUE(testing::decoder_records_finite(decoder)) << "frame " << f;
-          if (in_range) {
-            ASSERT_TRUE(testing::encoder_decoder_in_step(encoder.state, decoder.state)) << "frame " << f;
-          }
+          const char* fault = testing::lockstep_frame_fault(coder, &input[static_cast<size_t>(f) * frame_length], out);
+          ASSERT_TRUE(fault == nullptr) << fault << " at frame " << f;
         }
       }
     }

@@ -9,6 +9,8 @@
 #include "codec/common/fixed_excitation.h"
 #include "codec/common/rates.h"
 #include "codec/common/table_set.h"
+#include "codec/decoder/decoder_pipeline.h"
+#include "codec/encoder/encoder_pipeline.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/fixed_codebook_tables.h"
 
@@ -125,6 +127,38 @@ bool excitation_within_16_bits(const FrameParams& params, const double history[h
 bool encoder_decoder_in_step(const EncoderState& encoder, const DecoderState& decoder) {
   return std::memcmp(encoder.excitation_history, decoder.excitation_history, sizeof encoder.excitation_history) == 0 &&
          std::memcmp(encoder.prev_lsp, decoder.prev_lsp, sizeof encoder.prev_lsp) == 0;
+}
+
+void init_coding_lockstep(CodingLockstep& coder, int rate, bool vad) {
+  init_encoder_channel(coder.encoder, rate, vad ? 1 : 0);
+  init_decoder_channel(coder.decoder);
+  coder.rate = rate;
+  coder.vad = vad;
+  coder.excitation_in_range = true;
+}
+
+const char* lockstep_frame_fault(CodingLockstep& coder, const double input[frame_length], double out[frame_length]) {
+  double frame[frame_length];
+  std::memcpy(frame, input, sizeof frame);
+  uint8_t coded[coded_frame_bytes];
+  encode_frame(coder.encoder, frame, coded);
+  if (!encoder_records_finite(coder.encoder)) return "non-finite value in an encoder record";
+  const char* fault = encoder_frame_fault(coded, coder.rate, coder.vad);
+  if (fault != nullptr) return fault;
+
+  FrameType ftype = frame_active;
+  int frame_rate = coder.rate;
+  const FrameParams params = unpack_frame(coded, ftype, frame_rate, 0);
+  if (ftype == frame_active && coder.excitation_in_range)
+    coder.excitation_in_range = excitation_within_16_bits(params, coder.decoder.state.excitation_history, coder.rate);
+  decode_frame(coder.decoder, out, coded, 0);
+  for (int i = 0; i < frame_length; ++i)
+    if (!std::isfinite(out[i])) return "non-finite decoded sample";
+  if (!decoder_records_finite(coder.decoder)) return "non-finite value in a decoder record";
+  if (coder.decoder.state.erasure_count != 0) return "encoder output concealed as erased";
+  if (coder.excitation_in_range && !encoder_decoder_in_step(coder.encoder.state, coder.decoder.state))
+    return "encoder and decoder out of step";
+  return nullptr;
 }
 
 }  // namespace g7231::testing

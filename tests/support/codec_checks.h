@@ -37,4 +37,23 @@ bool excitation_within_16_bits(const FrameParams& params, const double history[h
 // bit for bit.
 bool encoder_decoder_in_step(const EncoderState& encoder, const DecoderState& decoder);
 
+// An encoder and a decoder run in lockstep on the encoder's output.
+struct CodingLockstep {
+  EncoderChannel encoder;
+  DecoderChannel decoder;
+  int rate;
+  bool vad;
+  bool excitation_in_range;  // no total excitation has left the 16-bit range yet: the two must be in step
+};
+
+// coder: out; rate, vad: in, the encoder's rate and silence compression.
+void init_coding_lockstep(CodingLockstep& coder, int rate, bool vad);
+
+// coder: in/out; input: in, 240 samples; out: out, the 240 samples decoded.
+// Encodes the input and decodes the frame written, then checks: finite encoder
+// records, encoder_frame_fault, finite output and decoder records, no erasure,
+// and, while excitation_within_16_bits has held for every active frame so far,
+// encoder_decoder_in_step. Returns nullptr when all hold, else the first fault.
+const char* lockstep_frame_fault(CodingLockstep& coder, const double input[frame_length], double out[frame_length]);
+
 }  // namespace g7231::testing

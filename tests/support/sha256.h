@@ -1,4 +1,4 @@
-// SHA-256 digest of a byte string, as lower-case hexadecimal.
+// SHA-256 digest of a byte string, as lower-case hexadecimal (nettle's sha256).
 #pragma once
 
 #include <string>

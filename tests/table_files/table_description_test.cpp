@@ -14,7 +14,9 @@ namespace {
 TEST(TableDescription, PlacesCoverTheTablesOfASetOnce) {
   auto set = std::make_unique<TableSet>();
   const auto* base = reinterpret_cast<const unsigned char*>(set.get());
-  const std::size_t tables_end = offsetof(TableSet, sharpening_gain) + sizeof set->sharpening_gain;
+  // The pitch tables come first, the LSP books last.
+  const auto tables_end =
+      static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&set->lsp_cb_band2 + 1) - base);
   std::vector<int> uses(tables_end, 0);
   for (const DesignedTable& table : designed_tables) {
     SCOPED_TRACE(table.name);

@@ -20,6 +20,35 @@ TEST(TableDecimals, PitchRowProductsComeFromTheExactTaps) {
   EXPECT_EQ(text[19], fixed_text(-670LL * 809, 16384LL * 16384, 6));  // -g3*g4
 }
 
+// A token is on a grid when its value is a grid value as the grid writes it,
+// in any decimal spelling of that value.
+TEST(TableDecimals, TokensOnTheGridAsWritten) {
+  const struct {
+    const char* token;
+    const Grid& grid;
+    bool on;
+    long long n;
+  } cases[] = {
+      {"0.125", taming_grid, true, 1024},
+      {"0.1250", taming_grid, true, 1024},  // the same value
+      {"0.1251", taming_grid, false, 0},    // between grid values
+      {"-0.5", tap_grid, true, -8192},
+      {"2", lsp_grid, true, 256},           // an int token
+      {"100.008", lsp_grid, true, 12801},   // 100.0078125 written to six significant digits
+      {"100.0078125", lsp_grid, false, 0},  // the exact value, but not as written
+      {"0.999999", sharpening_gain_grid, true, 999999},
+      {"1e10", taming_grid, false, 0},
+      {"x", taming_grid, false, 0},
+  };
+  for (const auto& c : cases) {
+    long long n = 0;
+    EXPECT_EQ(token_on_grid(c.token, c.grid, n), c.on) << c.token;
+    if (c.on) {
+      EXPECT_EQ(n, c.n) << c.token;
+    }
+  }
+}
+
 TableFile committed_file(const std::string& name) {
   TableFile file;
   std::string error;

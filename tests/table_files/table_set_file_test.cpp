@@ -10,7 +10,7 @@
 
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/table_files/table_rules.h"
-#include "codec/table_files/table_text.h"
+#include "codec/tables/table_text.h"
 #include "tests/support/run_program.h"
 #include "tools/tables/data_files.h"
 

@@ -9,7 +9,7 @@
 #include <numbers>
 #include <string>
 
-#include "codec/table_files/table_text.h"
+#include "codec/tables/table_text.h"
 #include "codec/tables/analysis_tables.h"
 #include "codec/tables/fixed_codebook_tables.h"
 #include "codec/tables/lsp_tables.h"

@@ -9,7 +9,7 @@
 #include "codec/common/basic_ops.h"
 #include "tools/corpus/speech_activity.h"
 
-namespace g7231::quality {
+namespace g7231::tools {
 namespace {
 
 constexpr double sample_rate = 8000.0;
@@ -122,4 +122,4 @@ double mean_mcd_db(const MelDistortionStats& stats) {
   return stats.frames > 0 ? stats.sum_db / static_cast<double>(stats.frames) : 0.0;
 }
 
-}  // namespace g7231::quality
+}  // namespace g7231::tools

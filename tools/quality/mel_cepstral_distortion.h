@@ -3,7 +3,7 @@
 
 #include <vector>
 
-namespace g7231::quality {
+namespace g7231::tools {
 
 inline constexpr int mcd_frame_length = 256;                        // 32 ms analysis frames...
 inline constexpr int mcd_frame_step = 80;                           // ...every 10 ms
@@ -28,4 +28,4 @@ void add_mel_cepstral_distortion(MelDistortionStats& stats, const std::vector<do
 
 double mean_mcd_db(const MelDistortionStats& stats);
 
-}  // namespace g7231::quality
+}  // namespace g7231::tools

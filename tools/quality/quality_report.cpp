@@ -31,27 +31,22 @@
 #include <vector>
 
 #include "codec/common/bitstream.h"
-#include "codec/common/lsp_decoder.h"
-#include "codec/common/lsp_quantizer.h"
 #include "codec/common/pcm_samples.h"
 #include "codec/common/rates.h"
 #include "codec/decoder/decoder_pipeline.h"
 #include "codec/encoder/encoder_pipeline.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/table_files/table_set_file.h"
-#include "codec/tables/lsp_tables.h"
 #include "pcm/pcm_recording.h"
 #include "tools/corpus/speech_activity.h"
 #include "tools/corpus/speech_corpus.h"
-#include "tools/quality/envelope_distortion.h"
+#include "tools/quality/lsp_distortion.h"
 #include "tools/quality/mel_cepstral_distortion.h"
-#include "tools/training/lsp_training.h"
 
 namespace {
 
 using namespace g7231;
 using namespace g7231::tools;
-using namespace g7231::quality;
 
 constexpr int codec_delay = lookahead_length;  // decoded sample n + 60 belongs to input sample n
 constexpr double snr_floor_db = -10.0;
@@ -184,33 +179,6 @@ double mean_snr_db(const SnrStats& stats) {
   return stats.segments > 0 ? stats.sum_db / static_cast<double>(stats.segments) : 0.0;
 }
 
-struct FrameDistortion {
-  std::size_t frame;  // 240-sample frame of the recording, from 0
-  double db;
-};
-
-// tables: in; recording: in. Quantises the LSP vectors of the recording's frames
-// with the codebooks of tables, as the encoder without -vad does, and returns
-// the distortion of each active frame, in frame order.
-std::vector<FrameDistortion> lsp_distortions(const TableSet& tables, const Recording& recording) {
-  std::vector<FrameDistortion> distortions;
-  const LspTrack track = analyse_lsp_track(recording);
-  double prev_lsp[lpc_order];
-  std::copy(lsp_dc, lsp_dc + lpc_order, prev_lsp);
-  for (std::size_t f = 0; f < track.lsp.size(); ++f) {
-    double entering[lpc_order];
-    std::copy_n(track.converted[f] ? track.lsp[f].data() : prev_lsp, lpc_order, entering);
-    double work[lpc_order];
-    std::copy(entering, entering + lpc_order, work);
-    const int index = lsp_quantize(fastest_vector_path(), tables, work, prev_lsp);
-    double decoded[lpc_order];
-    lsp_dequantize(tables, decoded, prev_lsp, index, 0);
-    if (track.active[f]) distortions.push_back({f, envelope_distortion(entering, decoded)});
-    std::copy(decoded, decoded + lpc_order, prev_lsp);
-  }
-  return distortions;
-}
-
 struct Mode {
   const char* label;
   int rate;
@@ -257,7 +225,7 @@ void print_group_figures(const TableSet& tables, const std::string& label,
   std::vector<DistortionStats> recording_distortion(recordings.size());
   for (std::size_t r = 0; r < recordings.size(); ++r) {
     samples += static_cast<long long>(recordings[r]->samples.size());
-    for (const FrameDistortion& frame : lsp_distortions(tables, *recordings[r])) {
+    for (const FrameDistortion& frame : lsp_frame_distortions(analyse_lsp_track(*recordings[r]), tables)) {
       add_distortion(distortion, frame.db);
       add_distortion(recording_distortion[r], frame.db);
       if (details != nullptr)

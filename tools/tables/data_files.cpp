@@ -20,6 +20,20 @@ void table_failure(const std::string& message) {
   std::exit(1);
 }
 
+long long grid_integer(const std::string& token, const Grid& grid, const std::string& what) {
+  long long n = 0;
+  require(token_on_grid(token, grid, n), what + ": " + token + " is not " + grid.description);
+  return n;
+}
+
+long long grid_integer(double value, const Grid& grid, const std::string& what) {
+  long long n = 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  require(on_grid(value, grid, n), what + ": " + text + " is not " + grid.description);
+  return n;
+}
+
 std::string data_file_name(const TableFile& file) { return file.path.substr(file.path.find_last_of('/') + 1); }
 
 void write_data_file(const std::string& directory, const TableFile& file) {

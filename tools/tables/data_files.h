@@ -8,12 +8,18 @@
 #include <vector>
 
 #include "codec/table_files/table_rules.h"
-#include "codec/table_files/table_text.h"
+#include "codec/tables/table_text.h"
 
 namespace g7231::tools {
 
 // Prints "tables: <message>" on the standard error stream and ends the process with status 1.
 [[noreturn]] void table_failure(const std::string& message);
+
+// token (value): in, a grid value as written (as held); grid: in; what: in,
+// names the value in the message. Its integer on the grid (on_grid of
+// table_rules.h); a value off the grid ends the process.
+long long grid_integer(const std::string& token, const Grid& grid, const std::string& what);
+long long grid_integer(double value, const Grid& grid, const std::string& what);
 
 // The file name of file.path, without its directory.
 std::string data_file_name(const TableFile& file);

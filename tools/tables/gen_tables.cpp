@@ -33,6 +33,7 @@ namespace {
 
 using namespace g7231;
 using g7231::tools::designed_tables_conform;
+using g7231::tools::grid_integer;
 using g7231::tools::listed_grid_row;
 using g7231::tools::lsp_codebook_values;
 using g7231::tools::LspGridRow;
@@ -67,13 +68,6 @@ TextTable make_table(const std::string& name, const std::string& type, int rows,
   int count = rows * (cols == 0 ? 1 : cols) * fields;
   check(static_cast<int>(values.size()) == count, name + ": wrong number of values");
   return TextTable{name, type, rows, cols, std::move(values), std::move(comment)};
-}
-
-// Integer numerator of a decimal token on a grid of 1/denominator (the token
-// must be the grid value written to `places` decimals).
-long long grid_value(const std::string& token, long long denominator) {
-  double value = std::strtod(token.c_str(), nullptr);
-  return std::llround(value * static_cast<double>(denominator));
 }
 
 // ---------------------------------------------------------------------------
@@ -225,7 +219,6 @@ std::vector<std::string> lsp_codebook(const LspBookRules& band) {
 // ---------------------------------------------------------------------------
 // Pitch gain codebooks, taming gains and sharpening (provisional)
 
-constexpr long long micro_scale = 1000000;   // sharpening gains have six decimals
 constexpr long long zero_row_taming = 1024;  // 0.125
 
 using Taps = std::vector<long long>;
@@ -247,7 +240,8 @@ Taps parse_taps(const std::string& text) {
   const std::vector<std::string> words = words_of(text);
   check(static_cast<int>(words.size()) >= pitch_taps, "listed pitch row is too short");
   Taps row;
-  for (int k = 0; k < pitch_taps; ++k) row.push_back(grid_value(words[static_cast<std::size_t>(k)], pitch_tap_scale));
+  for (int k = 0; k < pitch_taps; ++k)
+    row.push_back(grid_integer(words[static_cast<std::size_t>(k)], tap_grid, "listed pitch row"));
   return row;
 }
 
@@ -420,7 +414,7 @@ PitchBookPlan pitch_book_plan(int book) {
   const auto& rules = pitch_book_rules(book);
   PitchBookPlan plan{rules.name, rules.rows, rules.listed_rows, -1, 0, 0, rules.largest_tap, {}};
   for (const ListedRow& listed : taming_rules(book).listed) {
-    const long long units = grid_value(listed.values, taming_scale);
+    const long long units = grid_integer(listed.values, taming_grid, std::string(plan.name) + " listed taming gain");
     bool taps_listed = listed.row == 0;
     for (const ListedRow& row : rules.listed_rows) taps_listed = taps_listed || row.row == listed.row;
     if (!taps_listed) {
@@ -457,7 +451,7 @@ Sharpening sharpening(const PitchBook& book) {
   const SharpeningRules& rules = sharpening_rules();
   const int rows = static_cast<int>(book.rows.size());
   const int sharpening_peak_row = rules.peak_row;
-  const long long sharpening_peak_gain = grid_value(rules.peak_gain, micro_scale);
+  const long long sharpening_peak_gain = grid_integer(rules.peak_gain, sharpening_gain_grid, "peak sharpening gain");
   const std::span<const int> disabled = rules.disabled_rows;
   const auto& counts = rules.offset_counts;
   long long top_gain = -1;
@@ -473,7 +467,7 @@ Sharpening sharpening(const PitchBook& book) {
   for (const SharpeningRow& k : rules.listed) {
     s.offset[static_cast<std::size_t>(k.row)] = k.offset;
     fixed[static_cast<std::size_t>(k.row)] = true;
-    if (k.row == rows - 1) top_gain = grid_value(k.gain, micro_scale);
+    if (k.row == rows - 1) top_gain = grid_integer(k.gain, sharpening_gain_grid, "listed sharpening gain");
   }
   check(top_gain >= 0, "sharpening gain of the top row not listed");
 
@@ -513,7 +507,8 @@ Sharpening sharpening(const PitchBook& book) {
           sharpening_peak_gain - static_cast<long long>(round_scaled(drop, top_sum - peak_sum, 0));
     }
   }
-  for (const SharpeningRow& k : rules.listed) s.gain[static_cast<std::size_t>(k.row)] = grid_value(k.gain, micro_scale);
+  for (const SharpeningRow& k : rules.listed)
+    s.gain[static_cast<std::size_t>(k.row)] = grid_integer(k.gain, sharpening_gain_grid, "listed sharpening gain");
 
   return s;
 }

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "codec/table_files/table_rules.h"
-#include "codec/table_files/table_text.h"
+#include "codec/tables/table_text.h"
 #include "tools/tables/data_files.h"
 
 namespace {

@@ -1,8 +1,5 @@
 #include "tools/tables/lsp_codebook_rules.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "tools/tables/data_files.h"
 
 namespace g7231::tools {
@@ -17,7 +14,7 @@ void require(bool condition, const LspBookRules& rules, const std::string& messa
 LspGridRow listed_grid_row(const LspBookRules& rules, int listed) {
   LspGridRow row;
   for (const std::string& token : words_of(rules.listed_rows[static_cast<std::size_t>(listed)].values)) {
-    row.push_back(std::llround(std::strtod(token.c_str(), nullptr) * lsp_book_grid));
+    row.push_back(grid_integer(token, lsp_grid, std::string(rules.name) + " listed row"));
   }
   require(static_cast<int>(row.size()) == rules.dimension, rules, "listed row has the wrong size");
   return row;

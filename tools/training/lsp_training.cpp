@@ -9,22 +9,16 @@
 #include <set>
 
 #include "codec/common/basic_ops.h"
-#include "codec/common/codec_state.h"
-#include "codec/common/lpc_to_lsp.h"
-#include "codec/common/lsp_decoder.h"
 #include "codec/common/lsp_quantizer.h"
-#include "codec/encoder/encoder_pipeline.h"
-#include "codec/encoder/lpc_analysis.h"
+#include "codec/common/vector_path.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/lsp_tables.h"
-#include "tools/corpus/speech_activity.h"
 #include "tools/training/parallel_parts.h"
 #include "tools/training/symmetric_solve.h"
 
 namespace g7231::tools {
 namespace {
 
-constexpr int significant_digits = 6;
 
 // A split cell's new row lies this many weighted standard deviations of the
 // cell away from its point, in every coordinate.
@@ -38,7 +32,7 @@ constexpr int growth_iterations = 3;
 constexpr double pivot_tolerance = 1e-12;
 
 double grid_double(long long grid) {
-  return std::strtod(significant_text(grid, lsp_book_grid, significant_digits).c_str(), nullptr);
+  return std::strtod(significant_text(grid, lsp_grid.scale, lsp_grid.digits).c_str(), nullptr);
 }
 
 double* band_row(TableSet& tables, int band, int row) {
@@ -477,10 +471,7 @@ LspCodebooks read_lsp_codebooks(const TableFile& file) {
       LspGridRow row;
       for (int j = 0; j < rules.dimension; ++j) {
         const std::string& token = table.values[static_cast<std::size_t>(r * rules.dimension + j)];
-        const long long grid = std::llround(std::strtod(token.c_str(), nullptr) * lsp_book_grid);
-        if (significant_text(grid, lsp_book_grid, significant_digits) != token)
-          table_failure(std::string(rules.name) + ": row " + std::to_string(r) + ": " + token + " is off the grid");
-        row.push_back(grid);
+        row.push_back(grid_integer(token, lsp_grid, std::string(rules.name) + " row " + std::to_string(r)));
       }
       books.band[b].push_back(row);
     }
@@ -500,59 +491,6 @@ void set_lsp_books(TableSet& tables, const LspCodebooks& books) {
     for (int r = 0; r < lsp_band_rows; ++r)
       for (std::size_t j = 0; j < books.band[b][static_cast<std::size_t>(r)].size(); ++j)
         band_row(tables, b, r)[j] = grid_double(books.band[b][static_cast<std::size_t>(r)][j]);
-}
-
-int quantize_lsp(const TableSet& tables, const double x[lpc_order], const double prev_lsp[lpc_order],
-                 double residual[lpc_order], double weights[lpc_order], double decoded[lpc_order]) {
-  double e[lpc_order];
-  std::copy(x, x + lpc_order, e);
-  const int index = lsp_quantize(fastest_vector_path(), tables, e, prev_lsp);
-  if (residual != nullptr) std::copy(e, e + lpc_order, residual);
-  if (weights != nullptr) lsp_weights(x, weights);
-  lsp_dequantize(tables, decoded, prev_lsp, index, 0);
-  return index;
-}
-
-LspTrack analyse_lsp_track(const Recording& recording) {
-  EncoderState st;
-  init_encoder(st);
-  LspTrack track;
-  track.active = active_speech_frames(recording.samples);
-  track.weight = recording.weight * recording.lsp_weight;
-  // A failed conversion copies prev_lsp; NaN marks it, since real LSPs are finite.
-  double failure_mark[lpc_order];
-  std::fill(failure_mark, failure_mark + lpc_order, std::numeric_limits<double>::quiet_NaN());
-  for (std::size_t f = 0; f < track.active.size(); ++f) {
-    double frame[frame_length];
-    std::copy(recording.samples.begin() + static_cast<std::ptrdiff_t>(f * frame_length),
-              recording.samples.begin() + static_cast<std::ptrdiff_t>((f + 1) * frame_length), frame);
-    highpass_filter(st, frame);
-    double lpc[subframe_count][lpc_order];
-    double acf[subframe_count * acf_length];
-    lpc_analysis(fastest_vector_path(), lpc, acf, st.lpc_history, frame, st.sine_detector);
-    std::array<double, lpc_order> lsp;
-    lpc_to_lsp(fastest_vector_path(), lsp.data(), lpc[subframe_count - 1], failure_mark);
-    track.lsp.push_back(lsp);
-    track.converted.push_back(!std::isnan(lsp[0]));
-    shift_lookahead(st.lpc_history, frame);
-  }
-  return track;
-}
-
-DistortionStats lsp_distortion(const std::vector<LspTrack>& tracks, const TableSet& tables) {
-  DistortionStats stats;
-  for (const LspTrack& track : tracks) {
-    double prev[lpc_order];
-    std::copy(lsp_dc, lsp_dc + lpc_order, prev);
-    for (std::size_t f = 0; f < track.lsp.size(); ++f) {
-      const double* x = track.converted[f] ? track.lsp[f].data() : prev;
-      double decoded[lpc_order];
-      quantize_lsp(tables, x, prev, nullptr, nullptr, decoded);
-      if (track.active[f]) add_distortion(stats, envelope_distortion(x, decoded));
-      std::copy(decoded, decoded + lpc_order, prev);
-    }
-  }
-  return stats;
 }
 
 LspCodebooks train_lsp_codebooks(const std::vector<LspTrack>& tracks, const LspCodebooks& initial,

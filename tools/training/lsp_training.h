@@ -1,6 +1,6 @@
-// Training of the three LSP band codebooks on the encoder's own quantiser: its
-// prediction residual, its weighted search, and the spectral distortion of
-// what it decodes.
+// Training of the three LSP band codebooks on the encoder's own quantiser
+// (tools/quality/lsp_distortion.h): its prediction residual, its weighted
+// search, and the spectral distortion of what it decodes.
 #pragma once
 
 #include <array>
@@ -10,7 +10,7 @@
 #include "codec/common/dimensions.h"
 #include "codec/common/table_set.h"
 #include "tools/corpus/speech_corpus.h"
-#include "tools/quality/envelope_distortion.h"
+#include "tools/quality/lsp_distortion.h"
 #include "tools/tables/data_files.h"
 #include "tools/tables/lsp_codebook_rules.h"
 
@@ -33,30 +33,6 @@ void write_lsp_codebooks(TableFile& file, const LspCodebooks& books);
 // tables: in/out, its three LSP band codebooks become books, each value the
 // double of its 6-significant-digit text, as a compiled table holds it.
 void set_lsp_books(TableSet& tables, const LspCodebooks& books);
-
-// The encoder's quantiser with the LSP books of tables: lsp_quantize, then
-// lsp_dequantize of its index. x: in, the vector entering the quantiser;
-// prev_lsp: in, previous decoded vector; residual, weights: out, the search's
-// residual and weights, 10 values each (may be null); decoded: out, 10 values.
-// Returns the 24-bit index.
-int quantize_lsp(const TableSet& tables, const double x[lpc_order], const double prev_lsp[lpc_order],
-                 double residual[lpc_order], double weights[lpc_order], double decoded[lpc_order]);
-
-// The LSP vectors the encoder's analysis forms for each frame of a recording.
-struct LspTrack {
-  std::vector<std::array<double, lpc_order>> lsp;  // lpc_to_lsp output
-  std::vector<bool> converted;  // false where lpc_to_lsp found too few roots (it then copies prev_lsp)
-  std::vector<bool> active;     // active speech, see speech_activity.h
-  double weight = 1.0;          // training weight of each of its frames: the recording's weight times its lsp_weight
-};
-
-// recording: in. Runs the encoder's high-pass filter, LPC analysis and LPC-to-LSP
-// conversion from a freshly initialised encoder state.
-LspTrack analyse_lsp_track(const Recording& recording);
-
-// Distortion of the active frames of tracks, each quantised from a fresh
-// predictor state (prev_lsp = lsp_dc) with the LSP books of tables.
-DistortionStats lsp_distortion(const std::vector<LspTrack>& tracks, const TableSet& tables);
 
 // The training weighs each frame's spectral distortion SD (estimated from
 // distortion_sensitivity) with its track's weight and with SD^power, so that

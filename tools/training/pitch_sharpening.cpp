@@ -25,12 +25,12 @@
 #include <cstdlib>
 
 #include "codec/table_files/table_rules.h"
+#include "tools/tables/data_files.h"
 
 namespace g7231::tools {
 namespace {
 
-constexpr long long micro_scale = 1000000;  // sharpening gains have six decimals
-constexpr double centre_tap = 2.0;          // index of the tap at the lag itself
+constexpr double centre_tap = 2.0;  // index of the tap at the lag itself
 
 double tap_sum(const std::array<long long, pitch_taps>& taps) {
   long long s = 0;
@@ -51,7 +51,7 @@ double delay_shift(const std::array<long long, pitch_taps>& taps) {
 }
 
 long long micro_units(const std::string& text) {
-  return std::llround(std::strtod(text.c_str(), nullptr) * static_cast<double>(micro_scale));
+  return grid_integer(text, sharpening_gain_grid, "listed sharpening gain");
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ SharpeningTables sharpening_tables(const std::vector<std::array<long long, pitch
     const double s = tap_sum(rows[r]);
     const double g = s > 0.0 ? std::min(s, 1.0 / s) : 0.0;
     // At least one micro-unit: only the listed rows may carry a zero gain.
-    gain[r] = std::clamp(std::llround(g * static_cast<double>(micro_scale)), 1LL, peak_gain - 1);
+    gain[r] = std::clamp(std::llround(g * static_cast<double>(sharpening_gain_grid.scale)), 1LL, peak_gain - 1);
   }
   for (int r : rules.zero_gain_rows) gain[static_cast<std::size_t>(r)] = 0;
   for (int r : rules.disabled_rows) {
@@ -110,7 +110,7 @@ SharpeningTables sharpening_tables(const std::vector<std::array<long long, pitch
   SharpeningTables tables;
   for (std::size_t r = 0; r < count; ++r) {
     offsets.values.push_back(std::to_string(offset[r]));
-    gains.values.push_back(fixed_text(gain[r], micro_scale, pitch_places));
+    gains.values.push_back(fixed_text(gain[r], sharpening_gain_grid.scale, pitch_places));
     tables.offset.push_back(static_cast<int>(offset[r]));
   }
   std::vector<std::string> problems = stated_rule_problems(offsets);

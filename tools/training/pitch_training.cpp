@@ -40,10 +40,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
-#include <sstream>
 #include <string>
 
 #include "codec/table_files/table_rules.h"
+#include "tools/tables/data_files.h"
 #include "tools/tables/pitch_taming_rule.h"
 #include "tools/training/parallel_parts.h"
 #include "tools/training/pitch_search_data.h"
@@ -98,18 +98,6 @@ struct RowStats {
   std::vector<double> gained;  // summed criterion
 };
 
-std::vector<std::string> words_of(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  std::string word;
-  while (in >> word) words.push_back(word);
-  return words;
-}
-
-long long grid_units(const std::string& text, long long scale) {
-  return std::llround(std::strtod(text.c_str(), nullptr) * static_cast<double>(scale));
-}
-
 BookLayout book_layout(int index) {
   BookLayout layout;
   layout.rules = &pitch_book_rules(index);
@@ -123,7 +111,8 @@ BookLayout book_layout(int index) {
   for (const ListedRow& listed : layout.rules->listed_rows) {
     const std::vector<std::string> words = words_of(listed.values);
     PitchTaps taps{};
-    for (int k = 0; k < pitch_taps; ++k) taps[k] = grid_units(words.at(static_cast<std::size_t>(k)), pitch_tap_scale);
+    for (int k = 0; k < pitch_taps; ++k)
+      taps[k] = grid_integer(words.at(static_cast<std::size_t>(k)), tap_grid, "listed pitch row");
     layout.fixed[static_cast<std::size_t>(listed.row)] = true;
     layout.listed[static_cast<std::size_t>(listed.row)] = taps;
     layout.bound[static_cast<std::size_t>(listed.row)] = taming_units(taps.data());
@@ -131,7 +120,7 @@ BookLayout book_layout(int index) {
   layout.anchor = -1;
   for (const ListedRow& listed : layout.taming->listed) {
     const auto row = static_cast<std::size_t>(listed.row);
-    layout.written[row] = grid_units(listed.values, taming_scale);
+    layout.written[row] = grid_integer(listed.values, taming_grid, "listed taming gain");
     if (!layout.fixed[row]) layout.anchor = listed.row;
   }
   layout.bound[0] = layout.written[0];
@@ -175,7 +164,7 @@ Book coding_book(const TableSet& tables, int index) {
   for (int r = 0; r < book.layout.rules->rows; ++r) {
     PitchTaps q = book.layout.listed[static_cast<std::size_t>(r)];
     if (!book.layout.fixed[static_cast<std::size_t>(r)])
-      for (int k = 0; k < pitch_taps; ++k) q[k] = std::llround(table[r][k] * static_cast<double>(pitch_tap_scale));
+      for (int k = 0; k < pitch_taps; ++k) q[k] = grid_integer(table[r][k], tap_grid, "coded pitch row");
     book.rows.push_back(q);
   }
   refresh_values(book);
@@ -499,8 +488,8 @@ double train_pitch_tables(const std::vector<Recording>& recordings, const TableS
   for (Book& book : books) attain_largest_tap(book);
   print_score("trained books", data, books);
 
-  written_book(books[0], tables.cb85, tables.taming85);
-  written_book(books[1], tables.cb170, tables.taming170);
+  written_book(books[0], tables.pitch_gain_cb85, tables.taming_gain85);
+  written_book(books[1], tables.pitch_gain_cb170, tables.taming_gain170);
   const SharpeningTables sharpening = sharpening_tables(books[1].rows);
   for (int r = 0; r < pitch_cb170_rows; ++r) {
     tables.sharpening_lag_offset[r] = sharpening.offset[static_cast<std::size_t>(r)];
@@ -510,14 +499,7 @@ double train_pitch_tables(const std::vector<Recording>& recordings, const TableS
 }
 
 void set_pitch_tables(TableSet& tables, const PitchTables& pitch) {
-  std::copy(&pitch.cb85[0][0], &pitch.cb85[0][0] + pitch_cb85_rows * pitch_gain_row_length,
-            &tables.pitch_gain_cb85[0][0]);
-  std::copy(&pitch.cb170[0][0], &pitch.cb170[0][0] + pitch_cb170_rows * pitch_gain_row_length,
-            &tables.pitch_gain_cb170[0][0]);
-  std::copy(pitch.taming85, pitch.taming85 + pitch_cb85_rows, tables.taming_gain85);
-  std::copy(pitch.taming170, pitch.taming170 + pitch_cb170_rows, tables.taming_gain170);
-  std::copy(pitch.sharpening_lag_offset, pitch.sharpening_lag_offset + pitch_cb170_rows, tables.sharpening_lag_offset);
-  std::copy(pitch.sharpening_gain, pitch.sharpening_gain + pitch_cb170_rows, tables.sharpening_gain);
+  static_cast<PitchTables&>(tables) = pitch;
   derive_table_layouts(tables);
 }
 

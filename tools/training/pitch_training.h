@@ -9,15 +9,6 @@
 
 namespace g7231::tools {
 
-struct PitchTables {
-  double cb85[pitch_cb85_rows][pitch_gain_row_length];
-  double cb170[pitch_cb170_rows][pitch_gain_row_length];
-  double taming85[pitch_cb85_rows];
-  double taming170[pitch_cb170_rows];
-  int sharpening_lag_offset[pitch_cb170_rows];
-  double sharpening_gain[pitch_cb170_rows];
-};
-
 // recordings: in, training speech, each subframe weighted with its recording's
 // weight; coding: in, the table set the encoder codes with; tables: out,
 // trained codebooks (rows ordered by ascending taming gain) with their taming
@@ -28,8 +19,7 @@ struct PitchTables {
 // codebooks to the trained ones, on that material.
 double train_pitch_tables(const std::vector<Recording>& recordings, const TableSet& coding, PitchTables& tables);
 
-// tables: in/out, its pitch gain codebooks, taming gains and sharpening tables
-// become those of pitch, its derived layouts made again.
+// tables: in/out, its pitch tables become pitch, its derived layouts made again.
 void set_pitch_tables(TableSet& tables, const PitchTables& pitch);
 
 }  // namespace g7231::tools

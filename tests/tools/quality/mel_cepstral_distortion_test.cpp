@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-namespace g7231::quality {
+namespace g7231::tools {
 namespace {
 
 constexpr int delay = 60;
@@ -90,4 +90,4 @@ TEST(MelCepstralDistortion, CountsOnlySpeechFramesWithCompleteOutput) {
 }
 
 }  // namespace
-}  // namespace g7231::quality
+}  // namespace g7231::tools

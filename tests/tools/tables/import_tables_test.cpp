@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "codec/table_files/table_set_file.h"
-#include "codec/table_files/table_text.h"
+#include "codec/tables/table_text.h"
 #include "tests/support/run_program.h"
 #include "tools/tables/data_files.h"
 
-namespace g7231 {
+namespace g7231::tools {
 namespace {
 
 using testing::ProgramResult;
@@ -211,4 +211,4 @@ TEST_F(ImportTables, RepeatedRowPassesTheStatedRulesAndFailsTheTrainingRules) {
 }
 
 }  // namespace
-}  // namespace g7231
+}  // namespace g7231::tools

@@ -4,12 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <set>
 
-#include "codec/common/rates.h"
 #include "codec/common/table_set.h"
-#include "codec/encoder/encoder_pipeline.h"
 #include "codec/table_files/compiled_table_set.h"
 #include "codec/tables/lsp_tables.h"
 #include "pcm/speech_sample.h"
@@ -40,32 +37,6 @@ TEST(LspTraining, SetBooksHoldTheCompiledValues) {
     for (int r = 0; r < lsp_band_rows; ++r)
       for (int j = 0; j < lsp_band_layout[b].count; ++j)
         ASSERT_EQ(lsp_band_row(tables, b, r)[j], compiled_row(b, r)[j]) << "band " << b << " row " << r;
-}
-
-// The analysis and quantiser together follow encode_frame: the decoded vector
-// equals the encoder's prev_lsp after every frame of the speech sample.
-TEST(LspTraining, TrackAndQuantiserFollowTheEncoder) {
-  const Recording sample{"speech sample", speech_sample()};
-  const LspTrack track = analyse_lsp_track(sample);
-  ASSERT_EQ(track.lsp.size(), sample.samples.size() / frame_length);
-
-  EncoderChannel encoder;
-  init_encoder_channel(encoder, rate_63, 0);
-  double prev[lpc_order];
-  std::copy(lsp_dc, lsp_dc + lpc_order, prev);
-  for (std::size_t f = 0; f < track.lsp.size(); ++f) {
-    const double* x = track.converted[f] ? track.lsp[f].data() : prev;
-    double decoded[lpc_order];
-    quantize_lsp(compiled_table_set(), x, prev, nullptr, nullptr, decoded);
-    std::copy(decoded, decoded + lpc_order, prev);
-
-    double frame[frame_length];
-    std::copy(sample.samples.begin() + static_cast<std::ptrdiff_t>(f * frame_length),
-              sample.samples.begin() + static_cast<std::ptrdiff_t>((f + 1) * frame_length), frame);
-    uint8_t out[coded_frame_bytes];
-    encode_frame(encoder, frame, out);
-    for (int i = 0; i < lpc_order; ++i) ASSERT_EQ(encoder.state.prev_lsp[i], decoded[i]) << "frame " << f;
-  }
 }
 
 // A plan small enough for a short recording: both initialisations, and

@@ -1,4 +1,4 @@
-#include "codec/table_files/table_text.h"
+#include "codec/tables/table_text.h"
 
 #include <cctype>
 #include <cerrno>
