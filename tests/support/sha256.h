@@ -1,4 +1,5 @@
-// SHA-256 digest of a byte string, as lower-case hexadecimal (nettle's sha256).
+// SHA-256 digest of a byte string, as lower-case hexadecimal (nettle's sha256;
+// Node's crypto module in the WebAssembly build).
 #pragma once
 
 #include <string>
