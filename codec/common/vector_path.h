@@ -17,8 +17,16 @@ enum class VectorPath : int8_t {
 // True when this build and this processor can run the path.
 bool vector_path_supported(VectorPath path);
 
-// The fastest path the processor supports; what a new channel uses.
+// The fastest path the processor supports.
 VectorPath fastest_vector_path();
+
+// What a new channel uses: the path the environment variable G7231_VECTOR_PATH
+// names ("baseline" or "avx2") when this build and processor support it, else
+// the fastest path. Benchmarks and tests pick a path with it.
+VectorPath channel_vector_path();
+
+// The path's name as G7231_VECTOR_PATH gives it.
+const char* vector_path_name(VectorPath path);
 
 }  // namespace g7231
 

@@ -7,7 +7,13 @@
  * Only the create functions and the two table calls (g7231_tables_load,
  * g7231_tables_parse) allocate; only g7231_tables_load blocks, on reading its
  * file (which may be a FIFO). A call that returns an error changes nothing: the
- * channel goes on as if it had not been made. */
+ * channel goes on as if it had not been made.
+ *
+ * A channel's inner loops run on the fastest instruction set the processor has
+ * (SSE2 or AVX2 on x86-64). The environment variable G7231_VECTOR_PATH, read
+ * when a channel is created, names another: "baseline" (what every processor of
+ * the architecture has) or "avx2"; an unknown name, or one the processor cannot
+ * run, is ignored. Every path gives the same bits. */
 #ifndef G7231_G7231_H
 #define G7231_G7231_H
 
