@@ -3,6 +3,12 @@
 // lane exactly as the scalar operation would (contraction stays off), so a loop
 // over Lanes gives the bits of four scalar loops. The helpers pass Lanes by
 // reference only, so that no vector crosses a call boundary by value.
+//
+// Lanes is one 256-bit vector, what AVX2 registers hold. Processors with 128-bit
+// vector registers (SSE2, NEON) run the same bodies over PairedLanes, the four
+// lanes as two 128-bit halves: compilers keep those in registers, where they
+// spill a 256-bit vector they must split to the stack on every operation. The
+// lane-by-lane arithmetic, and so every bit, is the same.
 #pragma once
 
 #include <cstring>
@@ -16,26 +22,104 @@ typedef double Lanes __attribute__((vector_size(lane_count * sizeof(double))));
 // it selects lane by lane in mask ? a : b.
 typedef long long LaneMask __attribute__((vector_size(lane_count * sizeof(long long))));
 
+// Lanes as arrays that pass between procedures hold them, whichever lane type the
+// procedures compute in: load_lanes and store_lanes move values in and out.
+typedef Lanes LaneStore;
+
+typedef double HalfLanes __attribute__((vector_size(lane_count / 2 * sizeof(double))));
+
+// Lanes 0, 1 in low, lanes 2, 3 in high; the memory layout of Lanes.
+struct PairedLanes {
+  HalfLanes low, high;
+
+  [[gnu::always_inline]] double operator[](int lane) const { return lane < 2 ? low[lane] : high[lane - 2]; }
+  [[gnu::always_inline]] PairedLanes& operator+=(const PairedLanes& b) {
+    low += b.low;
+    high += b.high;
+    return *this;
+  }
+  [[gnu::always_inline]] PairedLanes& operator-=(const PairedLanes& b) {
+    low -= b.low;
+    high -= b.high;
+    return *this;
+  }
+  [[gnu::always_inline]] PairedLanes& operator*=(const PairedLanes& b) {
+    low *= b.low;
+    high *= b.high;
+    return *this;
+  }
+};
+
+// Vector registers one V takes: blocks of V that share a load are sized by it.
+template <class V>
+inline constexpr int registers_per_vector = 1;
+template <>
+inline constexpr int registers_per_vector<PairedLanes> = 2;
+
+[[gnu::always_inline]] inline PairedLanes operator+(const PairedLanes& a, const PairedLanes& b) {
+  return {a.low + b.low, a.high + b.high};
+}
+[[gnu::always_inline]] inline PairedLanes operator-(const PairedLanes& a, const PairedLanes& b) {
+  return {a.low - b.low, a.high - b.high};
+}
+[[gnu::always_inline]] inline PairedLanes operator*(const PairedLanes& a, const PairedLanes& b) {
+  return {a.low * b.low, a.high * b.high};
+}
+[[gnu::always_inline]] inline PairedLanes operator-(const PairedLanes& a) { return {-a.low, -a.high}; }
+
 // v: out; p: in, 4 values, any alignment.
-[[gnu::always_inline]] inline void load_lanes(Lanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
+template <class V>
+[[gnu::always_inline]] inline void load_lanes(V& v, const double* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+template <>
+[[gnu::always_inline]] inline void load_lanes(PairedLanes& v, const double* p) {
+  std::memcpy(&v.low, p, sizeof v.low);
+  std::memcpy(&v.high, p + 2, sizeof v.high);
+}
 
 // p: out, 4 values, any alignment; v: in.
-[[gnu::always_inline]] inline void store_lanes(double* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
+template <class V>
+[[gnu::always_inline]] inline void store_lanes(double* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+template <>
+[[gnu::always_inline]] inline void store_lanes(double* p, const PairedLanes& v) {
+  std::memcpy(p, &v.low, sizeof v.low);
+  std::memcpy(p + 2, &v.high, sizeof v.high);
+}
+
+// v: out; m: in.
+template <class V>
+[[gnu::always_inline]] inline void load_lanes(V& v, const LaneStore& m) {
+  load_lanes(v, reinterpret_cast<const double*>(&m));
+}
+
+// m: out; v: in.
+template <class V>
+[[gnu::always_inline]] inline void store_lanes(LaneStore& m, const V& v) {
+  store_lanes(reinterpret_cast<double*>(&m), v);
+}
 
 // v: out, x in every lane. Written as a shuffle, which compilers turn into one broadcast load.
 [[gnu::always_inline]] inline void broadcast_lanes(Lanes& v, double x) {
   const Lanes first = {x};
   v = __builtin_shufflevector(first, first, 0, 0, 0, 0);
 }
+[[gnu::always_inline]] inline void broadcast_lanes(PairedLanes& v, double x) {
+  const HalfLanes first = {x};
+  v.low = __builtin_shufflevector(first, first, 0, 0);
+  v.high = v.low;
+}
 
 // sums: in/out, count vectors; x: in; y: in, vector v's four values start at y + stride * v.
 // Adds x times those values to sums[v], lane by lane: one more term of 4 * count sums.
-template <int count>
-[[gnu::always_inline]] inline void add_products(Lanes sums[count], double x, const double* y, int stride) {
-  Lanes xs;
+template <int count, class V>
+[[gnu::always_inline]] inline void add_products(V sums[count], double x, const double* y, int stride) {
+  V xs;
   broadcast_lanes(xs, x);
   for (int v = 0; v < count; ++v) {
-    Lanes ys;
+    V ys;
     load_lanes(ys, y + stride * v);
     sums[v] += xs * ys;
   }

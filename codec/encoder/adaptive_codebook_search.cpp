@@ -63,31 +63,36 @@ constexpr int conv_block = 6;  // filtered outputs per register block; divides s
 // F4[n] = sum of r[4 + m] h[n - m] over m = 0..n from 0.0 in ascending m; since
 // h[0] = 1, Fk[n] = h[n] r[k] + Fk+1[n - 1] for k = 3..0. Every correlation sums
 // from 0.0 in ascending n. All four candidates run side by side, one per lane.
-[[gnu::always_inline]] inline void correlate_candidates_body(Lanes corr[pitch_gain_row_length],
+template <class Lanes>
+[[gnu::always_inline]] inline void correlate_candidates_body(LaneStore corr[pitch_gain_row_length],
                                                              const double target[subframe_length],
                                                              const double h[subframe_length],
-                                                             const Lanes residual[pitch_residual_length]) {
+                                                             const LaneStore residual[pitch_residual_length]) {
   Lanes hb[subframe_length];
   for (int n = 0; n < subframe_length; ++n) broadcast_lanes(hb[n], h[n]);
 
+  Lanes r[pitch_taps];
+  for (int k = 0; k < pitch_taps; ++k) load_lanes(r[k], residual[k]);
   Lanes f[pitch_taps][subframe_length];
-  const Lanes* x = residual + last_tap;
+  const LaneStore* x = residual + last_tap;
   for (int n0 = 0; n0 < subframe_length; n0 += conv_block) {
     Lanes acc[conv_block] = {};
     const Lanes* hm = hb + n0;
     for (int m = 0; m <= n0; ++m, --hm) {
-      const Lanes xm = x[m];
+      Lanes xm;
+      load_lanes(xm, x[m]);
       for (int q = 0; q < conv_block; ++q) acc[q] += xm * hm[q];
     }
     // Output n0 + q takes its last q products.
 #pragma GCC unroll conv_block
     for (int d = 1; d < conv_block; ++d) {
-      const Lanes xm = x[n0 + d];
+      Lanes xm;
+      load_lanes(xm, x[n0 + d]);
       for (int q = d; q < conv_block; ++q) acc[q] += xm * hb[q - d];
     }
     for (int q = 0; q < conv_block; ++q) f[last_tap][n0 + q] = acc[q];
   }
-  for (int k = 0; k < last_tap; ++k) f[k][0] = residual[k];
+  for (int k = 0; k < last_tap; ++k) f[k][0] = r[k];
 
   // The recursion runs in the same pass as the first ten correlations.
   Lanes target_corr[pitch_taps] = {};
@@ -95,7 +100,7 @@ constexpr int conv_block = 6;  // filtered outputs per register block; divides s
   for (int n = 0; n < subframe_length; ++n) {
     if (n > 0) {
       const Lanes hn = hb[n];
-      for (int k = last_tap - 1; k >= 0; --k) f[k][n] = hn * residual[k] + f[k + 1][n - 1];
+      for (int k = last_tap - 1; k >= 0; --k) f[k][n] = hn * r[k] + f[k + 1][n - 1];
     }
     Lanes t;
     broadcast_lanes(t, target[n]);
@@ -112,13 +117,13 @@ constexpr int conv_block = 6;  // filtered outputs per register block; divides s
   Lanes half;
   broadcast_lanes(half, 0.5);
   for (int i = 0; i < pitch_taps; ++i) {
-    corr[target_corr_first + i] = target_corr[i];
-    corr[energy_first + i] = half * energy[i];
+    store_lanes(corr[target_corr_first + i], target_corr[i]);
+    store_lanes(corr[energy_first + i], half * energy[i]);
   }
-  for (int p = 0; p < cross_pairs; ++p) corr[cross_first + p] = cross[p];
+  for (int p = 0; p < cross_pairs; ++p) store_lanes(corr[cross_first + p], cross[p]);
 }
 
-G7231_VECTOR_PATHS(correlate_candidates,
+G7231_LANE_PATHS(correlate_candidates,
                    (Lanes corr[pitch_gain_row_length], const double target[subframe_length],
                     const double h[subframe_length], const Lanes residual[pitch_residual_length]),
                    (corr, target, h, residual))
