@@ -50,6 +50,17 @@ struct PairedLanes {
   }
 };
 
+// What comparing two PairedLanes gives, as LaneMask for Lanes.
+struct PairedMask {
+  long long __attribute__((vector_size(2 * sizeof(long long)))) low, high;
+
+  [[gnu::always_inline]] PairedMask& operator&=(const PairedMask& b) {
+    low &= b.low;
+    high &= b.high;
+    return *this;
+  }
+};
+
 // Vector registers one V takes: blocks of V that share a load are sized by it.
 template <class V>
 inline constexpr int registers_per_vector = 1;
@@ -66,6 +77,24 @@ inline constexpr int registers_per_vector<PairedLanes> = 2;
   return {a.low * b.low, a.high * b.high};
 }
 [[gnu::always_inline]] inline PairedLanes operator-(const PairedLanes& a) { return {-a.low, -a.high}; }
+
+[[gnu::always_inline]] inline PairedMask operator>(const PairedLanes& a, const PairedLanes& b) {
+  return {a.low > b.low, a.high > b.high};
+}
+[[gnu::always_inline]] inline PairedMask operator<(const PairedLanes& a, const PairedLanes& b) {
+  return {a.low < b.low, a.high < b.high};
+}
+
+// v: in/out, takes a's lanes where mask is set; mask: in, as comparing two V gives; a: in.
+template <class V, class M>
+[[gnu::always_inline]] inline void take_lanes(V& v, const M& mask, const V& a) {
+  v = mask ? a : v;
+}
+template <>
+[[gnu::always_inline]] inline void take_lanes(PairedLanes& v, const PairedMask& mask, const PairedLanes& a) {
+  v.low = mask.low ? a.low : v.low;
+  v.high = mask.high ? a.high : v.high;
+}
 
 // v: out; p: in, 4 values, any alignment.
 template <class V>

@@ -139,6 +139,7 @@ constexpr int block_vectors = gain_block_rows / lane_count;
 
 // The lane-wise best of the search: lane q of top holds the largest criterion met in
 // lane q so far and top_row its first row, -1 while none has beaten the best.
+template <class Lanes>
 struct BestLanes {
   Lanes top;
   Lanes top_row;
@@ -152,8 +153,8 @@ struct BestLanes {
 // dot_product forms it; the sixteen rows of block b are accumulated side by side.
 // A row whose criterion beats its lane's best strictly replaces it. Only the last
 // block holds rows past the limit, so only its rows are checked against it.
-template <bool Last>
-[[gnu::always_inline]] inline void score_block(BestLanes& best, const Lanes corr[pitch_gain_row_length], int k,
+template <bool Last, class Lanes>
+[[gnu::always_inline]] inline void score_block(BestLanes<Lanes>& best, const LaneStore corr[pitch_gain_row_length], int k,
                                                const double (*blocks)[pitch_gain_row_length][gain_block_rows], int b,
                                                const Lanes& limit) {
   Lanes acc[block_vectors] = {};
@@ -171,10 +172,10 @@ template <bool Last>
   broadcast_lanes(step, lane_count);
 #pragma GCC unroll block_vectors
   for (int v = 0; v < block_vectors; ++v) {
-    LaneMask beats = acc[v] > best.top;
+    auto beats = acc[v] > best.top;
     if (Last) beats &= best.row < limit;
-    best.top = beats ? acc[v] : best.top;
-    best.top_row = beats ? best.row : best.top_row;
+    take_lanes(best.top, beats, acc[v]);
+    take_lanes(best.top_row, beats, best.row);
     best.row += step;
   }
 }
@@ -184,13 +185,15 @@ template <bool Last>
 // Taking the rows in ascending order, each whose criterion beats the best so far
 // strictly replaces it: the first row of the largest criterion wins, NaN never does.
 // Lane q keeps that row among rows q, q + 4, q + 8, ...; the lanes are merged at the end.
-[[gnu::always_inline]] inline void best_row_body(BestRow& best, const Lanes corr[pitch_gain_row_length], int k,
+template <class Lanes>
+[[gnu::always_inline]] inline void best_row_body(BestRow& best, const LaneStore corr[pitch_gain_row_length], int k,
                                                  const double (*blocks)[pitch_gain_row_length][gain_block_rows],
                                                  int rows) {
-  BestLanes lanes;
+  BestLanes<Lanes> lanes;
   broadcast_lanes(lanes.top, best.value);
   broadcast_lanes(lanes.top_row, -1.0);
-  lanes.row = Lanes{0.0, 1.0, 2.0, 3.0};
+  const double first_rows[lane_count] = {0.0, 1.0, 2.0, 3.0};
+  load_lanes(lanes.row, first_rows);
   Lanes limit;
   broadcast_lanes(limit, rows);
   const int last = (rows - 1) / gain_block_rows;
@@ -210,7 +213,7 @@ template <bool Last>
   if (first >= 0) best = {value, k, first};
 }
 
-G7231_VECTOR_PATHS(best_row,
+G7231_LANE_PATHS(best_row,
                    (BestRow & best, const Lanes corr[pitch_gain_row_length], int k,
                     const double (*blocks)[pitch_gain_row_length][gain_block_rows], int rows),
                    (best, corr, k, blocks, rows))
