@@ -25,6 +25,7 @@ static_assert(subframe_length % lane_count == 0);
 // Each section runs over an oldest-first history instead of shifting its memory. The zero
 // section and the tilt term depend on known samples only and run four samples at a time,
 // one per lane; the pole section is the only recursion.
+template <class Lanes>
 [[gnu::always_inline]] inline void formant_run_body(double x[subframe_length], const double lpc[lpc_order],
                                                     double& parcor, double fir_memory[lpc_order],
                                                     double iir_memory[lpc_order], double& energy) {
@@ -76,7 +77,7 @@ static_assert(subframe_length % lane_count == 0);
   energy = c0;
 }
 
-G7231_VECTOR_PATHS(formant_run,
+G7231_LANE_PATHS(formant_run,
                    (double x[subframe_length], const double lpc[lpc_order], double& parcor,
                     double fir_memory[lpc_order], double iir_memory[lpc_order], double& energy),
                    (x, lpc, parcor, fir_memory, iir_memory, energy))
