@@ -17,11 +17,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/harness_pcm.h"
+
 namespace {
 
-constexpr int frame_samples = 160;
-constexpr int bytes_per_sample = 2;
-constexpr int pcm_frame_bytes = frame_samples * bytes_per_sample;
 constexpr int max_coded_frame_bytes = 32;  // header byte and the 12.2 kbit/s payload
 constexpr char storage_magic[] = "#!AMR\n";
 constexpr size_t storage_magic_bytes = sizeof storage_magic - 1;
@@ -32,33 +31,6 @@ constexpr int payload_bytes[16] = {12, 13, 15, 17, 19, 20, 26, 31, 5, 0, 0, 0, 0
 // Results of the frame loops other than a frame count.
 constexpr int write_failed = -1;
 constexpr int not_a_stream = -2;
-
-struct Files {
-  std::FILE* input = nullptr;
-  std::FILE* output = nullptr;
-};
-
-// Reads one PCM frame. in: stream; out: samples[frame_samples]. Returns false
-// when fewer than a whole frame is left.
-bool read_pcm_frame(std::FILE* stream, short* samples) {
-  uint8_t bytes[pcm_frame_bytes];
-  if (std::fread(bytes, 1, pcm_frame_bytes, stream) != pcm_frame_bytes) return false;
-  for (int i = 0; i < frame_samples; ++i) {
-    samples[i] = static_cast<short>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
-  }
-  return true;
-}
-
-// Writes one PCM frame. in: samples[frame_samples], stream. Returns false on a write failure.
-bool write_pcm_frame(const short* samples, std::FILE* stream) {
-  uint8_t bytes[pcm_frame_bytes];
-  for (int i = 0; i < frame_samples; ++i) {
-    const uint16_t value = static_cast<uint16_t>(samples[i]);
-    bytes[2 * i] = static_cast<uint8_t>(value & 0xff);
-    bytes[2 * i + 1] = static_cast<uint8_t>(value >> 8);
-  }
-  return std::fwrite(bytes, 1, pcm_frame_bytes, stream) == pcm_frame_bytes;
-}
 
 // Reads one coded frame. in: stream; out: frame[max_coded_frame_bytes]. Returns
 // false at the end of the stream or at a truncated last frame.
@@ -142,17 +114,7 @@ int main(int argc, char** argv) {
   const char* input_name = argv[argc - 2];
   const char* output_name = argv[argc - 1];
   Files files;
-  files.input = std::fopen(input_name, "rb");
-  if (files.input == nullptr) {
-    std::fprintf(stderr, "Can't open input file: %s\n", input_name);
-    return 1;
-  }
-  files.output = std::fopen(output_name, "wb");
-  if (files.output == nullptr) {
-    std::fprintf(stderr, "Can't create output file: %s\n", output_name);
-    std::fclose(files.input);
-    return 1;
-  }
+  if (!open_files(files, input_name, output_name)) return 1;
 
   const int frames = encode ? encode_loop(files, mode) : decode_loop(files);
   std::fclose(files.input);
