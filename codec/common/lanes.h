@@ -130,6 +130,19 @@ template <class V>
   store_lanes(reinterpret_cast<double*>(&m), v);
 }
 
+// v: out, lane q holds q.
+[[gnu::always_inline]] inline void lane_numbers(Lanes& v) { v = Lanes{0.0, 1.0, 2.0, 3.0}; }
+[[gnu::always_inline]] inline void lane_numbers(PairedLanes& v) { v = {HalfLanes{0.0, 1.0}, HalfLanes{2.0, 3.0}}; }
+
+// v: out, lane q the value p[stride * q].
+[[gnu::always_inline]] inline void gather_lanes(Lanes& v, const double* p, int stride) {
+  v = Lanes{p[0], p[stride], p[2 * stride], p[3 * stride]};
+}
+[[gnu::always_inline]] inline void gather_lanes(PairedLanes& v, const double* p, int stride) {
+  v.low = HalfLanes{p[0], p[stride]};
+  v.high = HalfLanes{p[2 * stride], p[3 * stride]};
+}
+
 // v: out, x in every lane. Written as a shuffle, which compilers turn into one broadcast load.
 [[gnu::always_inline]] inline void broadcast_lanes(Lanes& v, double x) {
   const Lanes first = {x};

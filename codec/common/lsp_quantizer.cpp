@@ -28,7 +28,7 @@ static_assert(lsp_band_layout[0].count == max_band_size - 1 && lsp_band_layout[1
 // residual, weights: in, the band's size values of e and of the diagonal of W.
 // Four rows side by side: lane q scans rows q, q + 4, ... keeping its own best, and
 // the lanes' bests are merged at the end under the same order.
-template <int size>
+template <int size, class Lanes>
 [[gnu::always_inline]] inline void scan_band(int& best_row, const double* book, const double* residual,
                                              const double* weights) {
   Lanes weight[size];
@@ -45,22 +45,24 @@ template <int size>
   Lanes best;
   broadcast_lanes(best, -1.0);
   Lanes best_rows = {};
-  Lanes rows = {0.0, 1.0, 2.0, 3.0};
+  Lanes rows;
+  lane_numbers(rows);
   for (int row = 0; row < lsp_band_rows; row += lane_count, rows += step) {
     const double* q = book + size * row;
     Lanes cross = {};
     Lanes energy = {};
     for (int j = 0; j < size; ++j) {
-      const Lanes column = {q[j], q[size + j], q[2 * size + j], q[3 * size + j]};
+      Lanes column;
+      gather_lanes(column, q + j, size);
       const Lanes weighted_column = column * weight[j];
       cross += weighted_residual[j] * column;
       energy += weighted_column * column;
     }
     // Maximising 2 e.W.q - q.W.q minimises the weighted squared error (e - q).W.(e - q).
     const Lanes value = two * cross - energy;
-    const LaneMask better = value > best;
-    best = better ? value : best;
-    best_rows = better ? rows : best_rows;
+    const auto better = value > best;
+    take_lanes(best, better, value);
+    take_lanes(best_rows, better, rows);
   }
 
   double merged = best[0];
@@ -74,16 +76,17 @@ template <int size>
   }
 }
 
+template <class Lanes>
 [[gnu::always_inline]] inline void search_band_body(int& best_row, const double* book, int size, const double* residual,
                                                     const double* weights) {
   if (size == max_band_size) {
-    scan_band<max_band_size>(best_row, book, residual, weights);
+    scan_band<max_band_size, Lanes>(best_row, book, residual, weights);
   } else {
-    scan_band<max_band_size - 1>(best_row, book, residual, weights);
+    scan_band<max_band_size - 1, Lanes>(best_row, book, residual, weights);
   }
 }
 
-G7231_VECTOR_PATHS(search_band,
+G7231_LANE_PATHS(search_band,
                    (int& best_row, const double* book, int size, const double* residual, const double* weights),
                    (best_row, book, size, residual, weights))
 

@@ -192,8 +192,7 @@ template <class Lanes>
   BestLanes<Lanes> lanes;
   broadcast_lanes(lanes.top, best.value);
   broadcast_lanes(lanes.top_row, -1.0);
-  const double first_rows[lane_count] = {0.0, 1.0, 2.0, 3.0};
-  load_lanes(lanes.row, first_rows);
+  lane_numbers(lanes.row);
   Lanes limit;
   broadcast_lanes(limit, rows);
   const int last = (rows - 1) / gain_block_rows;
