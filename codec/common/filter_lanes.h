@@ -11,14 +11,16 @@ namespace g7231 {
 
 // sum: out, lane by lane the sum of taps[k] * newest[-k] over k = 0..9, from 0.0 upwards;
 // taps: in, 10 entries; newest: in, the latest entry of a past of at least 10 entries.
-[[gnu::always_inline]] inline void tap_sum(Lanes& sum, const Lanes taps[lpc_order], const Lanes* newest) {
-  sum = Lanes{};
+template <class V>
+[[gnu::always_inline]] inline void tap_sum(V& sum, const V taps[lpc_order], const V* newest) {
+  sum = V{};
   for (int k = 0; k < lpc_order; ++k) sum += taps[k] * newest[-k];
 }
 
 // memory: out, 10 values, newest first; newest: in, the latest entry of a past of at
 // least 10 entries; lane: in.
-[[gnu::always_inline]] inline void lane_to_memory(double memory[lpc_order], const Lanes* newest, int lane) {
+template <class V>
+[[gnu::always_inline]] inline void lane_to_memory(double memory[lpc_order], const V* newest, int lane) {
   for (int k = 0; k < lpc_order; ++k) memory[k] = newest[-k][lane];
 }
 

@@ -130,6 +130,14 @@ template <class V>
   store_lanes(reinterpret_cast<double*>(&m), v);
 }
 
+// v: out, lanes 0..3 hold a, b, c, d.
+[[gnu::always_inline]] inline void make_lanes(Lanes& v, double a, double b, double c, double d) {
+  v = Lanes{a, b, c, d};
+}
+[[gnu::always_inline]] inline void make_lanes(PairedLanes& v, double a, double b, double c, double d) {
+  v = {HalfLanes{a, b}, HalfLanes{c, d}};
+}
+
 // v: out, lane q holds q.
 [[gnu::always_inline]] inline void lane_numbers(Lanes& v) { v = Lanes{0.0, 1.0, 2.0, 3.0}; }
 [[gnu::always_inline]] inline void lane_numbers(PairedLanes& v) { v = {HalfLanes{0.0, 1.0}, HalfLanes{2.0, 3.0}}; }

@@ -87,8 +87,8 @@ template <class Lanes>
 }
 
 G7231_LANE_PATHS(search_band,
-                   (int& best_row, const double* book, int size, const double* residual, const double* weights),
-                   (best_row, book, size, residual, weights))
+                 (int& best_row, const double* book, int size, const double* residual, const double* weights),
+                 (best_row, book, size, residual, weights))
 
 }  // namespace
 

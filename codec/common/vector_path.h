@@ -47,14 +47,14 @@ const char* vector_path_name(VectorPath path);
 // instance runs it over PairedLanes (128-bit halves), the AVX2 one over Lanes.
 #define G7231_LANE_PATHS(name, params, args) \
   G7231_PATH_INSTANCES(name, params, args, name##_body<PairedLanes>, name##_body<Lanes>)
-#define G7231_PATH_INSTANCES(name, params, args, baseline_body, avx2_body) \
+#define G7231_PATH_INSTANCES(name, params, args, baseline_body, avx2_body)                         \
   [[gnu::optimize("no-predictive-commoning")]] void name##_baseline params { baseline_body args; } \
-  G7231_TARGET_AVX2 void name##_avx2 params { avx2_body args; }            \
-  void name(VectorPath path, G7231_UNPAREN params) {                       \
-    if (G7231_AVX2_PATH && path == VectorPath::avx2) {                     \
-      name##_avx2 args;                                                    \
-    } else {                                                               \
-      name##_baseline args;                                                \
-    }                                                                      \
+  G7231_TARGET_AVX2 void name##_avx2 params { avx2_body args; }                                    \
+  void name(VectorPath path, G7231_UNPAREN params) {                                               \
+    if (G7231_AVX2_PATH && path == VectorPath::avx2) {                                             \
+      name##_avx2 args;                                                                            \
+    } else {                                                                                       \
+      name##_baseline args;                                                                        \
+    }                                                                                              \
   }
 #define G7231_UNPAREN(...) __VA_ARGS__

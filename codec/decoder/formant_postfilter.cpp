@@ -78,9 +78,9 @@ template <class Lanes>
 }
 
 G7231_LANE_PATHS(formant_run,
-                   (double x[subframe_length], const double lpc[lpc_order], double& parcor,
-                    double fir_memory[lpc_order], double iir_memory[lpc_order], double& energy),
-                   (x, lpc, parcor, fir_memory, iir_memory, energy))
+                 (double x[subframe_length], const double lpc[lpc_order], double& parcor, double fir_memory[lpc_order],
+                  double iir_memory[lpc_order], double& energy),
+                 (x, lpc, parcor, fir_memory, iir_memory, energy))
 
 // x: in/out; energy: in, the subframe's energy before the formant postfilter; gain: in/out.
 [[gnu::always_inline]] inline void gain_scaling_run_body(double x[subframe_length], double energy, double& gain) {

@@ -21,7 +21,7 @@ template <class Lanes>
 }
 
 G7231_LANE_PATHS(correlate_offsets, (double corr[offset_count], const double* x, const double* y, int length),
-                   (corr, x, y, length))
+                 (corr, x, y, length))
 
 }  // namespace
 

@@ -124,9 +124,9 @@ template <class Lanes>
 }
 
 G7231_LANE_PATHS(correlate_candidates,
-                   (Lanes corr[pitch_gain_row_length], const double target[subframe_length],
-                    const double h[subframe_length], const Lanes residual[pitch_residual_length]),
-                   (corr, target, h, residual))
+                 (Lanes corr[pitch_gain_row_length], const double target[subframe_length],
+                  const double h[subframe_length], const Lanes residual[pitch_residual_length]),
+                 (corr, target, h, residual))
 
 // The running best of the search.
 struct BestRow {
@@ -154,9 +154,9 @@ struct BestLanes {
 // A row whose criterion beats its lane's best strictly replaces it. Only the last
 // block holds rows past the limit, so only its rows are checked against it.
 template <bool Last, class Lanes>
-[[gnu::always_inline]] inline void score_block(BestLanes<Lanes>& best, const LaneStore corr[pitch_gain_row_length], int k,
-                                               const double (*blocks)[pitch_gain_row_length][gain_block_rows], int b,
-                                               const Lanes& limit) {
+[[gnu::always_inline]] inline void score_block(BestLanes<Lanes>& best, const LaneStore corr[pitch_gain_row_length],
+                                               int k, const double (*blocks)[pitch_gain_row_length][gain_block_rows],
+                                               int b, const Lanes& limit) {
   Lanes acc[block_vectors] = {};
 #pragma GCC unroll pitch_gain_row_length
   for (int i = 0; i < pitch_gain_row_length; ++i) {
@@ -213,9 +213,9 @@ template <class Lanes>
 }
 
 G7231_LANE_PATHS(best_row,
-                   (BestRow & best, const Lanes corr[pitch_gain_row_length], int k,
-                    const double (*blocks)[pitch_gain_row_length][gain_block_rows], int rows),
-                   (best, corr, k, blocks, rows))
+                 (BestRow & best, const Lanes corr[pitch_gain_row_length], int k,
+                  const double (*blocks)[pitch_gain_row_length][gain_block_rows], int rows),
+                 (best, corr, k, blocks, rows))
 
 int searchable_rows(const PitchGainCodebook& book, int taming) {
   const int limit = book.size == pitch_cb85_rows ? cb85_step * taming + cb85_floor : cb170_step * taming + cb170_floor;

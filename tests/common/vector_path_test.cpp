@@ -1,12 +1,13 @@
 // A new channel takes the path G7231_VECTOR_PATH names when the processor has
 // it, and the fastest path for no name, an unknown one or one it cannot run.
+#include "codec/common/vector_path.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "codec/common/rates.h"
-#include "codec/common/vector_path.h"
 #include "codec/decoder/decoder_channel.h"
 #include "codec/encoder/encoder_channel.h"
 
@@ -20,8 +21,8 @@ TEST(VectorPath, ChannelsTakeTheNamedPath) {
     const char* name;  // nullptr: unset
     VectorPath expected;
   } cases[] = {
-      {nullptr, fastest}, {"baseline", VectorPath::baseline}, {"avx2", avx2},
-      {"AVX2", fastest},  {"", fastest},                      {"neon", fastest},
+      {nullptr, fastest}, {"baseline", VectorPath::baseline}, {"avx2", avx2}, {"AVX2", fastest}, {"", fastest},
+      {"neon", fastest},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name ? std::string("\"") + c.name + "\"" : "unset");
