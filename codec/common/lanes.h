@@ -11,7 +11,9 @@
 // lane-by-lane arithmetic, and so every bit, is the same.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace g7231 {
 
@@ -61,6 +63,13 @@ struct PairedMask {
   }
 };
 
+[[gnu::always_inline]] inline PairedMask operator&(const PairedMask& a, const PairedMask& b) {
+  return {a.low & b.low, a.high & b.high};
+}
+[[gnu::always_inline]] inline PairedMask operator|(const PairedMask& a, const PairedMask& b) {
+  return {a.low | b.low, a.high | b.high};
+}
+
 // Vector registers one V takes: blocks of V that share a load are sized by it.
 template <class V>
 inline constexpr int registers_per_vector = 1;
@@ -83,6 +92,59 @@ inline constexpr int registers_per_vector<PairedLanes> = 2;
 }
 [[gnu::always_inline]] inline PairedMask operator<(const PairedLanes& a, const PairedLanes& b) {
   return {a.low < b.low, a.high < b.high};
+}
+[[gnu::always_inline]] inline PairedMask operator==(const PairedLanes& a, const PairedLanes& b) {
+  return {a.low == b.low, a.high == b.high};
+}
+
+// v: in/out, each lane's sign bit cleared: |v| lane by lane, NaN staying NaN.
+[[gnu::always_inline]] inline void abs_lanes(Lanes& v) {
+  LaneMask magnitude_bits;
+  for (int q = 0; q < lane_count; ++q) magnitude_bits[q] = std::numeric_limits<int64_t>::max();
+  v = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & magnitude_bits);
+}
+[[gnu::always_inline]] inline void abs_lanes(PairedLanes& v) {
+  typedef long long HalfMask __attribute__((vector_size(sizeof(HalfLanes))));
+  const HalfMask magnitude_bits = {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max()};
+  v.low = reinterpret_cast<HalfLanes>(reinterpret_cast<HalfMask>(v.low) & magnitude_bits);
+  v.high = reinterpret_cast<HalfLanes>(reinterpret_cast<HalfMask>(v.high) & magnitude_bits);
+}
+
+// out: lanes 1, 0, 3, 2 of v; v: in.
+[[gnu::always_inline]] inline void swap_neighbour_lanes(Lanes& out, const Lanes& v) {
+  out = __builtin_shufflevector(v, v, 1, 0, 3, 2);
+}
+[[gnu::always_inline]] inline void swap_neighbour_lanes(PairedLanes& out, const PairedLanes& v) {
+  out.low = __builtin_shufflevector(v.low, v.low, 1, 0);
+  out.high = __builtin_shufflevector(v.high, v.high, 1, 0);
+}
+
+// out: lanes 2, 3, 0, 1 of v; v: in.
+[[gnu::always_inline]] inline void swap_lane_pairs(Lanes& out, const Lanes& v) {
+  out = __builtin_shufflevector(v, v, 2, 3, 0, 1);
+}
+[[gnu::always_inline]] inline void swap_lane_pairs(PairedLanes& out, const PairedLanes& v) {
+  out.low = v.high;
+  out.high = v.low;
+}
+
+// rows: in/out, four vectors; afterwards rows[k][c] holds what rows[c][k] held.
+[[gnu::always_inline]] inline void transpose_lanes(Lanes rows[lane_count]) {
+  const Lanes low01 = __builtin_shufflevector(rows[0], rows[1], 0, 4, 2, 6);
+  const Lanes high01 = __builtin_shufflevector(rows[0], rows[1], 1, 5, 3, 7);
+  const Lanes low23 = __builtin_shufflevector(rows[2], rows[3], 0, 4, 2, 6);
+  const Lanes high23 = __builtin_shufflevector(rows[2], rows[3], 1, 5, 3, 7);
+  rows[0] = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
+  rows[1] = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
+  rows[2] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
+  rows[3] = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
+}
+[[gnu::always_inline]] inline void transpose_lanes(PairedLanes rows[lane_count]) {
+  const PairedLanes r0 = rows[0], r1 = rows[1], r2 = rows[2], r3 = rows[3];
+  rows[0] = {__builtin_shufflevector(r0.low, r1.low, 0, 2), __builtin_shufflevector(r2.low, r3.low, 0, 2)};
+  rows[1] = {__builtin_shufflevector(r0.low, r1.low, 1, 3), __builtin_shufflevector(r2.low, r3.low, 1, 3)};
+  rows[2] = {__builtin_shufflevector(r0.high, r1.high, 0, 2), __builtin_shufflevector(r2.high, r3.high, 0, 2)};
+  rows[3] = {__builtin_shufflevector(r0.high, r1.high, 1, 3), __builtin_shufflevector(r2.high, r3.high, 1, 3)};
 }
 
 // v: in/out, takes a's lanes where mask is set; mask: in, as comparing two V gives; a: in.
