@@ -330,27 +330,56 @@ G7231_VECTOR_PATHS(search_pulses,
                     double thr),
                    (best, budget, matrix, tracks, thr))
 
-}  // namespace
+// Along each line, the entry of (a, b) extends that of (a + 2, b + 2) by the products at
+// n = 58 - b and 59 - b, so every entry is the ascending sum over n from 0. The first two
+// steps pair positions past the subframe (b = 62, 60) and stay 0. Lines l0 .. l0 + 3 run
+// side by side, one per lane: at step j all read h[n] and h[n + 1] for the same n, times the
+// even and odd samples l0 + q further on. A lane past its line's last step, or on a line
+// joining a track with itself, computes on (over zeros past the subframe) unstored.
+constexpr int correlation_outside_steps = (acelp_vector_length - subframe_length) / track_offset;
+constexpr int correlation_padded_length = line_count + lane_count;
+constexpr int correlation_groups = line_count / lane_count;  // unrolled, so that each store's test is constant
+static_assert(line_count % lane_count == 0);
 
-void acelp_correlation_matrix(const double h[subframe_length], double matrix[acelp_matrix_size]) {
-  // Along each line, the entry of (a, b) extends that of (a + 2, b + 2) by the products at
-  // n = 58 - b and 59 - b, so every entry is the ascending sum over n from 0. The first two
-  // steps pair positions past the subframe (b = 62, 60) and stay 0.
-  constexpr int outside_steps = (acelp_vector_length - subframe_length) / track_offset;
-  for (int l = 0; l < line_count; ++l) {
-    if (same_track_line(l)) continue;
-    const int delta = track_offset * l;
-    const int16_t* index = line_entries.index[l];
-    const int steps = line_count - l;
-    for (int j = 0; j < outside_steps && j < steps; ++j) matrix[index[j]] = 0.0;
-    double sum = 0.0;
-    for (int j = outside_steps; j < steps; ++j) {
-      const int n = track_offset * (j - outside_steps);
-      sum = sum + h[n] * h[n + delta];
-      sum = sum + h[n + 1] * h[n + 1 + delta];
-      matrix[index[j]] = sum;
+template <class Lanes>
+[[gnu::always_inline]] inline void correlation_lines_body(const double h[subframe_length],
+                                                          double matrix[acelp_matrix_size]) {
+  double even[correlation_padded_length] = {}, odd[correlation_padded_length] = {};
+  for (int i = 0; i < subframe_length / track_offset; ++i) {
+    even[i] = h[track_offset * i];
+    odd[i] = h[track_offset * i + 1];
+  }
+#pragma GCC unroll correlation_groups
+  for (int l0 = 0; l0 < line_count; l0 += lane_count) {
+    for (int q = 0; q < lane_count; ++q) {
+      const int l = l0 + q;
+      if (same_track_line(l)) continue;
+      for (int j = 0; j < correlation_outside_steps && j < line_count - l; ++j) matrix[line_entries.index[l][j]] = 0.0;
+    }
+    Lanes sum = {};
+    for (int j = correlation_outside_steps; j < line_count - l0; ++j) {
+      const int m = j - correlation_outside_steps;
+      Lanes h0, h1, e, o;
+      broadcast_lanes(h0, h[track_offset * m]);
+      broadcast_lanes(h1, h[track_offset * m + 1]);
+      load_lanes(e, even + m + l0);
+      load_lanes(o, odd + m + l0);
+      sum += h0 * e;
+      sum += h1 * o;
+      for (int q = 0; q < lane_count; ++q) {
+        const int l = l0 + q;
+        if (j < line_count - l && !same_track_line(l)) matrix[line_entries.index[l][j]] = sum[q];
+      }
     }
   }
+}
+
+G7231_LANE_PATHS(correlation_lines, (const double h[subframe_length], double matrix[acelp_matrix_size]), (h, matrix))
+
+}  // namespace
+
+void acelp_correlation_matrix(VectorPath path, const double h[subframe_length], double matrix[acelp_matrix_size]) {
+  correlation_lines(path, h, matrix);
 }
 
 G7231_VECTOR_PATHS(backward_filter,
@@ -443,7 +472,7 @@ int acelp_code_subframe(VectorPath path, const double t[subframe_length], double
                         int& budget) {
   sharpen(h, T, beta);
   double matrix[acelp_matrix_size];
-  acelp_correlation_matrix(h, matrix);
+  acelp_correlation_matrix(path, h, matrix);
   double d[acelp_vector_length];
   backward_filter(path, h, t, d);
 
