@@ -70,6 +70,10 @@ struct PairedMask {
   return {a.low | b.low, a.high | b.high};
 }
 
+// What comparing two V gives.
+template <class V>
+using MaskOf = decltype(V{} < V{});
+
 // Vector registers one V takes: blocks of V that share a load are sized by it.
 template <class V>
 inline constexpr int registers_per_vector = 1;

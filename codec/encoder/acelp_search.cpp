@@ -98,24 +98,25 @@ double grid_threshold(const double d[acelp_vector_length], int grid) {
 
 // Lane q of a block starting at lag L holds the lag L + q. A block's lags share the terms
 // n < 57 - L; the last three terms, which only some of its lanes have, all read t[57..59].
-// The blocks run in two groups of eight and seven, every block of a group using each broadcast
-// response sample.
-constexpr int filter_group_blocks = 8;
-constexpr int filter_group_lags = filter_group_blocks * lane_count;
-constexpr int filter_last_group_blocks = (subframe_length - filter_group_lags) / lane_count;
-static_assert(subframe_length % lane_count == 0 && subframe_length <= 2 * filter_group_lags);
+// The blocks run in groups, every block of a group using each broadcast response sample:
+// two of eight and seven blocks, or, where a vector takes two registers, four of four, four,
+// four and three.
+template <class V>
+constexpr int filter_group_blocks = 8 / registers_per_vector<V>;
+static_assert(subframe_length % lane_count == 0);
 constexpr int filter_tail_terms = lane_count - 1;
 constexpr int filter_tail_start = subframe_length - filter_tail_terms;  // 57
 
 // The last three terms of every block: t[57 + s + q] in lane q where that lies in the
 // subframe, and which lanes have the term.
+template <class Lanes>
 struct FilterTail {
   Lanes t[filter_tail_terms];
-  LaneMask live[filter_tail_terms];
+  MaskOf<Lanes> live[filter_tail_terms];
 };
 
 // sum[k] += t[lag + 4 k + q + n] h[n] for n = from .. to - 1, for the first blocks of a group.
-template <int blocks>
+template <int blocks, class Lanes>
 [[gnu::always_inline]] inline void accumulate_blocks(Lanes sum[], const double h[subframe_length],
                                                      const double t[subframe_length], int lag, int from, int to) {
   for (int n = from; n < to; ++n) add_products<blocks>(sum, h[n], t + lag + n, lane_count);
@@ -123,7 +124,7 @@ template <int blocks>
 
 // The shared terms of the first blocks of a group from n = from on: all of them up to the
 // last block's end, then the others.
-template <int blocks>
+template <int blocks, class Lanes>
 [[gnu::always_inline]] inline void accumulate_shared(Lanes sum[], const double h[subframe_length],
                                                      const double t[subframe_length], int lag, int from) {
   const int to = filter_tail_start - (lag + lane_count * (blocks - 1));
@@ -133,9 +134,9 @@ template <int blocks>
 
 // d[lag ..] for the blocks of one group; each lane past its lag's last term adds -0.0 in
 // the tail, which leaves every sum, signed zeros and NaN included, as it is.
-template <int blocks>
+template <int blocks, class Lanes>
 [[gnu::always_inline]] inline void filter_group(const double h[subframe_length], const double t[subframe_length],
-                                                const FilterTail& tail, int lag, double d[subframe_length]) {
+                                                const FilterTail<Lanes>& tail, int lag, double d[subframe_length]) {
   Lanes sum[blocks] = {};
   accumulate_shared<blocks>(sum, h, t, lag, 0);
   Lanes minus_zero;
@@ -145,26 +146,42 @@ template <int blocks>
     for (int s = 0; s < filter_tail_terms; ++s) {
       Lanes hn;
       broadcast_lanes(hn, h[end + s]);
-      const Lanes term = tail.t[s] * hn;
-      sum[k] += tail.live[s] ? term : minus_zero;
+      Lanes term = minus_zero;
+      take_lanes(term, tail.live[s], tail.t[s] * hn);
+      sum[k] += term;
     }
     store_lanes(d + lag + lane_count * k, sum[k]);
   }
 }
 
+// The groups from lag on; the last takes the blocks that are left.
+template <int lag, class Lanes>
+[[gnu::always_inline]] inline void filter_groups(const double h[subframe_length], const double t[subframe_length],
+                                                 const FilterTail<Lanes>& tail, double d[subframe_length]) {
+  constexpr int blocks = filter_group_blocks<Lanes>;
+  if constexpr (subframe_length - lag > blocks * lane_count) {
+    filter_group<blocks>(h, t, tail, lag, d);
+    filter_groups<lag + blocks * lane_count>(h, t, tail, d);
+  } else {
+    filter_group<(subframe_length - lag) / lane_count>(h, t, tail, lag, d);
+  }
+}
+
 // d[i] = dot_product(t + i, h, 60 - i), every lane one ascending sum from 0.0.
+template <class Lanes>
 [[gnu::always_inline]] inline void backward_filter_body(const double h[subframe_length],
                                                         const double t[subframe_length], double d[subframe_length]) {
-  FilterTail tail;
+  FilterTail<Lanes> tail;
+  Lanes lane, limit;
+  lane_numbers(lane);
   for (int s = 0; s < filter_tail_terms; ++s) {
-    for (int q = 0; q < lane_count; ++q) {
-      const bool live = filter_tail_start + s + q < subframe_length;
-      tail.t[s][q] = live ? t[filter_tail_start + s + q] : 0.0;
-      tail.live[s][q] = live ? -1 : 0;
-    }
+    const int n = filter_tail_start + s;
+    broadcast_lanes(limit, subframe_length - n);
+    tail.live[s] = lane < limit;
+    make_lanes(tail.t[s], t[n], n + 1 < subframe_length ? t[n + 1] : 0.0, n + 2 < subframe_length ? t[n + 2] : 0.0,
+               0.0);
   }
-  filter_group<filter_group_blocks>(h, t, tail, 0, d);
-  filter_group<filter_last_group_blocks>(h, t, tail, filter_group_lags, d);
+  filter_groups<0>(h, t, tail, d);
 }
 
 // The sign-adjusted correlations and pulse signs by track: d[g][k][m] is d at position
@@ -382,9 +399,9 @@ void acelp_correlation_matrix(VectorPath path, const double h[subframe_length], 
   correlation_lines(path, h, matrix);
 }
 
-G7231_VECTOR_PATHS(backward_filter,
-                   (const double h[subframe_length], const double t[subframe_length], double d[subframe_length]),
-                   (h, t, d))
+G7231_LANE_PATHS(backward_filter,
+                 (const double h[subframe_length], const double t[subframe_length], double d[subframe_length]),
+                 (h, t, d))
 
 int acelp_pulse_search(VectorPath path, double d[acelp_vector_length], double matrix[acelp_matrix_size],
                        const double h[subframe_length], double code_vector[subframe_length],
