@@ -227,15 +227,21 @@ constexpr int update_block = update_vectors * lane_count;  // divides subframe_l
 constexpr int update_unroll = 4;                           // products per pass of the shared loop
 constexpr int h_lead = lane_count - 1;                     // entries before h[0] in the padded copy
 
-// tail_lanes[d]: the lanes q >= d, those whose output takes a product d samples past the vector's first.
-constexpr LaneMask tail_lanes[lane_count] = {{-1, -1, -1, -1}, {0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
-
 // out: in/out, 60 values; a: in, 60 values; h: in, 60 values.
 // out[n] += (-a[m]) * h[n - m] for m = 0..n, one product at a time in ascending m:
 // adding the negated products subtracts a filtered by h term by term.
 // Twelve outputs are formed side by side, four per lane vector.
+template <class Lanes>
 [[gnu::always_inline]] inline void subtract_filtered_body(double out[subframe_length], const double a[subframe_length],
                                                           const double h[subframe_length]) {
+  // tail_lanes[d]: the lanes q >= d, those whose output takes a product d samples past the vector's first.
+  MaskOf<Lanes> tail_lanes[lane_count];
+  Lanes lane, below;
+  lane_numbers(lane);
+  for (int d = 0; d < lane_count; ++d) {
+    broadcast_lanes(below, d - 1);
+    tail_lanes[d] = lane > below;
+  }
   Lanes xb[subframe_length];
   for (int m = 0; m < subframe_length; ++m) broadcast_lanes(xb[m], -a[m]);
   // Reads before h[0] only feed lanes whose sum is left unchanged.
@@ -266,17 +272,16 @@ constexpr LaneMask tail_lanes[lane_count] = {{-1, -1, -1, -1}, {0, -1, -1, -1}, 
       for (int d = 1; d < lane_count; ++d) {
         Lanes hv;
         load_lanes(hv, hp - d);
-        const Lanes sum = acc[v] + xb[first + d] * hv;
-        acc[v] = tail_lanes[d] ? sum : acc[v];
+        take_lanes(acc[v], tail_lanes[d], acc[v] + xb[first + d] * hv);
       }
       store_lanes(out + first, acc[v]);
     }
   }
 }
 
-G7231_VECTOR_PATHS(subtract_filtered,
-                   (double out[subframe_length], const double a[subframe_length], const double h[subframe_length]),
-                   (out, a, h))
+G7231_LANE_PATHS(subtract_filtered,
+                 (double out[subframe_length], const double a[subframe_length], const double h[subframe_length]),
+                 (out, a, h))
 
 // trace: out, candidate k of subframe s (of candidates), scored in book_size rows
 // of which rows were searched, with the correlation vector in lane k of corr.
