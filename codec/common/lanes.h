@@ -56,6 +56,7 @@ struct PairedLanes {
 struct PairedMask {
   long long __attribute__((vector_size(2 * sizeof(long long)))) low, high;
 
+  [[gnu::always_inline]] long long operator[](int lane) const { return lane < 2 ? low[lane] : high[lane - 2]; }
   [[gnu::always_inline]] PairedMask& operator&=(const PairedMask& b) {
     low &= b.low;
     high &= b.high;
@@ -96,6 +97,9 @@ inline constexpr int registers_per_vector<PairedLanes> = 2;
 }
 [[gnu::always_inline]] inline PairedMask operator<(const PairedLanes& a, const PairedLanes& b) {
   return {a.low < b.low, a.high < b.high};
+}
+[[gnu::always_inline]] inline PairedMask operator<=(const PairedLanes& a, const PairedLanes& b) {
+  return {a.low <= b.low, a.high <= b.high};
 }
 [[gnu::always_inline]] inline PairedMask operator==(const PairedLanes& a, const PairedLanes& b) {
   return {a.low == b.low, a.high == b.high};

@@ -205,6 +205,7 @@ static_assert(track_positions % lane_count == 0);
 
 // matrix: in/out, every off-diagonal entry multiplied by 2 s(a) s(b); the positions of the
 // second track of a block lie side by side in lanes.
+template <class Lanes>
 [[gnu::always_inline]] inline void adjust_signs(double matrix[acelp_matrix_size], const SearchTracks& tracks) {
   for (int ka = 0; ka < track_count; ++ka) {
     for (int kb = ka + 1; kb < track_count; ++kb) {
@@ -225,6 +226,7 @@ static_assert(track_positions % lane_count == 0);
 }
 
 // The best candidate so far, also in every lane of best_corr2 and best_energy for the lane tests.
+template <class Lanes>
 struct BestLanes {
   Lanes corr2;
   Lanes energy;
@@ -244,7 +246,8 @@ struct PartialSet {
 // candidate that beats it, in ascending m3. A candidate only wins over the best as it stands
 // when its lane test passes, so when no lane passes against the best on entry, none would in
 // order either, and the candidates are only replayed one by one when some lane passes.
-[[gnu::always_inline]] inline void try_last_track(BestPulses& best, BestLanes& lanes,
+template <class Lanes>
+[[gnu::always_inline]] inline void try_last_track(BestPulses& best, BestLanes<Lanes>& lanes,
                                                   const double matrix[acelp_matrix_size], const SearchTracks& tracks,
                                                   const PartialSet& set) {
   const double* d3 = tracks.d[set.g][3];
@@ -252,7 +255,7 @@ struct PartialSet {
   Lanes p, e2;
   broadcast_lanes(p, set.P);
   broadcast_lanes(e2, set.E2);
-  LaneMask wins = {};
+  MaskOf<Lanes> wins = {};
   for (int q = 0; q < track_positions; q += lane_count) {
     Lanes d, e3, e03, e13, e23;
     load_lanes(d, d3 + q);
@@ -290,10 +293,11 @@ struct PartialSet {
 // sum when an addend grows, so with finite correlations no set of an m0, or of an (m0, m1),
 // passes when the largest values of the later tracks added to it stay at or below thr on
 // both grids: such branches are passed over whole, as the search would pass every set in them.
+template <class Lanes>
 [[gnu::always_inline]] inline void search_pulses_body(BestPulses& best, int& budget, double matrix[acelp_matrix_size],
                                                       const SearchTracks& tracks, double thr) {
-  adjust_signs(matrix, tracks);
-  BestLanes lanes;
+  adjust_signs<Lanes>(matrix, tracks);
+  BestLanes<Lanes> lanes;
   broadcast_lanes(lanes.corr2, best.corr2);
   broadcast_lanes(lanes.energy, best.energy);
   Lanes threshold;
@@ -322,9 +326,10 @@ struct PartialSet {
         load_lanes(d1, tracks.d[1][2] + q);
         const Lanes P0 = a0 + d0;
         const Lanes P1 = a1 + d1;
-        const LaneMask odd = P1 > P0;
-        const Lanes P = odd ? P1 : P0;
-        const LaneMask below = P <= threshold;
+        const auto odd = P1 > P0;
+        Lanes P = P0;
+        take_lanes(P, odd, P1);
+        const auto below = P <= threshold;
         if ((below[0] & below[1] & below[2] & below[3]) != 0) continue;
         for (int lane = 0; lane < lane_count; ++lane) {
           if (below[lane] != 0) continue;
@@ -342,10 +347,10 @@ struct PartialSet {
   }
 }
 
-G7231_VECTOR_PATHS(search_pulses,
-                   (BestPulses & best, int& budget, double matrix[acelp_matrix_size], const SearchTracks& tracks,
-                    double thr),
-                   (best, budget, matrix, tracks, thr))
+G7231_LANE_PATHS(search_pulses,
+                 (BestPulses & best, int& budget, double matrix[acelp_matrix_size], const SearchTracks& tracks,
+                  double thr),
+                 (best, budget, matrix, tracks, thr))
 
 // Along each line, the entry of (a, b) extends that of (a + 2, b + 2) by the products at
 // n = 58 - b and 59 - b, so every entry is the ascending sum over n from 0. The first two
