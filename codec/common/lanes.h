@@ -188,6 +188,13 @@ template <>
   std::memcpy(p + 2, &v.high, sizeof v.high);
 }
 
+// v: out; p: in, 4 values at an address aligned to 32 bytes, which lets compilers fold the
+// load into the arithmetic that uses it.
+template <class V>
+[[gnu::always_inline]] inline void load_aligned_lanes(V& v, const double* p) {
+  load_lanes(v, static_cast<const double*>(__builtin_assume_aligned(p, sizeof(Lanes))));
+}
+
 // v: out; m: in.
 template <class V>
 [[gnu::always_inline]] inline void load_lanes(V& v, const LaneStore& m) {

@@ -147,8 +147,8 @@ struct BestLanes {
 };
 
 // best: in/out; corr: in, lane k holds the 20 correlations of candidate k; k: in;
-// blocks: in, the codebook in blocks of 16 rows; b: in, the block; limit: in, the rows
-// that may be taken, in every lane.
+// blocks: in, the codebook in blocks of 16 rows, aligned to 32 bytes as TableSet holds
+// them; b: in, the block; limit: in, the rows that may be taken, in every lane.
 // The criterion of each row is its 20-term sum from 0.0 in ascending entry order, as
 // dot_product forms it; the sixteen rows of block b are accumulated side by side.
 // A row whose criterion beats its lane's best strictly replaces it. Only the last
@@ -164,7 +164,7 @@ template <bool Last, class Lanes>
     broadcast_lanes(c, corr[i][k]);
     for (int v = 0; v < block_vectors; ++v) {
       Lanes e;
-      load_lanes(e, &blocks[b][i][v * lane_count]);
+      load_aligned_lanes(e, &blocks[b][i][v * lane_count]);
       acc[v] += c * e;
     }
   }
