@@ -9,12 +9,6 @@ namespace g7231 {
 
 namespace {
 
-// The lanes of one cascade step: the synthesis sum and the zero section both run over
-// the past speech s, the pole section over the past weighted speech u.
-constexpr int synthesis_lane = 0;
-constexpr int zero_lane = 1;
-constexpr int pole_lane = 2;
-
 // The memories (oldest first) followed by one entry per step of the subframe.
 constexpr int cascade_past_length = lpc_order + subframe_length;
 
@@ -30,25 +24,7 @@ template <class Lanes>
                                                     const double e[subframe_length], const double lpc[lpc_order],
                                                     const WeightingCoeffs& coeffs, double speech[lpc_order],
                                                     double weighted[lpc_order]) {
-  Lanes taps[lpc_order];
-  Lanes past[cascade_past_length];
-  for (int k = 0; k < lpc_order; ++k) {
-    make_lanes(taps[k], lpc[k], coeffs.zero[k], coeffs.pole[k], 0.0);
-    make_lanes(past[lpc_order - 1 - k], speech[k], speech[k], weighted[k], 0.0);
-  }
-  Lanes* next = past + lpc_order;
-  for (int n = 0; n < subframe_length; ++n, ++next) {
-    Lanes sum;
-    tap_sum(sum, taps, next - 1);
-    const double sn = sum[synthesis_lane] + e[n];
-    const double tn = sn - sum[zero_lane];
-    const double un = sum[pole_lane] + tn;
-    make_lanes(*next, sn, sn, un, 0.0);
-    s[n] = sn;
-    u[n] = un;
-  }
-  lane_to_memory(speech, next - 1, synthesis_lane);
-  lane_to_memory(weighted, next - 1, pole_lane);
+  synthesis_cascade<Lanes>(s, u, e, lpc, coeffs.zero, coeffs.pole, speech, speech, weighted);
 }
 
 G7231_LANE_PATHS(run_cascade,
