@@ -66,12 +66,16 @@ G7231_LANE_PATHS(formant_run,
 [[gnu::always_inline]] inline void gain_scaling_run_body(double x[subframe_length], double energy, double& gain) {
   const double e = dot_product(x, x, subframe_length);
   const double g = e > min_divisor ? gain_update * std::sqrt(energy / e) : gain_update;
-  double smoothed = gain;
+  // The smoothing recursion alone, then the independent products, which the compiler runs
+  // in vector registers of the path.
+  double smoothed[subframe_length];
+  double last = gain;
   for (int n = 0; n < subframe_length; ++n) {
-    smoothed = gain_keep * smoothed + g;
-    x[n] = (smoothed * x[n]) * gain_boost;
+    last = gain_keep * last + g;
+    smoothed[n] = last;
   }
-  gain = smoothed;
+  for (int n = 0; n < subframe_length; ++n) x[n] = (smoothed[n] * x[n]) * gain_boost;
+  gain = last;
 }
 
 G7231_VECTOR_PATHS(gain_scaling_run, (double x[subframe_length], double energy, double& gain), (x, energy, gain))
