@@ -297,9 +297,10 @@ void record_candidate(AdaptiveSearchTrace& trace, int s, int k, int candidates, 
 // AdaptiveSearchTrace for the traced one, so the plain search carries no record.
 template <typename... Trace>
 void search_adaptive_codebook(VectorPath path, const TableSet& tables, double target[subframe_length],
-                              const double h[subframe_length], const double history[history_length],
-                              FrameParams& params, int s, const double taming_error[taming_zones],
-                              int16_t sine_detector, int rate, Trace&... trace) {
+                              double contribution[subframe_length], const double h[subframe_length],
+                              const double history[history_length], FrameParams& params, int s,
+                              const double taming_error[taming_zones], int16_t sine_detector, int rate,
+                              Trace&... trace) {
   const int half = s / 2;
   const int odd = s % 2;
   int b = params.olp_lag[half];
@@ -335,7 +336,6 @@ void search_adaptive_codebook(VectorPath path, const TableSet& tables, double ta
   }
   sub.gain_index = best.row;
 
-  double contribution[subframe_length];
   decode_adaptive_excitation(path, tables, contribution, history, params.olp_lag[half], sub.lag_offset, sub.gain_index,
                              rate);
   subtract_filtered(path, target, contribution, h);
@@ -344,17 +344,20 @@ void search_adaptive_codebook(VectorPath path, const TableSet& tables, double ta
 }  // namespace
 
 void adaptive_codebook_search(VectorPath path, const TableSet& tables, double target[subframe_length],
-                              const double h[subframe_length], const double history[history_length],
-                              FrameParams& params, int s, const double taming_error[taming_zones],
-                              int16_t sine_detector, int rate) {
-  search_adaptive_codebook(path, tables, target, h, history, params, s, taming_error, sine_detector, rate);
+                              double contribution[subframe_length], const double h[subframe_length],
+                              const double history[history_length], FrameParams& params, int s,
+                              const double taming_error[taming_zones], int16_t sine_detector, int rate) {
+  search_adaptive_codebook(path, tables, target, contribution, h, history, params, s, taming_error, sine_detector,
+                           rate);
 }
 
 void adaptive_codebook_search(VectorPath path, const TableSet& tables, double target[subframe_length],
-                              const double h[subframe_length], const double history[history_length],
-                              FrameParams& params, int s, const double taming_error[taming_zones],
-                              int16_t sine_detector, int rate, AdaptiveSearchTrace& trace) {
-  search_adaptive_codebook(path, tables, target, h, history, params, s, taming_error, sine_detector, rate, trace);
+                              double contribution[subframe_length], const double h[subframe_length],
+                              const double history[history_length], FrameParams& params, int s,
+                              const double taming_error[taming_zones], int16_t sine_detector, int rate,
+                              AdaptiveSearchTrace& trace) {
+  search_adaptive_codebook(path, tables, target, contribution, h, history, params, s, taming_error, sine_detector, rate,
+                           trace);
 }
 
 }  // namespace g7231
