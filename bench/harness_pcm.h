@@ -5,12 +5,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 constexpr int frame_samples = 160;
 constexpr int bytes_per_sample = 2;
 constexpr int pcm_frame_bytes = frame_samples * bytes_per_sample;
+
+// Results of the frame loops other than a frame count.
+constexpr int write_failed = -1;
+constexpr int not_a_stream = -2;  // the input does not start as a stream of the coder
 
 struct Files {
   std::FILE* input = nullptr;
@@ -53,6 +58,48 @@ inline bool write_pcm_frame(const short* samples, std::FILE* stream) {
     bytes[2 * i + 1] = static_cast<uint8_t>(value >> 8);
   }
   return std::fwrite(bytes, 1, pcm_frame_bytes, stream) == pcm_frame_bytes;
+}
+
+// Prints the usage text. options: in, the encoder's options; suffix: in, of coded files.
+// Returns the exit status.
+inline int usage(const char* program, const char* options, const char* suffix) {
+  std::fprintf(stderr, "usage: %s -e %s in.pcm out.%s\n       %s -d in.%s out.pcm\n", program, options, suffix, program,
+               suffix);
+  return 1;
+}
+
+// Takes -e and -d. in: arg; out: encode, decode. Returns whether arg was one of them.
+inline bool direction_option(const char* arg, bool& encode, bool& decode) {
+  if (std::strcmp(arg, "-e") == 0) {
+    encode = true;
+  } else if (std::strcmp(arg, "-d") == 0) {
+    decode = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Runs one frame loop over the files named and says how it went. coder: in, the coder's
+// name for a message; loop: in, takes the open files and returns the frames done,
+// write_failed or not_a_stream. Returns the exit status.
+template <class Loop>
+int run_frame_loop(const char* input_name, const char* output_name, const char* coder, Loop loop) {
+  Files files;
+  if (!open_files(files, input_name, output_name)) return 1;
+  const int frames = loop(files);
+  std::fclose(files.input);
+  const bool closed = std::fclose(files.output) == 0;
+  if (frames == not_a_stream) {
+    std::fprintf(stderr, "Not an %s stream: %s\n", coder, input_name);
+    return 1;
+  }
+  if (frames < 0 || !closed) {
+    std::fprintf(stderr, "Can't write output file: %s\n", output_name);
+    return 1;
+  }
+  std::printf("%d frames done\n", frames);
+  return 0;
 }
 
 }  // namespace

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int max_coded_frame_bytes = 255;  // what one length byte counts
-constexpr int write_failed = -1;
 
 // Encodes every whole frame. in: files, quality. Returns the frames coded, or write_failed.
 int encode_loop(const Files& files, int quality) {
@@ -73,24 +72,16 @@ int decode_loop(const Files& files) {
   return frames;
 }
 
-int usage(const char* program) {
-  std::fprintf(stderr, "usage: %s -e [-q N] in.pcm out.spx\n       %s -d in.spx out.pcm\n", program, program);
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) return usage(argv[0]);
+  if (argc < 4) return usage(argv[0], "[-q N]", "spx");
   bool encode = false;
   bool decode = false;
   int quality = 2;
   for (int i = 1; i < argc - 2; ++i) {
-    if (std::strcmp(argv[i], "-e") == 0) {
-      encode = true;
-    } else if (std::strcmp(argv[i], "-d") == 0) {
-      decode = true;
-    } else if (std::strcmp(argv[i], "-q") == 0 && i + 1 < argc - 2) {
+    if (direction_option(argv[i], encode, decode)) continue;
+    if (std::strcmp(argv[i], "-q") == 0 && i + 1 < argc - 2) {
       char* end = nullptr;
       const long q = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || q < 0 || q > 10) {
@@ -103,19 +94,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (encode == decode) return usage(argv[0]);
-
-  const char* input_name = argv[argc - 2];
-  const char* output_name = argv[argc - 1];
-  Files files;
-  if (!open_files(files, input_name, output_name)) return 1;
-  const int frames = encode ? encode_loop(files, quality) : decode_loop(files);
-  std::fclose(files.input);
-  const bool closed = std::fclose(files.output) == 0;
-  if (frames < 0 || !closed) {
-    std::fprintf(stderr, "Can't write output file: %s\n", output_name);
-    return 1;
-  }
-  std::printf("%d frames done\n", frames);
-  return 0;
+  if (encode == decode) return usage(argv[0], "[-q N]", "spx");
+  return run_frame_loop(argv[argc - 2], argv[argc - 1], "Speex",
+                        [&](const Files& files) { return encode ? encode_loop(files, quality) : decode_loop(files); });
 }
