@@ -267,7 +267,7 @@ constexpr int even_tail_start = subframe_length - even_tail_terms;  // 54
 
 // sum[b] += even[m + 4 b + q] hw[2 m] + odd[m + 4 b + q] hw[2 m + 1], term by term, for
 // m = from .. to - 1, for the first blocks.
-template <int blocks>
+template <int blocks, class Lanes>
 [[gnu::always_inline]] inline void accumulate_even_lags(Lanes sum[even_lag_blocks], const double hw[subframe_length],
                                                         const double even[grid_positions],
                                                         const double odd[grid_positions], int from, int to) {
@@ -290,18 +290,20 @@ template <int blocks>
 
 // The last six terms of every block: hw[54 + s + 2 q] in lane q where that lies in the
 // subframe, and which lanes have the term.
+template <class Lanes>
 struct EvenLagTail {
   Lanes hw[even_tail_terms];
-  LaneMask live[even_tail_terms];
+  MaskOf<Lanes> live[even_tail_terms];
 };
 
 // From m = from on, the first blocks' shared terms up to the end of the last one, which then
 // takes its tail and goes to r_even; then the others. In the tail, a lane past its lag's last
 // term adds -0.0, which leaves its sum as it is.
-template <int blocks>
+template <int blocks, class Lanes>
 [[gnu::always_inline]] inline void finish_even_lags(Lanes sum[even_lag_blocks], const double hw[subframe_length],
                                                     const double even[grid_positions], const double odd[grid_positions],
-                                                    const EvenLagTail& tail, int from, double r_even[grid_positions]) {
+                                                    const EvenLagTail<Lanes>& tail, int from,
+                                                    double r_even[grid_positions]) {
   constexpr int b = blocks - 1;
   constexpr int end = even_tail_start - grid_spacing * lane_count * b;
   accumulate_even_lags<blocks>(sum, hw, even, odd, from, end / grid_spacing);
@@ -310,13 +312,15 @@ template <int blocks>
   for (int s = 0; s < even_tail_terms; ++s) {
     Lanes h;
     broadcast_lanes(h, hw[end + s]);
-    const Lanes term = tail.hw[s] * h;
-    sum[b] += tail.live[s] ? term : minus_zero;
+    Lanes term = minus_zero;
+    take_lanes(term, tail.live[s], tail.hw[s] * h);
+    sum[b] += term;
   }
   store_lanes(r_even + lane_count * b, sum[b]);
   if constexpr (blocks > 1) finish_even_lags<blocks - 1>(sum, hw, even, odd, tail, end / grid_spacing, r_even);
 }
 
+template <class Lanes>
 [[gnu::always_inline]] inline void even_lag_autocorrelation_body(const double hw[subframe_length],
                                                                  double r_even[grid_positions]) {
   double even[grid_positions], odd[grid_positions];
@@ -324,13 +328,19 @@ template <int blocks>
     even[m] = hw[grid_spacing * m];
     odd[m] = hw[grid_spacing * m + 1];
   }
-  EvenLagTail tail;
+  EvenLagTail<Lanes> tail;
+  Lanes lane, limit;
+  lane_numbers(lane);
   for (int s = 0; s < even_tail_terms; ++s) {
+    double values[lane_count];
     for (int q = 0; q < lane_count; ++q) {
       const int n = even_tail_start + s + grid_spacing * q;
-      tail.hw[s][q] = n < subframe_length ? hw[n] : 0.0;
-      tail.live[s][q] = n < subframe_length ? -1 : 0;
+      values[q] = n < subframe_length ? hw[n] : 0.0;
     }
+    load_lanes(tail.hw[s], values);
+    // Lane q has the term where 54 + s + 2 q < 60.
+    broadcast_lanes(limit, (subframe_length - even_tail_start - s) / static_cast<double>(grid_spacing));
+    tail.live[s] = lane < limit;
   }
   Lanes sum[even_lag_blocks] = {};
   finish_even_lags<even_lag_blocks>(sum, hw, even, odd, tail, 0, r_even);
@@ -411,8 +421,8 @@ G7231_LANE_PATHS(search_grids,
 
 }  // namespace
 
-G7231_VECTOR_PATHS(even_lag_autocorrelation, (const double hw[subframe_length], double r_even[mpmlq_even_lags]),
-                   (hw, r_even))
+G7231_LANE_PATHS(even_lag_autocorrelation, (const double hw[subframe_length], double r_even[mpmlq_even_lags]),
+                 (hw, r_even))
 
 void mpmlq_search(VectorPath path, MpmlqCandidate& best, const double target[subframe_length],
                   const double h[subframe_length], int N, int lag) {
