@@ -502,6 +502,7 @@ void set_lsp_books(TableSet& tables, const LspCodebooks& books) {
     for (int r = 0; r < lsp_band_rows; ++r)
       for (std::size_t j = 0; j < books.band[b][static_cast<std::size_t>(r)].size(); ++j)
         band_row(tables, b, r)[j] = grid_double(books.band[b][static_cast<std::size_t>(r)][j]);
+  derive_table_layouts(tables);
 }
 
 int quantize_lsp(const TableSet& tables, const double x[lpc_order], const double prev_lsp[lpc_order],
