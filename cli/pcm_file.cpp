@@ -43,11 +43,7 @@ int write_pcm_frame(const double* samples, int count, std::FILE* stream) {
   int written = 0;
   while (written < count) {
     const int block = count - written < block_samples ? count - written : block_samples;
-    for (int i = 0; i < block; ++i) {
-      const uint16_t value = static_cast<uint16_t>(round_to_pcm(samples[written + i]));
-      bytes[2 * i] = static_cast<uint8_t>(value & 0xff);
-      bytes[2 * i + 1] = static_cast<uint8_t>(value >> 8);
-    }
+    pcm_bytes(bytes, samples + written, block);
     const size_t put = std::fwrite(bytes, bytes_per_sample, static_cast<size_t>(block), stream);
     written += static_cast<int>(put);
     if (put < static_cast<size_t>(block)) break;
