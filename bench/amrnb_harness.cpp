@@ -17,48 +17,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/harness_pcm.h"
+
 namespace {
 
-constexpr int frame_samples = 160;
-constexpr int bytes_per_sample = 2;
-constexpr int pcm_frame_bytes = frame_samples * bytes_per_sample;
 constexpr int max_coded_frame_bytes = 32;  // header byte and the 12.2 kbit/s payload
 constexpr char storage_magic[] = "#!AMR\n";
 constexpr size_t storage_magic_bytes = sizeof storage_magic - 1;
 
 // Payload bytes after the header byte, by the frame type in bits 3..6 of the header.
 constexpr int payload_bytes[16] = {12, 13, 15, 17, 19, 20, 26, 31, 5, 0, 0, 0, 0, 0, 0, 0};
-
-// Results of the frame loops other than a frame count.
-constexpr int write_failed = -1;
-constexpr int not_a_stream = -2;
-
-struct Files {
-  std::FILE* input = nullptr;
-  std::FILE* output = nullptr;
-};
-
-// Reads one PCM frame. in: stream; out: samples[frame_samples]. Returns false
-// when fewer than a whole frame is left.
-bool read_pcm_frame(std::FILE* stream, short* samples) {
-  uint8_t bytes[pcm_frame_bytes];
-  if (std::fread(bytes, 1, pcm_frame_bytes, stream) != pcm_frame_bytes) return false;
-  for (int i = 0; i < frame_samples; ++i) {
-    samples[i] = static_cast<short>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
-  }
-  return true;
-}
-
-// Writes one PCM frame. in: samples[frame_samples], stream. Returns false on a write failure.
-bool write_pcm_frame(const short* samples, std::FILE* stream) {
-  uint8_t bytes[pcm_frame_bytes];
-  for (int i = 0; i < frame_samples; ++i) {
-    const uint16_t value = static_cast<uint16_t>(samples[i]);
-    bytes[2 * i] = static_cast<uint8_t>(value & 0xff);
-    bytes[2 * i + 1] = static_cast<uint8_t>(value >> 8);
-  }
-  return std::fwrite(bytes, 1, pcm_frame_bytes, stream) == pcm_frame_bytes;
-}
 
 // Reads one coded frame. in: stream; out: frame[max_coded_frame_bytes]. Returns
 // false at the end of the stream or at a truncated last frame.
@@ -111,24 +79,16 @@ int decode_loop(const Files& files) {
   return frames;
 }
 
-int usage(const char* program) {
-  std::fprintf(stderr, "usage: %s -e [-mr67|-mr515] in.pcm out.amr\n       %s -d in.amr out.pcm\n", program, program);
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) return usage(argv[0]);
+  if (argc < 4) return usage(argv[0], "[-mr67|-mr515]", "amr");
   bool encode = false;
   bool decode = false;
   Mode mode = MR67;
   for (int i = 1; i < argc - 2; ++i) {
-    if (std::strcmp(argv[i], "-e") == 0) {
-      encode = true;
-    } else if (std::strcmp(argv[i], "-d") == 0) {
-      decode = true;
-    } else if (std::strcmp(argv[i], "-mr67") == 0) {
+    if (direction_option(argv[i], encode, decode)) continue;
+    if (std::strcmp(argv[i], "-mr67") == 0) {
       mode = MR67;
     } else if (std::strcmp(argv[i], "-mr515") == 0) {
       mode = MR515;
@@ -137,34 +97,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (encode == decode) return usage(argv[0]);
-
-  const char* input_name = argv[argc - 2];
-  const char* output_name = argv[argc - 1];
-  Files files;
-  files.input = std::fopen(input_name, "rb");
-  if (files.input == nullptr) {
-    std::fprintf(stderr, "Can't open input file: %s\n", input_name);
-    return 1;
-  }
-  files.output = std::fopen(output_name, "wb");
-  if (files.output == nullptr) {
-    std::fprintf(stderr, "Can't create output file: %s\n", output_name);
-    std::fclose(files.input);
-    return 1;
-  }
-
-  const int frames = encode ? encode_loop(files, mode) : decode_loop(files);
-  std::fclose(files.input);
-  const bool closed = std::fclose(files.output) == 0;
-  if (frames == not_a_stream) {
-    std::fprintf(stderr, "Not an AMR-NB stream: %s\n", input_name);
-    return 1;
-  }
-  if (frames < 0 || !closed) {
-    std::fprintf(stderr, "Can't write output file: %s\n", output_name);
-    return 1;
-  }
-  std::printf("%d frames done\n", frames);
-  return 0;
+  if (encode == decode) return usage(argv[0], "[-mr67|-mr515]", "amr");
+  return run_frame_loop(argv[argc - 2], argv[argc - 1], "AMR-NB",
+                        [&](const Files& files) { return encode ? encode_loop(files, mode) : decode_loop(files); });
 }

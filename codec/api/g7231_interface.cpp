@@ -202,7 +202,7 @@ int g7231_decode(g7231_decoder* dec, const uint8_t* frame, size_t len, int lost,
   }
   double out[g7231::frame_length];
   g7231::decode_frame(dec->channel, out, bytes, lost != 0 ? 1 : 0);
-  for (int i = 0; i < g7231::frame_length; ++i) pcm[i] = g7231::round_to_pcm(out[i]);
+  g7231::round_samples_to_pcm(pcm, out, g7231::frame_length);
   return length;
 }
 

@@ -7,9 +7,11 @@ namespace g7231 {
 
 // Sum of a[i]*b[i] for i = 0..n-1, accumulated from 0.0 in ascending order.
 // Every energy and correlation of the codec is formed this way. Inline, since
-// most calls are short (10 to 60 terms) and sit in inner loops.
+// most calls are short (10 to 60 terms) and sit in inner loops. Unrolled by four, so
+// that fewer instructions go to the loop itself; the sum is formed as before.
 inline double dot_product(const double* a, const double* b, int n) {
   double sum = 0.0;
+#pragma GCC unroll 4
   for (int i = 0; i < n; ++i) sum += a[i] * b[i];
   return sum;
 }

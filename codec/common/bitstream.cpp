@@ -8,7 +8,6 @@ namespace g7231 {
 namespace {
 
 constexpr int bits_per_byte = 8;
-constexpr int frame_bits = coded_frame_bytes * bits_per_byte;
 
 // Field widths of the coded frames, in bits.
 constexpr int rate_field_bits = 2;
@@ -41,47 +40,47 @@ constexpr int mpmlq_sign_bits[subframe_count] = {6, 5, 6, 5};
 // Half frame (index into olp_lag) of each subframe.
 constexpr int half_of(int subframe) { return subframe / 2; }
 
-void put_common_active_fields(const FrameParams& params, int rate, uint8_t*& cell) {
-  cell = put_bits(params.lsp_index, cell, lsp_field_bits);
-  cell = put_bits(params.olp_lag[0] - min_pitch_lag, cell, lag_field_bits);
-  cell = put_bits(params.sub[1].lag_offset, cell, lag_offset_field_bits);
-  cell = put_bits(params.olp_lag[1] - min_pitch_lag, cell, lag_field_bits);
-  cell = put_bits(params.sub[3].lag_offset, cell, lag_offset_field_bits);
+void put_common_active_fields(const FrameParams& params, int rate, uint8_t* bytes, int& at) {
+  put_bits(bytes, at, params.lsp_index, lsp_field_bits);
+  put_bits(bytes, at, params.olp_lag[0] - min_pitch_lag, lag_field_bits);
+  put_bits(bytes, at, params.sub[1].lag_offset, lag_offset_field_bits);
+  put_bits(bytes, at, params.olp_lag[1] - min_pitch_lag, lag_field_bits);
+  put_bits(bytes, at, params.sub[3].lag_offset, lag_offset_field_bits);
   for (const SubframeParams& sub : params.sub) {
     int gain = sub.gain_index * fcb_gain_levels + sub.fcb_gain_index;
     if (rate == rate_63) gain += sub.train_flag * train_flag_weight;
-    cell = put_bits(gain, cell, gain_field_bits);
+    put_bits(bytes, at, gain, gain_field_bits);
   }
-  for (const SubframeParams& sub : params.sub) cell = put_bits(sub.grid, cell, grid_field_bits);
+  for (const SubframeParams& sub : params.sub) put_bits(bytes, at, sub.grid, grid_field_bits);
 }
 
-void put_mpmlq_fields(const FrameParams& params, uint8_t*& cell) {
-  cell = put_bits(0, cell, reserved_field_bits);
+void put_mpmlq_fields(const FrameParams& params, uint8_t* bytes, int& at) {
+  put_bits(bytes, at, 0, reserved_field_bits);
   int high = 0;
   for (int s = 0; s < subframe_count; ++s) {
     high += position_high_weight[s] * (params.sub[s].pulse_positions / position_low_range[s]);
   }
-  cell = put_bits(high, cell, position_high_field_bits);
+  put_bits(bytes, at, high, position_high_field_bits);
   for (int s = 0; s < subframe_count; ++s) {
-    cell = put_bits(params.sub[s].pulse_positions % position_low_range[s], cell, position_low_bits[s]);
+    put_bits(bytes, at, params.sub[s].pulse_positions % position_low_range[s], position_low_bits[s]);
   }
   for (int s = 0; s < subframe_count; ++s) {
-    cell = put_bits(params.sub[s].pulse_signs, cell, mpmlq_sign_bits[s]);
+    put_bits(bytes, at, params.sub[s].pulse_signs, mpmlq_sign_bits[s]);
   }
 }
 
-void put_acelp_fields(const FrameParams& params, uint8_t*& cell) {
+void put_acelp_fields(const FrameParams& params, uint8_t* bytes, int& at) {
   for (const SubframeParams& sub : params.sub) {
-    cell = put_bits(sub.pulse_positions, cell, acelp_position_field_bits);
+    put_bits(bytes, at, sub.pulse_positions, acelp_position_field_bits);
   }
   for (const SubframeParams& sub : params.sub) {
-    cell = put_bits(sub.pulse_signs, cell, acelp_sign_field_bits);
+    put_bits(bytes, at, sub.pulse_signs, acelp_sign_field_bits);
   }
 }
 
-void get_mpmlq_fields(FrameParams& params, const uint8_t*& cell) {
-  get_bits(cell, reserved_field_bits);
-  const int high = get_bits(cell, position_high_field_bits);
+void get_mpmlq_fields(FrameParams& params, const uint8_t* bytes, int& at) {
+  get_bits(bytes, at, reserved_field_bits);
+  const int high = get_bits(bytes, at, position_high_field_bits);
   const int quotient[subframe_count] = {
       high / position_high_weight[0],
       (high / position_high_weight[1]) % short_quotient_radix,
@@ -89,22 +88,22 @@ void get_mpmlq_fields(FrameParams& params, const uint8_t*& cell) {
       high % short_quotient_radix,
   };
   for (int s = 0; s < subframe_count; ++s) {
-    const int low = get_bits(cell, position_low_bits[s]);
+    const int low = get_bits(bytes, at, position_low_bits[s]);
     params.sub[s].pulse_positions = low + quotient[s] * position_low_range[s];
   }
   for (int s = 0; s < subframe_count; ++s) {
-    params.sub[s].pulse_signs = get_bits(cell, mpmlq_sign_bits[s]);
+    params.sub[s].pulse_signs = get_bits(bytes, at, mpmlq_sign_bits[s]);
   }
 }
 
-void get_acelp_fields(FrameParams& params, const uint8_t*& cell) {
-  for (SubframeParams& sub : params.sub) sub.pulse_positions = get_bits(cell, acelp_position_field_bits);
-  for (SubframeParams& sub : params.sub) sub.pulse_signs = get_bits(cell, acelp_sign_field_bits);
+void get_acelp_fields(FrameParams& params, const uint8_t* bytes, int& at) {
+  for (SubframeParams& sub : params.sub) sub.pulse_positions = get_bits(bytes, at, acelp_position_field_bits);
+  for (SubframeParams& sub : params.sub) sub.pulse_signs = get_bits(bytes, at, acelp_sign_field_bits);
 }
 
 // Reads a 7-bit lag code into lag; false when the code is beyond the largest carried lag.
-bool get_lag(const uint8_t*& cell, int& lag) {
-  const int code = get_bits(cell, lag_field_bits);
+bool get_lag(const uint8_t* bytes, int& at, int& lag) {
+  const int code = get_bits(bytes, at, lag_field_bits);
   if (code > max_lag_code) return false;
   lag = code + min_pitch_lag;
   return true;
@@ -116,20 +115,7 @@ int coded_frame_length(uint8_t first_byte) {
   return (frame_bits_by_rate[first_byte & rate_bits_mask] + bits_per_byte - 1) / bits_per_byte;
 }
 
-uint8_t* put_bits(int value, uint8_t* cells, int n) {
-  const auto bits = static_cast<unsigned>(value);
-  for (int i = 0; i < n; ++i) *cells++ = static_cast<uint8_t>((bits >> i) & 1u);
-  return cells;
-}
-
-int get_bits(const uint8_t*& cursor, int n) {
-  unsigned value = 0;
-  for (int i = 0; i < n; ++i) value |= static_cast<unsigned>(*cursor++ & 1u) << i;
-  return static_cast<int>(value);
-}
-
 void pack_frame(const FrameParams& params, uint8_t bytes[coded_frame_bytes], FrameType ftype, int rate) {
-  uint8_t cells[frame_bits] = {};
   int rate_bits = rate_bits_63;
   if (ftype == frame_untransmitted) {
     rate_bits = rate_bits_untransmitted;
@@ -139,22 +125,19 @@ void pack_frame(const FrameParams& params, uint8_t bytes[coded_frame_bytes], Fra
     rate_bits = rate_bits_53;
   }
 
-  uint8_t* cell = put_bits(rate_bits, cells, rate_field_bits);
-  if (rate_bits == rate_bits_sid) {
-    cell = put_bits(params.lsp_index, cell, lsp_field_bits);
-    put_bits(params.sub[0].fcb_gain_index, cell, sid_gain_field_bits);
-  } else if (rate_bits != rate_bits_untransmitted) {
-    put_common_active_fields(params, rate, cell);
-    if (rate_bits == rate_bits_63) {
-      put_mpmlq_fields(params, cell);
-    } else {
-      put_acelp_fields(params, cell);
-    }
-  }
-
   for (int i = 0; i < coded_frame_bytes; ++i) bytes[i] = 0;
-  for (int i = 0; i < frame_bits_by_rate[rate_bits]; ++i) {
-    bytes[i / bits_per_byte] = static_cast<uint8_t>(bytes[i / bits_per_byte] | (cells[i] << (i % bits_per_byte)));
+  int at = 0;
+  put_bits(bytes, at, rate_bits, rate_field_bits);
+  if (rate_bits == rate_bits_sid) {
+    put_bits(bytes, at, params.lsp_index, lsp_field_bits);
+    put_bits(bytes, at, params.sub[0].fcb_gain_index, sid_gain_field_bits);
+  } else if (rate_bits != rate_bits_untransmitted) {
+    put_common_active_fields(params, rate, bytes, at);
+    if (rate_bits == rate_bits_63) {
+      put_mpmlq_fields(params, bytes, at);
+    } else {
+      put_acelp_fields(params, bytes, at);
+    }
   }
 }
 
@@ -163,43 +146,39 @@ FrameParams unpack_frame(const uint8_t bytes[coded_frame_bytes], FrameType& ftyp
   params.erased = lost;
   if (lost != 0) return params;
 
-  uint8_t cells[frame_bits];
-  for (int i = 0; i < frame_bits; ++i) {
-    cells[i] = static_cast<uint8_t>((bytes[i / bits_per_byte] >> (i % bits_per_byte)) & 1);
-  }
-  const uint8_t* cell = cells;
+  int at = 0;
 
-  const int rate_bits = get_bits(cell, rate_field_bits);
+  const int rate_bits = get_bits(bytes, at, rate_field_bits);
   if (rate_bits == rate_bits_untransmitted) {
     params.lsp_index = 0;
     ftype = frame_untransmitted;
     return params;
   }
-  params.lsp_index = get_bits(cell, lsp_field_bits);
+  params.lsp_index = get_bits(bytes, at, lsp_field_bits);
   if (rate_bits == rate_bits_sid) {
-    params.sub[0].fcb_gain_index = get_bits(cell, sid_gain_field_bits);
+    params.sub[0].fcb_gain_index = get_bits(bytes, at, sid_gain_field_bits);
     ftype = frame_sid;
     return params;
   }
   ftype = frame_active;
   rate = rate_bits == rate_bits_63 ? rate_63 : rate_53;
 
-  if (!get_lag(cell, params.olp_lag[0])) {
+  if (!get_lag(bytes, at, params.olp_lag[0])) {
     params.erased = 1;
     return params;
   }
-  params.sub[1].lag_offset = get_bits(cell, lag_offset_field_bits);
-  if (!get_lag(cell, params.olp_lag[1])) {
+  params.sub[1].lag_offset = get_bits(bytes, at, lag_offset_field_bits);
+  if (!get_lag(bytes, at, params.olp_lag[1])) {
     params.erased = 1;
     return params;
   }
-  params.sub[3].lag_offset = get_bits(cell, lag_offset_field_bits);
+  params.sub[3].lag_offset = get_bits(bytes, at, lag_offset_field_bits);
   params.sub[0].lag_offset = 1;
   params.sub[2].lag_offset = 1;
 
   for (int s = 0; s < subframe_count; ++s) {
     SubframeParams& sub = params.sub[s];
-    int gain = get_bits(cell, gain_field_bits);
+    int gain = get_bits(bytes, at, gain_field_bits);
     sub.train_flag = 0;
     const int limit = pitch_gain_rows(params.olp_lag[half_of(s)], rate);
     if (limit == pitch_cb85_rows) {
@@ -213,12 +192,12 @@ FrameParams unpack_frame(const uint8_t bytes[coded_frame_bytes], FrameType& ftyp
     }
     sub.fcb_gain_index = gain % fcb_gain_levels;
   }
-  for (SubframeParams& sub : params.sub) sub.grid = get_bits(cell, grid_field_bits);
+  for (SubframeParams& sub : params.sub) sub.grid = get_bits(bytes, at, grid_field_bits);
 
   if (rate_bits == rate_bits_63) {
-    get_mpmlq_fields(params, cell);
+    get_mpmlq_fields(params, bytes, at);
   } else {
-    get_acelp_fields(params, cell);
+    get_acelp_fields(params, bytes, at);
   }
   return params;
 }

@@ -11,12 +11,28 @@ namespace g7231 {
 // Length in bytes of a coded frame, by its rate_bits (the first byte's two low bits).
 int coded_frame_length(uint8_t first_byte);
 
-// Writes the n lowest bits of value into n cells (one bit, 0 or 1, per cell),
-// least significant first. Returns the cell after the last one written.
-uint8_t* put_bits(int value, uint8_t* cells, int n);
+// Bit i of a coded frame is bit i mod 8 of byte i div 8; fields run least significant bit
+// first. bytes: in/out, zero where the field goes; position: in/out, the field's first bit,
+// advanced by n. Writes the n lowest bits of value, n at most 24.
+inline void put_bits(uint8_t* bytes, int& position, int value, int n) {
+  const int first = position / 8;
+  const int last = (position + n - 1) / 8;
+  const uint32_t bits = (static_cast<uint32_t>(value) & ((1u << n) - 1)) << (position % 8);
+  for (int b = first; b <= last; ++b) bytes[b] = static_cast<uint8_t>(bytes[b] | (bits >> (8 * (b - first))));
+  position += n;
+}
 
-// Reads n cells, the first being the least significant bit, and advances cursor by n.
-int get_bits(const uint8_t*& cursor, int n);
+// bytes: in; position: in/out, the field's first bit, advanced by n. Reads an n-bit field,
+// n at most 24, touching only the bytes that hold it.
+inline int get_bits(const uint8_t* bytes, int& position, int n) {
+  const int first = position / 8;
+  const int last = (position + n - 1) / 8;
+  uint32_t word = 0;
+  for (int b = first; b <= last; ++b) word |= static_cast<uint32_t>(bytes[b]) << (8 * (b - first));
+  const int value = static_cast<int>((word >> (position % 8)) & ((1u << n) - 1));
+  position += n;
+  return value;
+}
 
 // params: in, the frame's parameters; bytes: out, 24 bytes (cleared, then the frame
 // of 24, 20, 4 or 1 bytes); ftype: in; rate: in, the rate of an active frame.

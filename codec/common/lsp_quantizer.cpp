@@ -21,13 +21,14 @@ static_assert(lsp_band_layout[0].count == max_band_size - 1 && lsp_band_layout[1
                   lsp_band_layout[2].count == max_band_size,
               "the bands hold 3, 3 and 4 lines");
 
-// best_row: out, the row of book (256 rows of size values) with the largest value
-// 2 e.W.q - q.W.q, the lowest row on equal values, row 0 if none exceeds -1.0;
-// residual, weights: in, the band's size values of e and of the diagonal of W.
-// Four rows side by side: lane q scans rows q, q + 4, ... keeping its own best, and
-// the lanes' bests are merged at the end under the same order.
-template <int size>
-[[gnu::always_inline]] inline void scan_band(int& best_row, const double* book, const double* residual,
+// best_row: out, the row of the band (256 rows of size values) with the largest value
+// 2 e.W.q - q.W.q, the lowest row on equal values, row 0 if none exceeds -1.0; columns:
+// in, the band's lines as TableSet's lsp_band_columns holds them (size lines of 256 rows,
+// 32-byte aligned); residual, weights: in, the band's size values of e and of the
+// diagonal of W. Four rows side by side: lane q scans rows q, q + 4, ... keeping its own
+// best, and the lanes' bests are merged at the end under the same order.
+template <int size, class Lanes>
+[[gnu::always_inline]] inline void scan_band(int& best_row, const double* columns, const double* residual,
                                              const double* weights) {
   Lanes weight[size];
   Lanes weighted_residual[size];
@@ -43,22 +44,23 @@ template <int size>
   Lanes best;
   broadcast_lanes(best, -1.0);
   Lanes best_rows = {};
-  Lanes rows = {0.0, 1.0, 2.0, 3.0};
+  Lanes rows;
+  lane_numbers(rows);
   for (int row = 0; row < lsp_band_rows; row += lane_count, rows += step) {
-    const double* q = book + size * row;
     Lanes cross = {};
     Lanes energy = {};
     for (int j = 0; j < size; ++j) {
-      const Lanes column = {q[j], q[size + j], q[2 * size + j], q[3 * size + j]};
+      Lanes column;
+      load_aligned_lanes(column, columns + lsp_band_rows * j + row);
       const Lanes weighted_column = column * weight[j];
       cross += weighted_residual[j] * column;
       energy += weighted_column * column;
     }
     // Maximising 2 e.W.q - q.W.q minimises the weighted squared error (e - q).W.(e - q).
     const Lanes value = two * cross - energy;
-    const LaneMask better = value > best;
-    best = better ? value : best;
-    best_rows = better ? rows : best_rows;
+    const auto better = value > best;
+    take_lanes(best, better, value);
+    take_lanes(best_rows, better, rows);
   }
 
   double merged = best[0];
@@ -72,18 +74,19 @@ template <int size>
   }
 }
 
-[[gnu::always_inline]] inline void search_band_body(int& best_row, const double* book, int size, const double* residual,
-                                                    const double* weights) {
+template <class Lanes>
+[[gnu::always_inline]] inline void search_band_body(int& best_row, const double* columns, int size,
+                                                    const double* residual, const double* weights) {
   if (size == max_band_size) {
-    scan_band<max_band_size>(best_row, book, residual, weights);
+    scan_band<max_band_size, Lanes>(best_row, columns, residual, weights);
   } else {
-    scan_band<max_band_size - 1>(best_row, book, residual, weights);
+    scan_band<max_band_size - 1, Lanes>(best_row, columns, residual, weights);
   }
 }
 
-G7231_VECTOR_PATHS(search_band,
-                   (int& best_row, const double* book, int size, const double* residual, const double* weights),
-                   (best_row, book, size, residual, weights))
+G7231_LANE_PATHS(search_band,
+                 (int& best_row, const double* columns, int size, const double* residual, const double* weights),
+                 (best_row, columns, size, residual, weights))
 
 }  // namespace
 
@@ -93,7 +96,7 @@ int lsp_vq_search(VectorPath path, const TableSet& tables, const double residual
   for (int band = 0; band < lsp_band_count; ++band) {
     const int first = lsp_band_layout[band].first;
     int best_row = 0;
-    search_band(path, best_row, lsp_band_row(tables, band, 0), lsp_band_layout[band].count, residual + first,
+    search_band(path, best_row, tables.lsp_band_columns[first], lsp_band_layout[band].count, residual + first,
                 weights + first);
     index = (index << lsp_band_index_bits) | best_row;
   }

@@ -53,6 +53,9 @@ struct TableSet : PitchTables {
   // row), the layout in which the gain search scores rows.
   alignas(32) double pitch_gain_cb85_blocks[cb85_gain_blocks][pitch_gain_row_length][gain_block_rows];
   alignas(32) double pitch_gain_cb170_blocks[cb170_gain_blocks][pitch_gain_row_length][gain_block_rows];
+  // And the LSP band codebooks by line: line i of row r of its band at [i][r], the layout
+  // in which the LSP search scans four rows at a time.
+  alignas(32) double lsp_band_columns[lpc_order][lsp_band_rows];
 };
 
 // blocks: out, the rows of book in blocks of 16, each block entry-major; book: in.
@@ -69,10 +72,22 @@ constexpr void block_gain_rows(double (&blocks)[Blocks][pitch_gain_row_length][g
   }
 }
 
+// columns: out, lines first.. of columns, each over the rows of book; book: in.
+template <int Width>
+constexpr void band_columns(double (&columns)[lpc_order][lsp_band_rows], int first,
+                            const double (&book)[lsp_band_rows][Width]) {
+  for (int j = 0; j < Width; ++j) {
+    for (int r = 0; r < lsp_band_rows; ++r) columns[first + j][r] = book[r][j];
+  }
+}
+
 // set: in/out. Fills the derived layouts from the tables; run once when a set is made.
 constexpr void derive_table_layouts(TableSet& set) {
   block_gain_rows(set.pitch_gain_cb85_blocks, set.pitch_gain_cb85);
   block_gain_rows(set.pitch_gain_cb170_blocks, set.pitch_gain_cb170);
+  band_columns(set.lsp_band_columns, lsp_band_layout[0].first, set.lsp_cb_band0);
+  band_columns(set.lsp_band_columns, lsp_band_layout[1].first, set.lsp_cb_band1);
+  band_columns(set.lsp_band_columns, lsp_band_layout[2].first, set.lsp_cb_band2);
 }
 
 // A pitch gain codebook of a set together with its taming gains.

@@ -9,7 +9,7 @@ void init_decoder_channel(DecoderChannel& channel) {
   channel.postfilter_enabled = 1;
   reset_decoder_channel(channel);
   channel.tables = &compiled_table_set();
-  channel.vector_path = fastest_vector_path();
+  channel.vector_path = channel_vector_path();
 }
 
 void reset_decoder_channel(DecoderChannel& channel) {

@@ -134,10 +134,11 @@ void decode_frame(DecoderChannel& channel, double out[frame_length], const uint8
 
   for (int s = 0; s < subframe_count; ++s) {
     double* x = out + subframe_length * s;
-    synthesis_filter(path, x, lpc[s], st.synth_memory);
     if (channel.postfilter_enabled) {
-      const double energy = formant_postfilter(path, st, x, lpc[s]);
+      const double energy = postfiltered_synthesis(path, st, x, lpc[s]);
       gain_scaling(path, st.pf_gain, x, energy);
+    } else {
+      synthesis_filter(path, x, lpc[s], st.synth_memory);
     }
   }
   G7231_ASSERT(finite_values(out, frame_length) && finite_values(st.excitation_history, history_length) &&

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "codec/common/basic_ops.h"
-#include "codec/common/filter_memory.h"
+#include "codec/common/filter_lanes.h"
 #include "codec/common/lanes.h"
 #include "codec/tables/postfilter_tables.h"
 
@@ -20,86 +20,72 @@ constexpr double gain_boost = 1.0625;  // output level above the energy-matching
 
 static_assert(subframe_length % lane_count == 0);
 
-// x: in/out, the subframe; lpc: in; parcor: in/out, the smoothed correlation;
-// fir_memory, iir_memory: in/out, newest first; energy: out, the energy of x on entry.
-// Each section runs over an oldest-first history instead of shifting its memory. The zero
-// section and the tilt term depend on known samples only and run four samples at a time,
-// one per lane; the pole section is the only recursion.
+// x: in the subframe's excitation, out its postfiltered speech; lpc: in; parcor: in/out,
+// the smoothed correlation; synthesis, fir_memory, iir_memory: in/out, newest first;
+// energy: out, the energy of the synthesized speech. Synthesis and the postfilter's zero
+// and pole sections run as one cascade; the tilt term, which needs the correlation of the
+// whole synthesized subframe, follows, four samples at a time, one per lane.
+template <class Lanes>
 [[gnu::always_inline]] inline void formant_run_body(double x[subframe_length], const double lpc[lpc_order],
-                                                    double& parcor, double fir_memory[lpc_order],
-                                                    double iir_memory[lpc_order], double& energy) {
+                                                    double& parcor, double synthesis[lpc_order],
+                                                    double fir_memory[lpc_order], double iir_memory[lpc_order],
+                                                    double& energy) {
   double num[lpc_order];
   double den[lpc_order];
   for (int k = 0; k < lpc_order; ++k) {
     num[k] = lpc[k] * pf_zero_factors[k];
     den[k] = lpc[k] * pf_pole_factors[k];
   }
+  double speech[subframe_length];
+  double pole[1 + subframe_length];  // the last output before the subframe, then the subframe's
+  pole[0] = iir_memory[0];
+  double* out = pole + 1;
+  synthesis_cascade<Lanes>(speech, out, x, lpc, num, den, synthesis, fir_memory, iir_memory);
 
-  const double c1 = dot_product(x, x + 1, subframe_length - 1);
-  const double c0 = dot_product(x, x, subframe_length);
+  const double c1 = dot_product(speech, speech + 1, subframe_length - 1);
+  const double c0 = dot_product(speech, speech, subframe_length);
   const double ratio = c0 > min_divisor ? c1 / c0 : 0.0;
   parcor = parcor_keep * parcor + parcor_update * ratio;
-  const double tilt = tilt_factor * parcor;
-
-  double input[lpc_order + subframe_length];
-  double pole[lpc_order + subframe_length];
-  unfold_memory(input, fir_memory);
-  unfold_memory(pole, iir_memory);
-  double* in = input + lpc_order;
-  double* out = pole + lpc_order;
-  for (int n = 0; n < subframe_length; ++n) in[n] = x[n];
-
-  Lanes c[lpc_order];
-  for (int k = 0; k < lpc_order; ++k) broadcast_lanes(c[k], num[k]);
-  for (int n = 0; n < subframe_length; n += lane_count) {
-    Lanes sum = {};
-    for (int k = 0; k < lpc_order; ++k) {
-      Lanes past;
-      load_lanes(past, in + n - 1 - k);
-      sum += c[k] * past;
-    }
-    Lanes now;
-    load_lanes(now, in + n);
-    store_lanes(out + n, now - sum);
-  }
-  for (int n = 0; n < subframe_length; ++n) out[n] = out[n] + filter_sum(den, opaque_history(out + n));
   Lanes t;
-  broadcast_lanes(t, tilt);
+  broadcast_lanes(t, tilt_factor * parcor);
   for (int n = 0; n < subframe_length; n += lane_count) {
     Lanes y, previous;
     load_lanes(y, out + n);
     load_lanes(previous, out + n - 1);
     store_lanes(x + n, y + t * previous);
   }
-  fold_memory(fir_memory, in + subframe_length);
-  fold_memory(iir_memory, out + subframe_length);
   energy = c0;
 }
 
-G7231_VECTOR_PATHS(formant_run,
-                   (double x[subframe_length], const double lpc[lpc_order], double& parcor,
-                    double fir_memory[lpc_order], double iir_memory[lpc_order], double& energy),
-                   (x, lpc, parcor, fir_memory, iir_memory, energy))
+G7231_LANE_PATHS(formant_run,
+                 (double x[subframe_length], const double lpc[lpc_order], double& parcor, double synthesis[lpc_order],
+                  double fir_memory[lpc_order], double iir_memory[lpc_order], double& energy),
+                 (x, lpc, parcor, synthesis, fir_memory, iir_memory, energy))
 
 // x: in/out; energy: in, the subframe's energy before the formant postfilter; gain: in/out.
 [[gnu::always_inline]] inline void gain_scaling_run_body(double x[subframe_length], double energy, double& gain) {
   const double e = dot_product(x, x, subframe_length);
   const double g = e > min_divisor ? gain_update * std::sqrt(energy / e) : gain_update;
-  double smoothed = gain;
+  // The smoothing recursion alone, then the independent products, which the compiler runs
+  // in vector registers of the path.
+  double smoothed[subframe_length];
+  double last = gain;
   for (int n = 0; n < subframe_length; ++n) {
-    smoothed = gain_keep * smoothed + g;
-    x[n] = (smoothed * x[n]) * gain_boost;
+    last = gain_keep * last + g;
+    smoothed[n] = last;
   }
-  gain = smoothed;
+  for (int n = 0; n < subframe_length; ++n) x[n] = (smoothed[n] * x[n]) * gain_boost;
+  gain = last;
 }
 
 G7231_VECTOR_PATHS(gain_scaling_run, (double x[subframe_length], double energy, double& gain), (x, energy, gain))
 
 }  // namespace
 
-double formant_postfilter(VectorPath path, DecoderState& st, double x[subframe_length], const double lpc[lpc_order]) {
+double postfiltered_synthesis(VectorPath path, DecoderState& st, double x[subframe_length],
+                              const double lpc[lpc_order]) {
   double energy = 0.0;
-  formant_run(path, x, lpc, st.pf_parcor, st.pf_fir_memory, st.pf_iir_memory, energy);
+  formant_run(path, x, lpc, st.pf_parcor, st.synth_memory, st.pf_fir_memory, st.pf_iir_memory, energy);
   return energy;
 }
 

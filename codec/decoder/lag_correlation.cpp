@@ -12,6 +12,7 @@ static_assert(offset_count > lag_candidates);
 
 // corr: out, corr[j] = sum over n < length of x[n] y[n + j], j = 0..7, each accumulated
 // from 0.0 in ascending n, as dot_product forms it; one offset per lane.
+template <class Lanes>
 [[gnu::always_inline]] inline void correlate_offsets_body(double corr[offset_count], const double* x, const double* y,
                                                           int length) {
   Lanes sums[offset_groups] = {};
@@ -19,8 +20,8 @@ static_assert(offset_count > lag_candidates);
   for (int v = 0; v < offset_groups; ++v) store_lanes(corr + lane_count * v, sums[v]);
 }
 
-G7231_VECTOR_PATHS(correlate_offsets, (double corr[offset_count], const double* x, const double* y, int length),
-                   (corr, x, y, length))
+G7231_LANE_PATHS(correlate_offsets, (double corr[offset_count], const double* x, const double* y, int length),
+                 (corr, x, y, length))
 
 }  // namespace
 

@@ -98,24 +98,25 @@ double grid_threshold(const double d[acelp_vector_length], int grid) {
 
 // Lane q of a block starting at lag L holds the lag L + q. A block's lags share the terms
 // n < 57 - L; the last three terms, which only some of its lanes have, all read t[57..59].
-// The blocks run in two groups of eight and seven, every block of a group using each broadcast
-// response sample.
-constexpr int filter_group_blocks = 8;
-constexpr int filter_group_lags = filter_group_blocks * lane_count;
-constexpr int filter_last_group_blocks = (subframe_length - filter_group_lags) / lane_count;
-static_assert(subframe_length % lane_count == 0 && subframe_length <= 2 * filter_group_lags);
+// The blocks run in groups, every block of a group using each broadcast response sample:
+// two of eight and seven blocks, or, where a vector takes two registers, four of four, four,
+// four and three.
+template <class V>
+constexpr int filter_group_blocks = 8 / registers_per_vector<V>;
+static_assert(subframe_length % lane_count == 0);
 constexpr int filter_tail_terms = lane_count - 1;
 constexpr int filter_tail_start = subframe_length - filter_tail_terms;  // 57
 
 // The last three terms of every block: t[57 + s + q] in lane q where that lies in the
 // subframe, and which lanes have the term.
+template <class Lanes>
 struct FilterTail {
   Lanes t[filter_tail_terms];
-  LaneMask live[filter_tail_terms];
+  MaskOf<Lanes> live[filter_tail_terms];
 };
 
 // sum[k] += t[lag + 4 k + q + n] h[n] for n = from .. to - 1, for the first blocks of a group.
-template <int blocks>
+template <int blocks, class Lanes>
 [[gnu::always_inline]] inline void accumulate_blocks(Lanes sum[], const double h[subframe_length],
                                                      const double t[subframe_length], int lag, int from, int to) {
   for (int n = from; n < to; ++n) add_products<blocks>(sum, h[n], t + lag + n, lane_count);
@@ -123,7 +124,7 @@ template <int blocks>
 
 // The shared terms of the first blocks of a group from n = from on: all of them up to the
 // last block's end, then the others.
-template <int blocks>
+template <int blocks, class Lanes>
 [[gnu::always_inline]] inline void accumulate_shared(Lanes sum[], const double h[subframe_length],
                                                      const double t[subframe_length], int lag, int from) {
   const int to = filter_tail_start - (lag + lane_count * (blocks - 1));
@@ -133,9 +134,9 @@ template <int blocks>
 
 // d[lag ..] for the blocks of one group; each lane past its lag's last term adds -0.0 in
 // the tail, which leaves every sum, signed zeros and NaN included, as it is.
-template <int blocks>
+template <int blocks, class Lanes>
 [[gnu::always_inline]] inline void filter_group(const double h[subframe_length], const double t[subframe_length],
-                                                const FilterTail& tail, int lag, double d[subframe_length]) {
+                                                const FilterTail<Lanes>& tail, int lag, double d[subframe_length]) {
   Lanes sum[blocks] = {};
   accumulate_shared<blocks>(sum, h, t, lag, 0);
   Lanes minus_zero;
@@ -145,26 +146,42 @@ template <int blocks>
     for (int s = 0; s < filter_tail_terms; ++s) {
       Lanes hn;
       broadcast_lanes(hn, h[end + s]);
-      const Lanes term = tail.t[s] * hn;
-      sum[k] += tail.live[s] ? term : minus_zero;
+      Lanes term = minus_zero;
+      take_lanes(term, tail.live[s], tail.t[s] * hn);
+      sum[k] += term;
     }
     store_lanes(d + lag + lane_count * k, sum[k]);
   }
 }
 
+// The groups from lag on; the last takes the blocks that are left.
+template <int lag, class Lanes>
+[[gnu::always_inline]] inline void filter_groups(const double h[subframe_length], const double t[subframe_length],
+                                                 const FilterTail<Lanes>& tail, double d[subframe_length]) {
+  constexpr int blocks = filter_group_blocks<Lanes>;
+  if constexpr (subframe_length - lag > blocks * lane_count) {
+    filter_group<blocks>(h, t, tail, lag, d);
+    filter_groups<lag + blocks * lane_count>(h, t, tail, d);
+  } else {
+    filter_group<(subframe_length - lag) / lane_count>(h, t, tail, lag, d);
+  }
+}
+
 // d[i] = dot_product(t + i, h, 60 - i), every lane one ascending sum from 0.0.
+template <class Lanes>
 [[gnu::always_inline]] inline void backward_filter_body(const double h[subframe_length],
                                                         const double t[subframe_length], double d[subframe_length]) {
-  FilterTail tail;
+  FilterTail<Lanes> tail;
+  Lanes lane, limit;
+  lane_numbers(lane);
   for (int s = 0; s < filter_tail_terms; ++s) {
-    for (int q = 0; q < lane_count; ++q) {
-      const bool live = filter_tail_start + s + q < subframe_length;
-      tail.t[s][q] = live ? t[filter_tail_start + s + q] : 0.0;
-      tail.live[s][q] = live ? -1 : 0;
-    }
+    const int n = filter_tail_start + s;
+    broadcast_lanes(limit, subframe_length - n);
+    tail.live[s] = lane < limit;
+    make_lanes(tail.t[s], t[n], n + 1 < subframe_length ? t[n + 1] : 0.0, n + 2 < subframe_length ? t[n + 2] : 0.0,
+               0.0);
   }
-  filter_group<filter_group_blocks>(h, t, tail, 0, d);
-  filter_group<filter_last_group_blocks>(h, t, tail, filter_group_lags, d);
+  filter_groups<0>(h, t, tail, d);
 }
 
 // The sign-adjusted correlations and pulse signs by track: d[g][k][m] is d at position
@@ -188,6 +205,7 @@ static_assert(track_positions % lane_count == 0);
 
 // matrix: in/out, every off-diagonal entry multiplied by 2 s(a) s(b); the positions of the
 // second track of a block lie side by side in lanes.
+template <class Lanes>
 [[gnu::always_inline]] inline void adjust_signs(double matrix[acelp_matrix_size], const SearchTracks& tracks) {
   for (int ka = 0; ka < track_count; ++ka) {
     for (int kb = ka + 1; kb < track_count; ++kb) {
@@ -208,6 +226,7 @@ static_assert(track_positions % lane_count == 0);
 }
 
 // The best candidate so far, also in every lane of best_corr2 and best_energy for the lane tests.
+template <class Lanes>
 struct BestLanes {
   Lanes corr2;
   Lanes energy;
@@ -227,7 +246,8 @@ struct PartialSet {
 // candidate that beats it, in ascending m3. A candidate only wins over the best as it stands
 // when its lane test passes, so when no lane passes against the best on entry, none would in
 // order either, and the candidates are only replayed one by one when some lane passes.
-[[gnu::always_inline]] inline void try_last_track(BestPulses& best, BestLanes& lanes,
+template <class Lanes>
+[[gnu::always_inline]] inline void try_last_track(BestPulses& best, BestLanes<Lanes>& lanes,
                                                   const double matrix[acelp_matrix_size], const SearchTracks& tracks,
                                                   const PartialSet& set) {
   const double* d3 = tracks.d[set.g][3];
@@ -235,7 +255,7 @@ struct PartialSet {
   Lanes p, e2;
   broadcast_lanes(p, set.P);
   broadcast_lanes(e2, set.E2);
-  LaneMask wins = {};
+  MaskOf<Lanes> wins = {};
   for (int q = 0; q < track_positions; q += lane_count) {
     Lanes d, e3, e03, e13, e23;
     load_lanes(d, d3 + q);
@@ -273,10 +293,11 @@ struct PartialSet {
 // sum when an addend grows, so with finite correlations no set of an m0, or of an (m0, m1),
 // passes when the largest values of the later tracks added to it stay at or below thr on
 // both grids: such branches are passed over whole, as the search would pass every set in them.
+template <class Lanes>
 [[gnu::always_inline]] inline void search_pulses_body(BestPulses& best, int& budget, double matrix[acelp_matrix_size],
                                                       const SearchTracks& tracks, double thr) {
-  adjust_signs(matrix, tracks);
-  BestLanes lanes;
+  adjust_signs<Lanes>(matrix, tracks);
+  BestLanes<Lanes> lanes;
   broadcast_lanes(lanes.corr2, best.corr2);
   broadcast_lanes(lanes.energy, best.energy);
   Lanes threshold;
@@ -305,9 +326,10 @@ struct PartialSet {
         load_lanes(d1, tracks.d[1][2] + q);
         const Lanes P0 = a0 + d0;
         const Lanes P1 = a1 + d1;
-        const LaneMask odd = P1 > P0;
-        const Lanes P = odd ? P1 : P0;
-        const LaneMask below = P <= threshold;
+        const auto odd = P1 > P0;
+        Lanes P = P0;
+        take_lanes(P, odd, P1);
+        const auto below = P <= threshold;
         if ((below[0] & below[1] & below[2] & below[3]) != 0) continue;
         for (int lane = 0; lane < lane_count; ++lane) {
           if (below[lane] != 0) continue;
@@ -325,37 +347,66 @@ struct PartialSet {
   }
 }
 
-G7231_VECTOR_PATHS(search_pulses,
-                   (BestPulses & best, int& budget, double matrix[acelp_matrix_size], const SearchTracks& tracks,
-                    double thr),
-                   (best, budget, matrix, tracks, thr))
+G7231_LANE_PATHS(search_pulses,
+                 (BestPulses & best, int& budget, double matrix[acelp_matrix_size], const SearchTracks& tracks,
+                  double thr),
+                 (best, budget, matrix, tracks, thr))
 
-}  // namespace
+// Along each line, the entry of (a, b) extends that of (a + 2, b + 2) by the products at
+// n = 58 - b and 59 - b, so every entry is the ascending sum over n from 0. The first two
+// steps pair positions past the subframe (b = 62, 60) and stay 0. Lines l0 .. l0 + 3 run
+// side by side, one per lane: at step j all read h[n] and h[n + 1] for the same n, times the
+// even and odd samples l0 + q further on. A lane past its line's last step, or on a line
+// joining a track with itself, computes on (over zeros past the subframe) unstored.
+constexpr int correlation_outside_steps = (acelp_vector_length - subframe_length) / track_offset;
+constexpr int correlation_padded_length = line_count + lane_count;
+constexpr int correlation_groups = line_count / lane_count;  // unrolled, so that each store's test is constant
+static_assert(line_count % lane_count == 0);
 
-void acelp_correlation_matrix(const double h[subframe_length], double matrix[acelp_matrix_size]) {
-  // Along each line, the entry of (a, b) extends that of (a + 2, b + 2) by the products at
-  // n = 58 - b and 59 - b, so every entry is the ascending sum over n from 0. The first two
-  // steps pair positions past the subframe (b = 62, 60) and stay 0.
-  constexpr int outside_steps = (acelp_vector_length - subframe_length) / track_offset;
-  for (int l = 0; l < line_count; ++l) {
-    if (same_track_line(l)) continue;
-    const int delta = track_offset * l;
-    const int16_t* index = line_entries.index[l];
-    const int steps = line_count - l;
-    for (int j = 0; j < outside_steps && j < steps; ++j) matrix[index[j]] = 0.0;
-    double sum = 0.0;
-    for (int j = outside_steps; j < steps; ++j) {
-      const int n = track_offset * (j - outside_steps);
-      sum = sum + h[n] * h[n + delta];
-      sum = sum + h[n + 1] * h[n + 1 + delta];
-      matrix[index[j]] = sum;
+template <class Lanes>
+[[gnu::always_inline]] inline void correlation_lines_body(const double h[subframe_length],
+                                                          double matrix[acelp_matrix_size]) {
+  double even[correlation_padded_length] = {}, odd[correlation_padded_length] = {};
+  for (int i = 0; i < subframe_length / track_offset; ++i) {
+    even[i] = h[track_offset * i];
+    odd[i] = h[track_offset * i + 1];
+  }
+#pragma GCC unroll correlation_groups
+  for (int l0 = 0; l0 < line_count; l0 += lane_count) {
+    for (int q = 0; q < lane_count; ++q) {
+      const int l = l0 + q;
+      if (same_track_line(l)) continue;
+      for (int j = 0; j < correlation_outside_steps && j < line_count - l; ++j) matrix[line_entries.index[l][j]] = 0.0;
+    }
+    Lanes sum = {};
+    for (int j = correlation_outside_steps; j < line_count - l0; ++j) {
+      const int m = j - correlation_outside_steps;
+      Lanes h0, h1, e, o;
+      broadcast_lanes(h0, h[track_offset * m]);
+      broadcast_lanes(h1, h[track_offset * m + 1]);
+      load_lanes(e, even + m + l0);
+      load_lanes(o, odd + m + l0);
+      sum += h0 * e;
+      sum += h1 * o;
+      for (int q = 0; q < lane_count; ++q) {
+        const int l = l0 + q;
+        if (j < line_count - l && !same_track_line(l)) matrix[line_entries.index[l][j]] = sum[q];
+      }
     }
   }
 }
 
-G7231_VECTOR_PATHS(backward_filter,
-                   (const double h[subframe_length], const double t[subframe_length], double d[subframe_length]),
-                   (h, t, d))
+G7231_LANE_PATHS(correlation_lines, (const double h[subframe_length], double matrix[acelp_matrix_size]), (h, matrix))
+
+}  // namespace
+
+void acelp_correlation_matrix(VectorPath path, const double h[subframe_length], double matrix[acelp_matrix_size]) {
+  correlation_lines(path, h, matrix);
+}
+
+G7231_LANE_PATHS(backward_filter,
+                 (const double h[subframe_length], const double t[subframe_length], double d[subframe_length]),
+                 (h, t, d))
 
 int acelp_pulse_search(VectorPath path, double d[acelp_vector_length], double matrix[acelp_matrix_size],
                        const double h[subframe_length], double code_vector[subframe_length],
@@ -443,7 +494,7 @@ int acelp_code_subframe(VectorPath path, const double t[subframe_length], double
                         int& budget) {
   sharpen(h, T, beta);
   double matrix[acelp_matrix_size];
-  acelp_correlation_matrix(h, matrix);
+  acelp_correlation_matrix(path, h, matrix);
   double d[acelp_vector_length];
   backward_filter(path, h, t, d);
 

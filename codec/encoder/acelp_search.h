@@ -18,7 +18,7 @@ int acelp_code_subframe(VectorPath path, const double t[subframe_length], double
                         int& budget);
 
 // h: in, 60 values; matrix: out, 416 correlations.
-void acelp_correlation_matrix(const double h[subframe_length], double matrix[acelp_matrix_size]);
+void acelp_correlation_matrix(VectorPath path, const double h[subframe_length], double matrix[acelp_matrix_size]);
 
 // h, t: in, 60 values; d: out, 60 backward-filtered values, d[i] = dot_product(t + i, h, 60 - i).
 void backward_filter(VectorPath path, const double h[subframe_length], const double t[subframe_length],

@@ -63,31 +63,36 @@ constexpr int conv_block = 6;  // filtered outputs per register block; divides s
 // F4[n] = sum of r[4 + m] h[n - m] over m = 0..n from 0.0 in ascending m; since
 // h[0] = 1, Fk[n] = h[n] r[k] + Fk+1[n - 1] for k = 3..0. Every correlation sums
 // from 0.0 in ascending n. All four candidates run side by side, one per lane.
-[[gnu::always_inline]] inline void correlate_candidates_body(Lanes corr[pitch_gain_row_length],
+template <class Lanes>
+[[gnu::always_inline]] inline void correlate_candidates_body(LaneStore corr[pitch_gain_row_length],
                                                              const double target[subframe_length],
                                                              const double h[subframe_length],
-                                                             const Lanes residual[pitch_residual_length]) {
+                                                             const LaneStore residual[pitch_residual_length]) {
   Lanes hb[subframe_length];
   for (int n = 0; n < subframe_length; ++n) broadcast_lanes(hb[n], h[n]);
 
+  Lanes r[pitch_taps];
+  for (int k = 0; k < pitch_taps; ++k) load_lanes(r[k], residual[k]);
   Lanes f[pitch_taps][subframe_length];
-  const Lanes* x = residual + last_tap;
+  const LaneStore* x = residual + last_tap;
   for (int n0 = 0; n0 < subframe_length; n0 += conv_block) {
     Lanes acc[conv_block] = {};
     const Lanes* hm = hb + n0;
     for (int m = 0; m <= n0; ++m, --hm) {
-      const Lanes xm = x[m];
+      Lanes xm;
+      load_lanes(xm, x[m]);
       for (int q = 0; q < conv_block; ++q) acc[q] += xm * hm[q];
     }
     // Output n0 + q takes its last q products.
 #pragma GCC unroll conv_block
     for (int d = 1; d < conv_block; ++d) {
-      const Lanes xm = x[n0 + d];
+      Lanes xm;
+      load_lanes(xm, x[n0 + d]);
       for (int q = d; q < conv_block; ++q) acc[q] += xm * hb[q - d];
     }
     for (int q = 0; q < conv_block; ++q) f[last_tap][n0 + q] = acc[q];
   }
-  for (int k = 0; k < last_tap; ++k) f[k][0] = residual[k];
+  for (int k = 0; k < last_tap; ++k) f[k][0] = r[k];
 
   // The recursion runs in the same pass as the first ten correlations.
   Lanes target_corr[pitch_taps] = {};
@@ -95,7 +100,7 @@ constexpr int conv_block = 6;  // filtered outputs per register block; divides s
   for (int n = 0; n < subframe_length; ++n) {
     if (n > 0) {
       const Lanes hn = hb[n];
-      for (int k = last_tap - 1; k >= 0; --k) f[k][n] = hn * residual[k] + f[k + 1][n - 1];
+      for (int k = last_tap - 1; k >= 0; --k) f[k][n] = hn * r[k] + f[k + 1][n - 1];
     }
     Lanes t;
     broadcast_lanes(t, target[n]);
@@ -112,16 +117,16 @@ constexpr int conv_block = 6;  // filtered outputs per register block; divides s
   Lanes half;
   broadcast_lanes(half, 0.5);
   for (int i = 0; i < pitch_taps; ++i) {
-    corr[target_corr_first + i] = target_corr[i];
-    corr[energy_first + i] = half * energy[i];
+    store_lanes(corr[target_corr_first + i], target_corr[i]);
+    store_lanes(corr[energy_first + i], half * energy[i]);
   }
-  for (int p = 0; p < cross_pairs; ++p) corr[cross_first + p] = cross[p];
+  for (int p = 0; p < cross_pairs; ++p) store_lanes(corr[cross_first + p], cross[p]);
 }
 
-G7231_VECTOR_PATHS(correlate_candidates,
-                   (Lanes corr[pitch_gain_row_length], const double target[subframe_length],
-                    const double h[subframe_length], const Lanes residual[pitch_residual_length]),
-                   (corr, target, h, residual))
+G7231_LANE_PATHS(correlate_candidates,
+                 (Lanes corr[pitch_gain_row_length], const double target[subframe_length],
+                  const double h[subframe_length], const Lanes residual[pitch_residual_length]),
+                 (corr, target, h, residual))
 
 // The running best of the search.
 struct BestRow {
@@ -134,6 +139,7 @@ constexpr int block_vectors = gain_block_rows / lane_count;
 
 // The lane-wise best of the search: lane q of top holds the largest criterion met in
 // lane q so far and top_row its first row, -1 while none has beaten the best.
+template <class Lanes>
 struct BestLanes {
   Lanes top;
   Lanes top_row;
@@ -141,16 +147,16 @@ struct BestLanes {
 };
 
 // best: in/out; corr: in, lane k holds the 20 correlations of candidate k; k: in;
-// blocks: in, the codebook in blocks of 16 rows; b: in, the block; limit: in, the rows
-// that may be taken, in every lane.
+// blocks: in, the codebook in blocks of 16 rows, aligned to 32 bytes as TableSet holds
+// them; b: in, the block; limit: in, the rows that may be taken, in every lane.
 // The criterion of each row is its 20-term sum from 0.0 in ascending entry order, as
 // dot_product forms it; the sixteen rows of block b are accumulated side by side.
 // A row whose criterion beats its lane's best strictly replaces it. Only the last
 // block holds rows past the limit, so only its rows are checked against it.
-template <bool Last>
-[[gnu::always_inline]] inline void score_block(BestLanes& best, const Lanes corr[pitch_gain_row_length], int k,
-                                               const double (*blocks)[pitch_gain_row_length][gain_block_rows], int b,
-                                               const Lanes& limit) {
+template <bool Last, class Lanes>
+[[gnu::always_inline]] inline void score_block(BestLanes<Lanes>& best, const LaneStore corr[pitch_gain_row_length],
+                                               int k, const double (*blocks)[pitch_gain_row_length][gain_block_rows],
+                                               int b, const Lanes& limit) {
   Lanes acc[block_vectors] = {};
 #pragma GCC unroll pitch_gain_row_length
   for (int i = 0; i < pitch_gain_row_length; ++i) {
@@ -158,7 +164,7 @@ template <bool Last>
     broadcast_lanes(c, corr[i][k]);
     for (int v = 0; v < block_vectors; ++v) {
       Lanes e;
-      load_lanes(e, &blocks[b][i][v * lane_count]);
+      load_aligned_lanes(e, &blocks[b][i][v * lane_count]);
       acc[v] += c * e;
     }
   }
@@ -166,10 +172,10 @@ template <bool Last>
   broadcast_lanes(step, lane_count);
 #pragma GCC unroll block_vectors
   for (int v = 0; v < block_vectors; ++v) {
-    LaneMask beats = acc[v] > best.top;
+    auto beats = acc[v] > best.top;
     if (Last) beats &= best.row < limit;
-    best.top = beats ? acc[v] : best.top;
-    best.top_row = beats ? best.row : best.top_row;
+    take_lanes(best.top, beats, acc[v]);
+    take_lanes(best.top_row, beats, best.row);
     best.row += step;
   }
 }
@@ -179,13 +185,14 @@ template <bool Last>
 // Taking the rows in ascending order, each whose criterion beats the best so far
 // strictly replaces it: the first row of the largest criterion wins, NaN never does.
 // Lane q keeps that row among rows q, q + 4, q + 8, ...; the lanes are merged at the end.
-[[gnu::always_inline]] inline void best_row_body(BestRow& best, const Lanes corr[pitch_gain_row_length], int k,
+template <class Lanes>
+[[gnu::always_inline]] inline void best_row_body(BestRow& best, const LaneStore corr[pitch_gain_row_length], int k,
                                                  const double (*blocks)[pitch_gain_row_length][gain_block_rows],
                                                  int rows) {
-  BestLanes lanes;
+  BestLanes<Lanes> lanes;
   broadcast_lanes(lanes.top, best.value);
   broadcast_lanes(lanes.top_row, -1.0);
-  lanes.row = Lanes{0.0, 1.0, 2.0, 3.0};
+  lane_numbers(lanes.row);
   Lanes limit;
   broadcast_lanes(limit, rows);
   const int last = (rows - 1) / gain_block_rows;
@@ -205,10 +212,10 @@ template <bool Last>
   if (first >= 0) best = {value, k, first};
 }
 
-G7231_VECTOR_PATHS(best_row,
-                   (BestRow & best, const Lanes corr[pitch_gain_row_length], int k,
-                    const double (*blocks)[pitch_gain_row_length][gain_block_rows], int rows),
-                   (best, corr, k, blocks, rows))
+G7231_LANE_PATHS(best_row,
+                 (BestRow & best, const Lanes corr[pitch_gain_row_length], int k,
+                  const double (*blocks)[pitch_gain_row_length][gain_block_rows], int rows),
+                 (best, corr, k, blocks, rows))
 
 int searchable_rows(const PitchGainCodebook& book, int taming) {
   const int limit = book.size == pitch_cb85_rows ? cb85_step * taming + cb85_floor : cb170_step * taming + cb170_floor;
@@ -220,15 +227,21 @@ constexpr int update_block = update_vectors * lane_count;  // divides subframe_l
 constexpr int update_unroll = 4;                           // products per pass of the shared loop
 constexpr int h_lead = lane_count - 1;                     // entries before h[0] in the padded copy
 
-// tail_lanes[d]: the lanes q >= d, those whose output takes a product d samples past the vector's first.
-constexpr LaneMask tail_lanes[lane_count] = {{-1, -1, -1, -1}, {0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
-
 // out: in/out, 60 values; a: in, 60 values; h: in, 60 values.
 // out[n] += (-a[m]) * h[n - m] for m = 0..n, one product at a time in ascending m:
 // adding the negated products subtracts a filtered by h term by term.
 // Twelve outputs are formed side by side, four per lane vector.
+template <class Lanes>
 [[gnu::always_inline]] inline void subtract_filtered_body(double out[subframe_length], const double a[subframe_length],
                                                           const double h[subframe_length]) {
+  // tail_lanes[d]: the lanes q >= d, those whose output takes a product d samples past the vector's first.
+  MaskOf<Lanes> tail_lanes[lane_count];
+  Lanes lane, below;
+  lane_numbers(lane);
+  for (int d = 0; d < lane_count; ++d) {
+    broadcast_lanes(below, d - 1);
+    tail_lanes[d] = lane > below;
+  }
   Lanes xb[subframe_length];
   for (int m = 0; m < subframe_length; ++m) broadcast_lanes(xb[m], -a[m]);
   // Reads before h[0] only feed lanes whose sum is left unchanged.
@@ -259,17 +272,16 @@ constexpr LaneMask tail_lanes[lane_count] = {{-1, -1, -1, -1}, {0, -1, -1, -1}, 
       for (int d = 1; d < lane_count; ++d) {
         Lanes hv;
         load_lanes(hv, hp - d);
-        const Lanes sum = acc[v] + xb[first + d] * hv;
-        acc[v] = tail_lanes[d] ? sum : acc[v];
+        take_lanes(acc[v], tail_lanes[d], acc[v] + xb[first + d] * hv);
       }
       store_lanes(out + first, acc[v]);
     }
   }
 }
 
-G7231_VECTOR_PATHS(subtract_filtered,
-                   (double out[subframe_length], const double a[subframe_length], const double h[subframe_length]),
-                   (out, a, h))
+G7231_LANE_PATHS(subtract_filtered,
+                 (double out[subframe_length], const double a[subframe_length], const double h[subframe_length]),
+                 (out, a, h))
 
 // trace: out, candidate k of subframe s (of candidates), scored in book_size rows
 // of which rows were searched, with the correlation vector in lane k of corr.
@@ -285,9 +297,10 @@ void record_candidate(AdaptiveSearchTrace& trace, int s, int k, int candidates, 
 // AdaptiveSearchTrace for the traced one, so the plain search carries no record.
 template <typename... Trace>
 void search_adaptive_codebook(VectorPath path, const TableSet& tables, double target[subframe_length],
-                              const double h[subframe_length], const double history[history_length],
-                              FrameParams& params, int s, const double taming_error[taming_zones],
-                              int16_t sine_detector, int rate, Trace&... trace) {
+                              double contribution[subframe_length], const double h[subframe_length],
+                              const double history[history_length], FrameParams& params, int s,
+                              const double taming_error[taming_zones], int16_t sine_detector, int rate,
+                              Trace&... trace) {
   const int half = s / 2;
   const int odd = s % 2;
   int b = params.olp_lag[half];
@@ -323,7 +336,6 @@ void search_adaptive_codebook(VectorPath path, const TableSet& tables, double ta
   }
   sub.gain_index = best.row;
 
-  double contribution[subframe_length];
   decode_adaptive_excitation(path, tables, contribution, history, params.olp_lag[half], sub.lag_offset, sub.gain_index,
                              rate);
   subtract_filtered(path, target, contribution, h);
@@ -332,17 +344,20 @@ void search_adaptive_codebook(VectorPath path, const TableSet& tables, double ta
 }  // namespace
 
 void adaptive_codebook_search(VectorPath path, const TableSet& tables, double target[subframe_length],
-                              const double h[subframe_length], const double history[history_length],
-                              FrameParams& params, int s, const double taming_error[taming_zones],
-                              int16_t sine_detector, int rate) {
-  search_adaptive_codebook(path, tables, target, h, history, params, s, taming_error, sine_detector, rate);
+                              double contribution[subframe_length], const double h[subframe_length],
+                              const double history[history_length], FrameParams& params, int s,
+                              const double taming_error[taming_zones], int16_t sine_detector, int rate) {
+  search_adaptive_codebook(path, tables, target, contribution, h, history, params, s, taming_error, sine_detector,
+                           rate);
 }
 
 void adaptive_codebook_search(VectorPath path, const TableSet& tables, double target[subframe_length],
-                              const double h[subframe_length], const double history[history_length],
-                              FrameParams& params, int s, const double taming_error[taming_zones],
-                              int16_t sine_detector, int rate, AdaptiveSearchTrace& trace) {
-  search_adaptive_codebook(path, tables, target, h, history, params, s, taming_error, sine_detector, rate, trace);
+                              double contribution[subframe_length], const double h[subframe_length],
+                              const double history[history_length], FrameParams& params, int s,
+                              const double taming_error[taming_zones], int16_t sine_detector, int rate,
+                              AdaptiveSearchTrace& trace) {
+  search_adaptive_codebook(path, tables, target, contribution, h, history, params, s, taming_error, sine_detector, rate,
+                           trace);
 }
 
 }  // namespace g7231

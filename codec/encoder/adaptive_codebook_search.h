@@ -26,19 +26,21 @@ struct AdaptiveSearchTrace {
 
 // path: in, the instruction set to run on; tables: in, the pitch gain codebooks;
 // target: in/out, 60 values (the filtered adaptive contribution is removed);
-// h: in, impulse response; history: in, excitation_history; params: in/out, reads
+// contribution: out, 60 values, the adaptive excitation of the chosen lag and gains, as
+// decode_adaptive_excitation makes it; h: in, impulse response; history: in, excitation_history; params: in/out, reads
 // olp_lag[s/2], writes lag_offset and gain_index of sub[s] and, in even subframes, olp_lag[s/2];
 // s: in, 0..3; taming_error: in, 5 zones; sine_detector: in, the tone flags; rate: in,
 // picks the gain codebooks.
 void adaptive_codebook_search(VectorPath path, const TableSet& tables, double target[subframe_length],
-                              const double h[subframe_length], const double history[history_length],
-                              FrameParams& params, int s, const double taming_error[taming_zones],
-                              int16_t sine_detector, int rate);
+                              double contribution[subframe_length], const double h[subframe_length],
+                              const double history[history_length], FrameParams& params, int s,
+                              const double taming_error[taming_zones], int16_t sine_detector, int rate);
 
 // The same search, with the same results; trace: out, its entries of subframe s filled.
 void adaptive_codebook_search(VectorPath path, const TableSet& tables, double target[subframe_length],
-                              const double h[subframe_length], const double history[history_length],
-                              FrameParams& params, int s, const double taming_error[taming_zones],
-                              int16_t sine_detector, int rate, AdaptiveSearchTrace& trace);
+                              double contribution[subframe_length], const double h[subframe_length],
+                              const double history[history_length], FrameParams& params, int s,
+                              const double taming_error[taming_zones], int16_t sine_detector, int rate,
+                              AdaptiveSearchTrace& trace);
 
 }  // namespace g7231

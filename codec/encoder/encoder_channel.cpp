@@ -11,7 +11,7 @@ void init_encoder_channel(EncoderChannel& channel, int rate, int16_t vad_enabled
   channel.highpass_enabled = 1;
   reset_encoder_channel(channel);
   channel.tables = &compiled_table_set();
-  channel.vector_path = fastest_vector_path();
+  channel.vector_path = channel_vector_path();
 }
 
 void reset_encoder_channel(EncoderChannel& channel) {

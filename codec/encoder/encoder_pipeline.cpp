@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "codec/common/adaptive_excitation.h"
 #include "codec/common/basic_ops.h"
 #include "codec/common/bitstream.h"
 #include "codec/common/checks.h"
@@ -84,14 +83,12 @@ void encode_active_frame(EncoderChannel& channel, double frame[frame_length], Fr
     double* x = frame + subframe_length * i;
     subtract_ringing(path, x, quantised_lpc[i], weights[i], harmonic[i], st.ringing_history, st.ring_fir_memory,
                      st.ring_iir_memory);
-    adaptive_codebook_search(path, tables, x, h[i], st.excitation_history, params, i, st.taming_error, st.sine_detector,
-                             rate, trace...);
+    double adaptive[subframe_length];
+    adaptive_codebook_search(path, tables, x, adaptive, h[i], st.excitation_history, params, i, st.taming_error,
+                             st.sine_detector, rate, trace...);
     fixed_codebook_search(path, tables, x, h[i], params, i, rate, channel.acelp_budget);
 
     SubframeParams& sub = params.sub[i];
-    double* adaptive = h[i];  // the impulse response is no longer needed
-    decode_adaptive_excitation(path, tables, adaptive, st.excitation_history, params.olp_lag[i / 2], sub.lag_offset,
-                               sub.gain_index, rate);
     std::copy(st.excitation_history + subframe_length, st.excitation_history + history_length, st.excitation_history);
     for (int j = 0; j < subframe_length; ++j) {
       x[j] = adaptive[j] + x[j];

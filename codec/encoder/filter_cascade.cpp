@@ -9,12 +9,6 @@ namespace g7231 {
 
 namespace {
 
-// The lanes of one cascade step: the synthesis sum and the zero section both run over
-// the past speech s, the pole section over the past weighted speech u.
-constexpr int synthesis_lane = 0;
-constexpr int zero_lane = 1;
-constexpr int pole_lane = 2;
-
 // The memories (oldest first) followed by one entry per step of the subframe.
 constexpr int cascade_past_length = lpc_order + subframe_length;
 
@@ -25,42 +19,26 @@ constexpr double silent_history[history_length] = {};
 // Runs synthesis then weighting over one subframe. s: out, 60 values of s; u: out, 60
 // values of u; e: in, 60 excitation values (may be s itself); lpc, coeffs: in;
 // speech, weighted: in/out, the memories of s and u (10 values each, newest first).
+template <class Lanes>
 [[gnu::always_inline]] inline void run_cascade_body(double s[subframe_length], double u[subframe_length],
                                                     const double e[subframe_length], const double lpc[lpc_order],
                                                     const WeightingCoeffs& coeffs, double speech[lpc_order],
                                                     double weighted[lpc_order]) {
-  Lanes taps[lpc_order];
-  Lanes past[cascade_past_length];
-  for (int k = 0; k < lpc_order; ++k) {
-    taps[k] = Lanes{lpc[k], coeffs.zero[k], coeffs.pole[k], 0.0};
-    past[lpc_order - 1 - k] = Lanes{speech[k], speech[k], weighted[k], 0.0};
-  }
-  Lanes* next = past + lpc_order;
-  for (int n = 0; n < subframe_length; ++n, ++next) {
-    Lanes sum;
-    tap_sum(sum, taps, next - 1);
-    const double sn = sum[synthesis_lane] + e[n];
-    const double tn = sn - sum[zero_lane];
-    const double un = sum[pole_lane] + tn;
-    *next = Lanes{sn, sn, un, 0.0};
-    s[n] = sn;
-    u[n] = un;
-  }
-  lane_to_memory(speech, next - 1, synthesis_lane);
-  lane_to_memory(weighted, next - 1, pole_lane);
+  synthesis_cascade<Lanes>(s, u, e, lpc, coeffs.zero, coeffs.pole, speech, speech, weighted);
 }
 
-G7231_VECTOR_PATHS(run_cascade,
-                   (double s[subframe_length], double u[subframe_length], const double e[subframe_length],
-                    const double lpc[lpc_order], const WeightingCoeffs& coeffs, double speech[lpc_order],
-                    double weighted[lpc_order]),
-                   (s, u, e, lpc, coeffs, speech, weighted))
+G7231_LANE_PATHS(run_cascade,
+                 (double s[subframe_length], double u[subframe_length], const double e[subframe_length],
+                  const double lpc[lpc_order], const WeightingCoeffs& coeffs, double speech[lpc_order],
+                  double weighted[lpc_order]),
+                 (s, u, e, lpc, coeffs, speech, weighted))
 
 // The impulse responses of the four subframes run side by side, one subframe per lane.
 // The synthesis output does not depend on the weighting, nor the zero section on the
 // pole section, so each section runs over the whole subframe in turn and needs only
 // its own ten taps at a time. u: out, the four subframes' 60 u values; lpc, coeffs: in,
 // the four subframes' filters.
+template <class Lanes>
 [[gnu::always_inline]] inline void cascade_from_rest_body(double u[subframe_count][subframe_length],
                                                           const double lpc[subframe_count][lpc_order],
                                                           const WeightingCoeffs coeffs[subframe_count]) {
@@ -73,9 +51,7 @@ G7231_VECTOR_PATHS(run_cascade,
     weighted[k] = Lanes{};
   }
 
-  for (int k = 0; k < lpc_order; ++k) {
-    for (int q = 0; q < subframe_count; ++q) taps[k][q] = lpc[q][k];
-  }
+  for (int k = 0; k < lpc_order; ++k) gather_lanes(taps[k], &lpc[0][k], lpc_order);
   for (int n = 0; n < subframe_length; ++n) {
     Lanes synthesis, e;
     tap_sum(synthesis, taps, speech + lpc_order - 1 + n);
@@ -85,7 +61,7 @@ G7231_VECTOR_PATHS(run_cascade,
 
   Lanes shaped[subframe_length];  // s less the zero section's sum over the s before it
   for (int k = 0; k < lpc_order; ++k) {
-    for (int q = 0; q < subframe_count; ++q) taps[k][q] = coeffs[q].zero[k];
+    make_lanes(taps[k], coeffs[0].zero[k], coeffs[1].zero[k], coeffs[2].zero[k], coeffs[3].zero[k]);
   }
   for (int n = 0; n < subframe_length; ++n) {
     Lanes zero;
@@ -94,7 +70,7 @@ G7231_VECTOR_PATHS(run_cascade,
   }
 
   for (int k = 0; k < lpc_order; ++k) {
-    for (int q = 0; q < subframe_count; ++q) taps[k][q] = coeffs[q].pole[k];
+    make_lanes(taps[k], coeffs[0].pole[k], coeffs[1].pole[k], coeffs[2].pole[k], coeffs[3].pole[k]);
   }
   for (int n = 0; n < subframe_length; ++n) {
     Lanes pole;
@@ -107,10 +83,10 @@ G7231_VECTOR_PATHS(run_cascade,
   }
 }
 
-G7231_VECTOR_PATHS(cascade_from_rest,
-                   (double u[subframe_count][subframe_length], const double lpc[subframe_count][lpc_order],
-                    const WeightingCoeffs coeffs[subframe_count]),
-                   (u, lpc, coeffs))
+G7231_LANE_PATHS(cascade_from_rest,
+                 (double u[subframe_count][subframe_length], const double lpc[subframe_count][lpc_order],
+                  const WeightingCoeffs coeffs[subframe_count]),
+                 (u, lpc, coeffs))
 
 // out: out, 60 values u[n] - gain * u[n - lag]; u: in, the subframe's 60 u values;
 // past: in, the 145 u values before them, oldest first.

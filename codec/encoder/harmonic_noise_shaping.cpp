@@ -18,6 +18,7 @@ constexpr int second_block = lag_count - lane_count;
 // corr, energy: out, for lag index i (lag olp - 3 + i) dot_product(x, y, 60) and
 // dot_product(y, y, 60) with y = x - (olp - 3 + i); x: in, the subframe in the buffer.
 // Each lane sums one lag in ascending order from 0.0.
+template <class Lanes>
 [[gnu::always_inline]] inline void correlate_lags_body(double corr[lag_count], double energy[lag_count],
                                                        const double* x, int olp) {
   // Lane q of the vector of block b holds lag index b + 3 - q: y[b][n + q] is its sample for n.
@@ -42,8 +43,8 @@ constexpr int second_block = lag_count - lane_count;
   }
 }
 
-G7231_VECTOR_PATHS(correlate_lags, (double corr[lag_count], double energy[lag_count], const double* x, int olp),
-                   (corr, energy, x, olp))
+G7231_LANE_PATHS(correlate_lags, (double corr[lag_count], double energy[lag_count], const double* x, int olp),
+                 (corr, energy, x, olp))
 
 }  // namespace
 

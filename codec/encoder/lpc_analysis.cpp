@@ -40,6 +40,7 @@ static_assert(lag_vectors * lane_count > lpc_order, "the lane vectors cover lags
 // sums: out, sums[lag] = dot_product(w, w + lag, 180 - lag) for lag 0..10, w the
 // segment under the window; segment: in, 180 samples. Each lane sums one lag in
 // ascending order from 0.0; past the common terms each sum goes on alone.
+template <class Lanes>
 [[gnu::always_inline]] inline void autocorrelate_body(double sums[acf_length], const double* segment) {
   double windowed[padded_window_length];
   for (int n = 0; n < lpc_window_length; n += lane_count) {
@@ -59,7 +60,7 @@ static_assert(lag_vectors * lane_count > lpc_order, "the lane vectors cover lags
   }
 }
 
-G7231_VECTOR_PATHS(autocorrelate, (double sums[acf_length], const double* segment), (sums, segment))
+G7231_LANE_PATHS(autocorrelate, (double sums[acf_length], const double* segment), (sums, segment))
 
 }  // namespace
 

@@ -48,26 +48,22 @@ constexpr int influence_length = zero_lag_slot + grid_slots;
 constexpr int padded_response_length = 2 * subframe_length;
 static_assert(subframe_length % lane_count == 0);
 
-[[gnu::always_inline]] inline void abs_lanes(Lanes& v) {
-  LaneMask magnitude_bits;
-  for (int q = 0; q < lane_count; ++q) magnitude_bits[q] = std::numeric_limits<int64_t>::max();
-  v = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & magnitude_bits);
-}
-
 // Over the four lanes, the key of the largest value, the lowest key among equal values;
 // best_value: out, that value.
+template <class Lanes>
 [[gnu::always_inline]] inline double largest_lane(const Lanes& lane_value, const Lanes& lane_key, double& best_value) {
   Lanes value = lane_value, key = lane_key;
-  Lanes other_value = __builtin_shufflevector(value, value, 1, 0, 3, 2);
-  Lanes other_key = __builtin_shufflevector(key, key, 1, 0, 3, 2);
-  LaneMask take = (other_value > value) | ((other_value == value) & (other_key < key));
-  value = take ? other_value : value;
-  key = take ? other_key : key;
-  other_value = __builtin_shufflevector(value, value, 2, 3, 0, 1);
-  other_key = __builtin_shufflevector(key, key, 2, 3, 0, 1);
+  Lanes other_value, other_key;
+  swap_neighbour_lanes(other_value, value);
+  swap_neighbour_lanes(other_key, key);
+  auto take = (other_value > value) | ((other_value == value) & (other_key < key));
+  take_lanes(value, take, other_value);
+  take_lanes(key, take, other_key);
+  swap_lane_pairs(other_value, value);
+  swap_lane_pairs(other_key, key);
   take = (other_value > value) | ((other_value == value) & (other_key < key));
-  value = take ? other_value : value;
-  key = take ? other_key : key;
+  take_lanes(value, take, other_value);
+  take_lanes(key, take, other_key);
   best_value = value[0];
   return key[0];
 }
@@ -75,21 +71,25 @@ static_assert(subframe_length % lane_count == 0);
 // Slot of the largest |d| over the grid, the last one on ties, slot 0 when every |d| is NaN;
 // magnitude: out, that |d|, 0.0 for NaN. Scanned downwards, the first largest of each lane
 // is its last; lanes key their slots negated, so that the lowest key is the highest slot.
+template <class Lanes>
 [[gnu::always_inline]] inline int first_pulse_slot(const double d_slots[grid_slots], double& magnitude) {
   constexpr double below_every_magnitude = -1.0;
   constexpr double no_key = 1.0;
-  Lanes max, key, step, keys = {0.0, -1.0, -2.0, -3.0};
+  Lanes max, key, step, keys;
+  make_lanes(keys, 0.0, -1.0, -2.0, -3.0);
   broadcast_lanes(max, below_every_magnitude);
   broadcast_lanes(key, no_key);
   broadcast_lanes(step, lane_count);
-  keys -= step * (grid_slots / lane_count - 1);
+  Lanes last_block;  // the keys of the last block, scanned first
+  broadcast_lanes(last_block, grid_slots - lane_count);
+  keys -= last_block;
   for (int j = grid_slots - lane_count; j >= 0; j -= lane_count) {
     Lanes x;
     load_lanes(x, d_slots + j);
     abs_lanes(x);
-    const LaneMask larger = x > max;
-    max = larger ? x : max;
-    key = larger ? keys : key;
+    const auto larger = x > max;
+    take_lanes(max, larger, x);
+    take_lanes(key, larger, keys);
     keys += step;
   }
   const double best = largest_lane(max, key, magnitude);
@@ -104,6 +104,7 @@ static_assert(subframe_length % lane_count == 0);
 // correlation: the highest level of the least distance, if that is below 32767.0, else 22.
 // The lanes take the levels below 22 downwards, four at a time, by negated distance, and key
 // them by negated level, so that the lowest key is the highest level.
+template <class Lanes>
 [[gnu::always_inline]] inline int estimate_gain_index(double r0, double magnitude) {
   const double top = std::fabs(r0 * fcb_gain_table[estimate_highest_level] - magnitude);
   Lanes best, key, r, m;
@@ -113,15 +114,17 @@ static_assert(subframe_length % lane_count == 0);
   broadcast_lanes(m, magnitude);
   static_assert((estimate_highest_level - estimate_lowest_level) % lane_count == 0);
   for (int k = estimate_highest_level - lane_count; k >= estimate_lowest_level; k -= lane_count) {
-    Lanes level, levels = {0.0, -1.0, -2.0, -3.0};
+    Lanes level, levels, first;
+    make_lanes(levels, 0.0, -1.0, -2.0, -3.0);
     load_lanes(level, fcb_gain_table + k);
     Lanes distance = r * level - m;
     abs_lanes(distance);
     const Lanes closeness = -distance;
-    const LaneMask closer = closeness > best;
-    best = closer ? closeness : best;
-    levels -= static_cast<double>(k);
-    key = closer ? levels : key;
+    const auto closer = closeness > best;
+    take_lanes(best, closer, closeness);
+    broadcast_lanes(first, static_cast<double>(k));
+    levels -= first;
+    take_lanes(key, closer, levels);
   }
   double closest = 0.0;
   return static_cast<int>(-largest_lane(best, key, closest));
@@ -130,6 +133,7 @@ static_assert(subframe_length % lane_count == 0);
 // Places pulses 1..N-1 of c after pulse 0, each where the target correlation, reduced by the
 // influence of the pulses already placed, is largest. d_slots: in, the grid's correlations by
 // slot; amplitude: out, each taken slot's amplitude. Returns the taken slots as a bit set.
+template <class Lanes>
 [[gnu::always_inline]] inline uint32_t place_further_pulses(MpmlqCandidate& c, const double d_slots[grid_slots],
                                                             const double influence[influence_length], int N, double A,
                                                             double amplitude[grid_slots]) {
@@ -144,9 +148,11 @@ static_assert(subframe_length % lane_count == 0);
   w[q] = no_slot;
   uint32_t taken = 1u << q;
 
-  Lanes floor, none, first_slots = {0.0, 1.0, 2.0, 3.0};
+  Lanes floor, none, first_slots, step;
+  lane_numbers(first_slots);
   broadcast_lanes(floor, pulse_choice_floor);
   broadcast_lanes(none, -1.0);
+  broadcast_lanes(step, lane_count);
   for (int l = 1; l < N; ++l) {
     Lanes a;
     broadcast_lanes(a, c.amplitudes[l - 1]);
@@ -163,10 +169,10 @@ static_assert(subframe_length % lane_count == 0);
       x = x - r * a;
       store_lanes(w + j, x);
       abs_lanes(x);
-      const LaneMask larger = x > max;
-      max = larger ? x : max;
-      choice = larger ? slot : choice;
-      slot += lane_count;
+      const auto larger = x > max;
+      take_lanes(max, larger, x);
+      take_lanes(choice, larger, slot);
+      slot += step;
     }
     double largest = 0.0;
     const double best = largest_lane(max, choice, largest);
@@ -186,6 +192,7 @@ static_assert(subframe_length % lane_count == 0);
 // zero to a sum that started from +0.0, so only the pulses are added, in ascending position,
 // each to every output: outputs before a pulse add a product with a zero, again a signed zero.
 // Fewer than mpmlq_max_pulses pulses are filled up with zero amplitudes.
+template <class Lanes>
 [[gnu::always_inline]] inline void filter_pulses(double y[subframe_length], uint32_t taken, int grid,
                                                  const double amplitude[grid_slots], const double hw[subframe_length],
                                                  const double padded[padded_response_length], bool finite_response) {
@@ -224,20 +231,9 @@ static_assert(subframe_length % lane_count == 0);
   }
 }
 
-// rows: in/out, four vectors; afterwards rows[k][c] holds what rows[c][k] held.
-[[gnu::always_inline]] inline void transpose_lanes(Lanes rows[lane_count]) {
-  const Lanes low01 = __builtin_shufflevector(rows[0], rows[1], 0, 4, 2, 6);
-  const Lanes high01 = __builtin_shufflevector(rows[0], rows[1], 1, 5, 3, 7);
-  const Lanes low23 = __builtin_shufflevector(rows[2], rows[3], 0, 4, 2, 6);
-  const Lanes high23 = __builtin_shufflevector(rows[2], rows[3], 1, 5, 3, 7);
-  rows[0] = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
-  rows[1] = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
-  rows[2] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
-  rows[3] = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
-}
-
 // criterion[c] = 2 (t.y_c) - (y_c.y_c) for the four candidates, lane c forming candidate c's
 // two ascending sums.
+template <class Lanes>
 [[gnu::always_inline]] inline void score_candidates(double criterion[gain_candidates],
                                                     const double y[gain_candidates][subframe_length],
                                                     const double t[subframe_length]) {
@@ -271,7 +267,7 @@ constexpr int even_tail_start = subframe_length - even_tail_terms;  // 54
 
 // sum[b] += even[m + 4 b + q] hw[2 m] + odd[m + 4 b + q] hw[2 m + 1], term by term, for
 // m = from .. to - 1, for the first blocks.
-template <int blocks>
+template <int blocks, class Lanes>
 [[gnu::always_inline]] inline void accumulate_even_lags(Lanes sum[even_lag_blocks], const double hw[subframe_length],
                                                         const double even[grid_positions],
                                                         const double odd[grid_positions], int from, int to) {
@@ -294,18 +290,20 @@ template <int blocks>
 
 // The last six terms of every block: hw[54 + s + 2 q] in lane q where that lies in the
 // subframe, and which lanes have the term.
+template <class Lanes>
 struct EvenLagTail {
   Lanes hw[even_tail_terms];
-  LaneMask live[even_tail_terms];
+  MaskOf<Lanes> live[even_tail_terms];
 };
 
 // From m = from on, the first blocks' shared terms up to the end of the last one, which then
 // takes its tail and goes to r_even; then the others. In the tail, a lane past its lag's last
 // term adds -0.0, which leaves its sum as it is.
-template <int blocks>
+template <int blocks, class Lanes>
 [[gnu::always_inline]] inline void finish_even_lags(Lanes sum[even_lag_blocks], const double hw[subframe_length],
                                                     const double even[grid_positions], const double odd[grid_positions],
-                                                    const EvenLagTail& tail, int from, double r_even[grid_positions]) {
+                                                    const EvenLagTail<Lanes>& tail, int from,
+                                                    double r_even[grid_positions]) {
   constexpr int b = blocks - 1;
   constexpr int end = even_tail_start - grid_spacing * lane_count * b;
   accumulate_even_lags<blocks>(sum, hw, even, odd, from, end / grid_spacing);
@@ -314,13 +312,15 @@ template <int blocks>
   for (int s = 0; s < even_tail_terms; ++s) {
     Lanes h;
     broadcast_lanes(h, hw[end + s]);
-    const Lanes term = tail.hw[s] * h;
-    sum[b] += tail.live[s] ? term : minus_zero;
+    Lanes term = minus_zero;
+    take_lanes(term, tail.live[s], tail.hw[s] * h);
+    sum[b] += term;
   }
   store_lanes(r_even + lane_count * b, sum[b]);
   if constexpr (blocks > 1) finish_even_lags<blocks - 1>(sum, hw, even, odd, tail, end / grid_spacing, r_even);
 }
 
+template <class Lanes>
 [[gnu::always_inline]] inline void even_lag_autocorrelation_body(const double hw[subframe_length],
                                                                  double r_even[grid_positions]) {
   double even[grid_positions], odd[grid_positions];
@@ -328,13 +328,19 @@ template <int blocks>
     even[m] = hw[grid_spacing * m];
     odd[m] = hw[grid_spacing * m + 1];
   }
-  EvenLagTail tail;
+  EvenLagTail<Lanes> tail;
+  Lanes lane, limit;
+  lane_numbers(lane);
   for (int s = 0; s < even_tail_terms; ++s) {
+    double values[lane_count];
     for (int q = 0; q < lane_count; ++q) {
       const int n = even_tail_start + s + grid_spacing * q;
-      tail.hw[s][q] = n < subframe_length ? hw[n] : 0.0;
-      tail.live[s][q] = n < subframe_length ? -1 : 0;
+      values[q] = n < subframe_length ? hw[n] : 0.0;
     }
+    load_lanes(tail.hw[s], values);
+    // Lane q has the term where 54 + s + 2 q < 60.
+    broadcast_lanes(limit, (subframe_length - even_tail_start - s) / static_cast<double>(grid_spacing));
+    tail.live[s] = lane < limit;
   }
   Lanes sum[even_lag_blocks] = {};
   finish_even_lags<even_lag_blocks>(sum, hw, even, odd, tail, 0, r_even);
@@ -351,6 +357,7 @@ bool all_finite(const double x[subframe_length]) {
 }
 
 // Both grids for one working response hw, whose backward filtering of the target is d.
+template <class Lanes>
 [[gnu::always_inline]] inline void search_grids_body(MpmlqCandidate& best, const double t[subframe_length],
                                                      const double hw[subframe_length], const double d[subframe_length],
                                                      const double r_even[grid_positions], int N, int train_flag,
@@ -369,8 +376,8 @@ bool all_finite(const double x[subframe_length]) {
     for (int j = 0; j < grid_positions; ++j) d_slots[j] = d[grid + grid_spacing * j];
     for (int j = grid_positions; j < grid_slots; ++j) d_slots[j] = no_slot;
     double magnitude = 0.0;
-    const int p0 = grid + grid_spacing * first_pulse_slot(d_slots, magnitude);
-    const int k = estimate_gain_index(r_even[0], magnitude);
+    const int p0 = grid + grid_spacing * first_pulse_slot<Lanes>(d_slots, magnitude);
+    const int k = estimate_gain_index<Lanes>(r_even[0], magnitude);
 
     MpmlqCandidate candidates[gain_candidates];
     double y[gain_candidates][subframe_length];
@@ -384,11 +391,11 @@ bool all_finite(const double x[subframe_length]) {
                                      .positions = {p0},
                                      .amplitudes = {d[p0] < 0.0 ? -A : A}};
       double amplitude[grid_slots];
-      const uint32_t taken = place_further_pulses(candidates[c], d_slots, influence, N, A, amplitude);
-      filter_pulses(y[c], taken, grid, amplitude, hw, padded, finite_response);
+      const uint32_t taken = place_further_pulses<Lanes>(candidates[c], d_slots, influence, N, A, amplitude);
+      filter_pulses<Lanes>(y[c], taken, grid, amplitude, hw, padded, finite_response);
     }
     double criterion[gain_candidates];
-    score_candidates(criterion, y, t);
+    score_candidates<Lanes>(criterion, y, t);
 
     for (int c = 0; c < gain_candidates; ++c) {
       candidates[c].criterion = criterion[c];
@@ -406,16 +413,16 @@ bool all_finite(const double x[subframe_length]) {
   }
 }
 
-G7231_VECTOR_PATHS(search_grids,
-                   (MpmlqCandidate & best, const double t[subframe_length], const double hw[subframe_length],
-                    const double d[subframe_length], const double r_even[grid_positions], int N, int train_flag,
-                    bool finite_response),
-                   (best, t, hw, d, r_even, N, train_flag, finite_response))
+G7231_LANE_PATHS(search_grids,
+                 (MpmlqCandidate & best, const double t[subframe_length], const double hw[subframe_length],
+                  const double d[subframe_length], const double r_even[grid_positions], int N, int train_flag,
+                  bool finite_response),
+                 (best, t, hw, d, r_even, N, train_flag, finite_response))
 
 }  // namespace
 
-G7231_VECTOR_PATHS(even_lag_autocorrelation, (const double hw[subframe_length], double r_even[mpmlq_even_lags]),
-                   (hw, r_even))
+G7231_LANE_PATHS(even_lag_autocorrelation, (const double hw[subframe_length], double r_even[mpmlq_even_lags]),
+                 (hw, r_even))
 
 void mpmlq_search(VectorPath path, MpmlqCandidate& best, const double target[subframe_length],
                   const double h[subframe_length], int N, int lag) {

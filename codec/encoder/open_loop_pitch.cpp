@@ -14,28 +14,31 @@ constexpr double far_lag_margin = 0.25;                 // gain_diff above 0.25 
 constexpr int lag_count = max_pitch_lag - min_pitch_lag + 1;
 
 // Lags are correlated in blocks of block_vectors * 4 lanes sharing each broadcast of
-// x[n]; the last block reaches beyond max_pitch_lag (to lag 145, still inside the
+// x[n] (eight vector registers' worth per block, half the accumulators for 128-bit
+// halves); the last block reaches beyond max_pitch_lag (to lag 145, still inside the
 // buffer for either half) and its extra lanes are dropped.
-constexpr int block_vectors = 8;
-constexpr int block_lags = block_vectors * lane_count;
-constexpr int correlated_lags = (lag_count + block_lags - 1) / block_lags * block_lags;
+template <class V>
+constexpr int block_vectors = 8 / registers_per_vector<V>;
+constexpr int correlated_lags = (lag_count + 8 * lane_count - 1) / (8 * lane_count) * (8 * lane_count);
 static_assert(min_pitch_lag + correlated_lags - 1 <= history_length, "the last block stays inside the buffer");
 
 // corr: out, corr[i] = dot_product(x, x - (min_pitch_lag + i), 120) for i = 0..127.
 // Each lane sums one lag in ascending order from 0.0.
+template <class Lanes>
 [[gnu::always_inline]] inline void correlate_lags_body(double corr[correlated_lags], const double* x) {
-  for (int i = 0; i < correlated_lags; i += block_lags) {
+  constexpr int vectors = block_vectors<Lanes>;
+  for (int i = 0; i < correlated_lags; i += vectors * lane_count) {
     // Lane q of vector v holds lag min_pitch_lag + i + 4 v + 3 - q: y[n + q - 4 v] is its sample for n.
     const double* y = x - (min_pitch_lag + i + lane_count - 1);
-    Lanes sum[block_vectors] = {};
-    for (int n = 0; n < half_frame_length; ++n) add_products<block_vectors>(sum, x[n], y + n, -lane_count);
-    for (int v = 0; v < block_vectors; ++v) {
+    Lanes sum[vectors] = {};
+    for (int n = 0; n < half_frame_length; ++n) add_products<vectors>(sum, x[n], y + n, -lane_count);
+    for (int v = 0; v < vectors; ++v) {
       for (int q = 0; q < lane_count; ++q) corr[i + lane_count * v + q] = sum[v][lane_count - 1 - q];
     }
   }
 }
 
-G7231_VECTOR_PATHS(correlate_lags, (double corr[correlated_lags], const double* x), (corr, x))
+G7231_LANE_PATHS(correlate_lags, (double corr[correlated_lags], const double* x), (corr, x))
 
 }  // namespace
 

@@ -6,8 +6,14 @@
  * must not be used by two threads at once. No function throws a C++ exception.
  * Only the create functions and the table calls (g7231_tables_load,
  * g7231_tables_load_reason, g7231_tables_parse) allocate; only the two loads
- * block, on reading their file (which may be a FIFO). A call that returns an error changes nothing: the
- * channel goes on as if it had not been made. */
+ * block, on reading their file (which may be a FIFO). A call that returns an
+ * error changes nothing: the channel goes on as if it had not been made.
+ *
+ * A channel's inner loops run on the fastest instruction set the processor has
+ * (SSE2 or AVX2 on x86-64). The environment variable G7231_VECTOR_PATH, read
+ * when a channel is created, names another: "baseline" (what every processor of
+ * the architecture has) or "avx2"; an unknown name, or one the processor cannot
+ * run, is ignored. Every path gives the same bits. */
 #ifndef G7231_G7231_H
 #define G7231_G7231_H
 

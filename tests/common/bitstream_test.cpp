@@ -57,19 +57,30 @@ TEST_F(BitstreamTest, FrameLengthFollowsTheTwoLowBits) {
 }
 
 TEST_F(BitstreamTest, PutAndGetBitsAreLeastSignificantFirst) {
-  uint8_t cells[12] = {};
-  EXPECT_EQ(put_bits(0x6b5, cells, 12), cells + 12);
-  const uint8_t expected[12] = {1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 1, 0};
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(cells[i], expected[i]) << i;
+  // A 12-bit field from bit 5 spans three bytes; the bits around it stay as they are.
+  uint8_t bytes[4] = {0x1f, 0, 0, 0};
+  int at = 5;
+  put_bits(bytes, at, 0x6b5, 12);
+  EXPECT_EQ(at, 17);
+  EXPECT_EQ(field(bytes, 0, 5), 0x1f);
+  EXPECT_EQ(field(bytes, 5, 12), 0x6b5);
+  EXPECT_EQ(field(bytes, 17, 15), 0);
 
-  const uint8_t* cursor = cells;
-  EXPECT_EQ(get_bits(cursor, 4), 0x5);
-  EXPECT_EQ(get_bits(cursor, 8), 0x6b);
-  EXPECT_EQ(cursor, cells + 12);
+  at = 5;
+  EXPECT_EQ(get_bits(bytes, at, 4), 0x5);
+  EXPECT_EQ(get_bits(bytes, at, 8), 0x6b);
+  EXPECT_EQ(at, 17);
+  // A 24-bit field at bit 7 reaches into a fourth byte.
+  uint8_t wide[4] = {};
+  at = 7;
+  put_bits(wide, at, 0xabcdef, 24);
+  at = 7;
+  EXPECT_EQ(get_bits(wide, at, 24), 0xabcdef);
   // Only the n lowest bits of a negative value are written.
-  put_bits(-1, cells, 3);
-  cursor = cells;
-  EXPECT_EQ(get_bits(cursor, 3), 7);
+  uint8_t low[1] = {};
+  at = 0;
+  put_bits(low, at, -1, 3);
+  EXPECT_EQ(low[0], 7);
 }
 
 TEST_F(BitstreamTest, UntransmittedFrameIsOneByte) {

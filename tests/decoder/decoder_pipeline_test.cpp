@@ -217,8 +217,7 @@ TEST_F(DecoderPipeline, PitchPostfilterWeighsTheUnclippedAndFiltersTheClippedExc
   lsp_interpolate(lpc, lsp, ref.state.prev_lsp);
   for (int s = 0; s < subframe_count; ++s) {
     double* x = expected + subframe_length * s;
-    synthesis_filter(path, x, lpc[s], ref.state.synth_memory);
-    gain_scaling(path, ref.state.pf_gain, x, formant_postfilter(path, ref.state, x, lpc[s]));
+    gain_scaling(path, ref.state.pf_gain, x, postfiltered_synthesis(path, ref.state, x, lpc[s]));
   }
   for (int i = 0; i < frame_length; ++i) ASSERT_EQ(out[i], expected[i]) << i;
 }

@@ -271,7 +271,7 @@ TEST_F(AcelpSearchTest, EveryPathMatchesTheReferenceSearch) {
     double d[acelp_vector_length];
     backward_filter(fastest_vector_path(), h, t, d);
     double matrix[acelp_matrix_size];
-    acelp_correlation_matrix(h, matrix);
+    acelp_correlation_matrix(fastest_vector_path(), h, matrix);
     const int budget = (trial / 2) % 3 == 0 ? 0 : (trial / 2) % 3 == 1 ? 60 : 400;
 
     double d_ref[acelp_vector_length];
@@ -338,22 +338,26 @@ TEST(AcelpCorrelationMatrix, EqualsPlainAscendingSums) {
   std::uniform_int_distribution<int> exponent(-20, 20);
   double h[subframe_length];
   for (double& x : h) x = std::ldexp(mantissa(rng), exponent(rng));  // wide range shows any reordering
-  double matrix[acelp_matrix_size];
-  acelp_correlation_matrix(h, matrix);
+  for (VectorPath path : testing::supported_vector_paths()) {
+    SCOPED_TRACE(vector_path_name(path));
+    double matrix[acelp_matrix_size];
+    std::fill(matrix, matrix + acelp_matrix_size, std::nan(""));  // an entry left unwritten fails
+    acelp_correlation_matrix(path, h, matrix);
 
-  auto position = [](int track, int m) { return 2 * track + 8 * m; };
-  for (int k = 0; k < 4; ++k) {
-    for (int m = 0; m < 8; ++m) {
-      EXPECT_EQ(matrix[8 * k + m], phi(h, position(k, m), position(k, m))) << "diagonal " << k << "," << m;
+    auto position = [](int track, int m) { return 2 * track + 8 * m; };
+    for (int k = 0; k < 4; ++k) {
+      for (int m = 0; m < 8; ++m) {
+        EXPECT_EQ(matrix[8 * k + m], phi(h, position(k, m), position(k, m))) << "diagonal " << k << "," << m;
+      }
     }
-  }
-  const int block_start[4][4] = {{0, 32, 96, 160}, {0, 0, 224, 288}, {0, 0, 0, 352}};
-  for (int ka = 0; ka < 4; ++ka) {
-    for (int kb = ka + 1; kb < 4; ++kb) {
-      for (int a = 0; a < 8; ++a) {
-        for (int b = 0; b < 8; ++b) {
-          EXPECT_EQ(matrix[block_start[ka][kb] + 8 * a + b], phi(h, position(ka, a), position(kb, b)))
-              << "tracks " << ka << "," << kb << " m " << a << "," << b;
+    const int block_start[4][4] = {{0, 32, 96, 160}, {0, 0, 224, 288}, {0, 0, 0, 352}};
+    for (int ka = 0; ka < 4; ++ka) {
+      for (int kb = ka + 1; kb < 4; ++kb) {
+        for (int a = 0; a < 8; ++a) {
+          for (int b = 0; b < 8; ++b) {
+            EXPECT_EQ(matrix[block_start[ka][kb] + 8 * a + b], phi(h, position(ka, a), position(kb, b)))
+                << "tracks " << ka << "," << kb << " m " << a << "," << b;
+          }
         }
       }
     }

@@ -49,13 +49,19 @@ class AdaptiveCodebookSearch : public ::testing::Test {
                      AdaptiveSearchTrace* trace = nullptr) const {
     FrameParams params{};
     params.olp_lag[s / 2] = base_lag;
+    double contribution[subframe_length];
     if (trace == nullptr) {
-      adaptive_codebook_search(path, compiled_table_set(), target, h, history, params, s, taming_error, sine_detector,
-                               rate);
+      adaptive_codebook_search(path, compiled_table_set(), target, contribution, h, history, params, s, taming_error,
+                               sine_detector, rate);
     } else {
-      adaptive_codebook_search(path, compiled_table_set(), target, h, history, params, s, taming_error, sine_detector,
-                               rate, *trace);
+      adaptive_codebook_search(path, compiled_table_set(), target, contribution, h, history, params, s, taming_error,
+                               sine_detector, rate, *trace);
     }
+    // The contribution handed back is the chosen excitation, as the decoder rebuilds it.
+    double decoded[subframe_length];
+    decode_adaptive_excitation(path, compiled_table_set(), decoded, history, params.olp_lag[s / 2],
+                               params.sub[s].lag_offset, params.sub[s].gain_index, rate);
+    EXPECT_EQ(std::memcmp(contribution, decoded, sizeof decoded), 0);
     return params;
   }
 

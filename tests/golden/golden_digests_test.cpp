@@ -368,7 +368,7 @@ TEST(GoldenDigests, ProgramOutputsMatch) {
 // The same frame loops on channels forced onto each path the processor has.
 TEST(GoldenDigests, EveryVectorPathMatches) {
   for (VectorPath path : testing::supported_vector_paths()) {
-    SCOPED_TRACE(path == VectorPath::avx2 ? "avx2 path" : "baseline path");
+    SCOPED_TRACE(vector_path_name(path));
     expect_golden(golden_outputs(channel_coder(path), path));
   }
 }

@@ -491,6 +491,7 @@ void set_lsp_books(TableSet& tables, const LspCodebooks& books) {
     for (int r = 0; r < lsp_band_rows; ++r)
       for (std::size_t j = 0; j < books.band[b][static_cast<std::size_t>(r)].size(); ++j)
         band_row(tables, b, r)[j] = grid_double(books.band[b][static_cast<std::size_t>(r)][j]);
+  derive_table_layouts(tables);
 }
 
 LspCodebooks train_lsp_codebooks(const std::vector<LspTrack>& tracks, const LspCodebooks& initial,

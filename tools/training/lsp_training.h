@@ -31,7 +31,8 @@ LspCodebooks read_lsp_codebooks(const TableFile& file);
 void write_lsp_codebooks(TableFile& file, const LspCodebooks& books);
 
 // tables: in/out, its three LSP band codebooks become books, each value the
-// double of its 6-significant-digit text, as a compiled table holds it.
+// double of its 6-significant-digit text, as a compiled table holds it, and its
+// derived layouts follow them.
 void set_lsp_books(TableSet& tables, const LspCodebooks& books);
 
 // The training weighs each frame's spectral distortion SD (estimated from
