@@ -36,7 +36,7 @@ constexpr int second_half_start = history_length + 2 * subframe_length;
 
 // True when the frame's fields fit the bitstream of its kind (a check of the searches'
 // and the comfort-noise encoder's results, for G7231_ASSERT).
-bool carriable(const FrameParams& params, FrameType frame_type, int rate) {
+[[maybe_unused]] bool carriable(const FrameParams& params, FrameType frame_type, int rate) {
   if (params.lsp_index < 0 || params.lsp_index >= 1 << lsp_index_bits) return false;
   if (frame_type == frame_sid)
     return params.sub[0].fcb_gain_index >= 0 && params.sub[0].fcb_gain_index <= sid_gain_max_index;

@@ -492,13 +492,24 @@ async function createCodec() {
       throw new Error(`g7231: this engine cannot compile the module, which needs WebAssembly's 128-bit SIMD: ${error.message}`);
     });
   }
+  let memory = null;
   const instance = await WebAssembly.instantiate(await compiled, {
     env: { emscripten_notify_memory_growth: () => {} },
     wasi_snapshot_preview1: {
       proc_exit: (code) => {
         throw new Error(`g7231: the WebAssembly module stopped (exit ${code})`);
       },
+      // The module sees an empty environment: the library's G7231_VECTOR_PATH
+      // has nothing to choose between here, WebAssembly having one path.
+      environ_sizes_get: (count, size) => {
+        const view = new DataView(memory.buffer);
+        view.setUint32(count, 0, true);
+        view.setUint32(size, 0, true);
+        return 0;
+      },
+      environ_get: () => 0,
     },
   });
+  memory = instance.exports.memory;
   return makeCodec(instance);
 }
