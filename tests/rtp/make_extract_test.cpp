@@ -22,25 +22,6 @@ std::vector<std::vector<uint8_t>> without_trailing_pause(std::vector<std::vector
   return frames;
 }
 
-// The CSV report as rows of cells, the header first.
-std::vector<std::vector<std::string>> read_csv(const std::string& path) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream text(g7231::testing::read_file(path));
-  for (std::string line; std::getline(text, line);) {
-    rows.emplace_back();
-    std::istringstream cells(line);
-    for (std::string cell; std::getline(cells, cell, ',');) rows.back().push_back(cell);
-  }
-  return rows;
-}
-
-std::string cell(const std::vector<std::vector<std::string>>& rows, size_t row, const std::string& column) {
-  for (size_t i = 0; i < rows[0].size(); ++i)
-    if (rows[0][i] == column) return rows.at(row).at(i);
-  ADD_FAILURE() << "no column " << column;
-  return "";
-}
-
 TEST(MakeExtract, GivesTheCommandLinesDecoding) {
   ScratchDir scratch;
   for (const std::string rate : {"63", "53"}) {
@@ -91,9 +72,9 @@ TEST(MakeExtract, WithLossGivesTheLibrarysDecodingWithThoseFramesLost) {
       ASSERT_EQ(result.status, 0) << result.err;
       EXPECT_EQ(rtptest::read_samples(rtptest::only_file(scratch.path(name), ".pcm")), rtptest::decode_frames(kept, lost))
           << name;
-      const auto csv = read_csv(scratch.path(name + "/streams.csv"));
-      EXPECT_EQ(cell(csv, 1, "lost"), std::to_string(missing)) << name;
-      EXPECT_EQ(cell(csv, 1, "packets"), std::to_string(packets.size())) << name;
+      const auto csv = rtptest::read_csv(scratch.path(name + "/streams.csv"));
+      EXPECT_EQ(rtptest::csv_cell(csv, 1, "lost"), std::to_string(missing)) << name;
+      EXPECT_EQ(rtptest::csv_cell(csv, 1, "packets"), std::to_string(packets.size())) << name;
     }
   }
 }
@@ -119,16 +100,16 @@ TEST(MakeExtract, WavFilesAndTheReport) {
   sf_close(file);
   EXPECT_EQ(samples, rtptest::read_samples(scratch.path("raw/::1_7000-fe80::2_7002-00000abc.pcm")));
 
-  const auto csv = read_csv(scratch.path("wav/streams.csv"));
+  const auto csv = rtptest::read_csv(scratch.path("wav/streams.csv"));
   ASSERT_EQ(csv.size(), 2u);
-  EXPECT_EQ(cell(csv, 1, "source"), "[::1]:7000");
-  EXPECT_EQ(cell(csv, 1, "ssrc"), "0x00000abc");
-  EXPECT_EQ(cell(csv, 1, "payload_type"), "4");
-  EXPECT_EQ(cell(csv, 1, "first_packet"), "2023-11-14T22:13:20.250000Z");
-  EXPECT_EQ(cell(csv, 1, "lost"), "0");
-  EXPECT_NE(cell(csv, 1, "frames_untransmitted"), "0");
-  EXPECT_NE(cell(csv, 1, "frames_sid"), "0");
-  EXPECT_EQ(cell(csv, 1, "seconds"), [&] {
+  EXPECT_EQ(rtptest::csv_cell(csv, 1, "source"), "[::1]:7000");
+  EXPECT_EQ(rtptest::csv_cell(csv, 1, "ssrc"), "0x00000abc");
+  EXPECT_EQ(rtptest::csv_cell(csv, 1, "payload_type"), "4");
+  EXPECT_EQ(rtptest::csv_cell(csv, 1, "first_packet"), "2023-11-14T22:13:20.250000Z");
+  EXPECT_EQ(rtptest::csv_cell(csv, 1, "lost"), "0");
+  EXPECT_NE(rtptest::csv_cell(csv, 1, "frames_untransmitted"), "0");
+  EXPECT_NE(rtptest::csv_cell(csv, 1, "frames_sid"), "0");
+  EXPECT_EQ(rtptest::csv_cell(csv, 1, "seconds"), [&] {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(samples.size()) / 8000);
     return std::string(text);
@@ -151,7 +132,7 @@ TEST(MakeExtract, TsharkAgreesOnPacketsAndLoss) {
                 .status,
             0);
   ASSERT_EQ(run_rtp({"extract", scratch.path("lossy.pcap"), "-o", scratch.path("out")}).status, 0);
-  const auto csv = read_csv(scratch.path("out/streams.csv"));
+  const auto csv = rtptest::read_csv(scratch.path("out/streams.csv"));
   const auto tshark = g7231::testing::run_executable(
       "/bin/sh", {"-c", "tshark -n -q -o rtp.heuristic_rtp:TRUE -z rtp,streams -r '" + scratch.path("lossy.pcap") +
                             "' 2>/dev/null"});
@@ -166,12 +147,12 @@ TEST(MakeExtract, TsharkAgreesOnPacketsAndLoss) {
     for (size_t i = 0; i + 2 < w.size(); ++i) {
       if (w[i] != "0x4723AB01") continue;
       found = true;
-      EXPECT_EQ(w[i + 2], cell(csv, 1, "packets")) << line;
-      EXPECT_EQ(w[i + 3], cell(csv, 1, "lost")) << line;
+      EXPECT_EQ(w[i + 2], rtptest::csv_cell(csv, 1, "packets")) << line;
+      EXPECT_EQ(w[i + 3], rtptest::csv_cell(csv, 1, "lost")) << line;
     }
   }
   EXPECT_TRUE(found) << tshark.out;
-  EXPECT_NE(cell(csv, 1, "lost"), "0");
+  EXPECT_NE(rtptest::csv_cell(csv, 1, "lost"), "0");
 }
 
 TEST(MakeExtract, CallsAndJobsGiveTheSameFiles) {

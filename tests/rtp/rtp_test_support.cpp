@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "rtp/capture_reading.h"
 
@@ -92,6 +93,24 @@ std::string only_file(const std::string& folder, const std::string& suffix) {
   }
   EXPECT_EQ(found.size(), 1u) << folder;
   return found.empty() ? "" : found[0];
+}
+
+std::vector<std::vector<std::string>> read_csv(const std::string& path) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream text(g7231::testing::read_file(path));
+  for (std::string line; std::getline(text, line);) {
+    rows.emplace_back();
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) rows.back().push_back(cell);
+  }
+  return rows;
+}
+
+std::string csv_cell(const std::vector<std::vector<std::string>>& rows, size_t row, const std::string& column) {
+  for (size_t i = 0; i < rows.at(0).size(); ++i)
+    if (rows[0][i] == column) return rows.at(row).at(i);
+  ADD_FAILURE() << "no column " << column;
+  return "";
 }
 
 }  // namespace rtptest

@@ -44,4 +44,10 @@ std::string only_file(const std::string& folder, const std::string& suffix);
 
 std::string speech_path();
 
+// The CSV report as rows of cells, the header first.
+std::vector<std::vector<std::string>> read_csv(const std::string& path);
+
+// The cell of rows (read_csv's) in row under the header's column.
+std::string csv_cell(const std::vector<std::vector<std::string>>& rows, size_t row, const std::string& column);
+
 }  // namespace rtptest
