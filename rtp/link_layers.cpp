@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <pcap/dlt.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace g7231rtp {
@@ -91,17 +92,23 @@ bool Endpoint::operator<(const Endpoint& other) const {
   return port < other.port;
 }
 
-std::string endpoint_file_text(const Endpoint& endpoint) {
-  char text[INET6_ADDRSTRLEN] = "";
-  inet_ntop(endpoint.family == 6 ? AF_INET6 : AF_INET, endpoint.address, text, sizeof text);
-  return std::string(text) + "_" + std::to_string(endpoint.port);
+namespace {
+
+// The endpoint's address and port in format, which takes the two as %s and %u.
+std::string endpoint_format(const Endpoint& endpoint, const char* format) {
+  char address[INET6_ADDRSTRLEN] = "";
+  inet_ntop(endpoint.family == 6 ? AF_INET6 : AF_INET, endpoint.address, address, sizeof address);
+  char text[INET6_ADDRSTRLEN + 16];
+  std::snprintf(text, sizeof text, format, address, static_cast<unsigned>(endpoint.port));
+  return text;
 }
 
+}  // namespace
+
+std::string endpoint_file_text(const Endpoint& endpoint) { return endpoint_format(endpoint, "%s_%u"); }
+
 std::string endpoint_text(const Endpoint& endpoint) {
-  char text[INET6_ADDRSTRLEN] = "";
-  inet_ntop(endpoint.family == 6 ? AF_INET6 : AF_INET, endpoint.address, text, sizeof text);
-  const std::string port = std::to_string(endpoint.port);
-  return endpoint.family == 6 ? "[" + std::string(text) + "]:" + port : std::string(text) + ":" + port;
+  return endpoint_format(endpoint, endpoint.family == 6 ? "[%s]:%u" : "%s:%u");
 }
 
 bool parse_endpoint(const std::string& text, Endpoint* endpoint) {
