@@ -40,7 +40,16 @@ void untransmitted(Timeline* t, int64_t frames) {
 // the start of packet p. A step that is no whole number of frames, goes back or
 // jumps by more than an hour is counted, and the capture times decide instead,
 // so that the output keeps in step with the call as it was captured.
-int64_t gap_frames(Timeline* t, const HeldPacket& p) {
+// A packet to decode: held back, or straight from the capture when it comes in order.
+struct PacketView {
+  int64_t sequence;
+  uint32_t timestamp;
+  double arrival;
+  const uint8_t* payload;
+  size_t size;
+};
+
+int64_t gap_frames(Timeline* t, const PacketView& p) {
   const int64_t step = static_cast<int32_t>(p.timestamp - t->last_timestamp);
   const int64_t covered = t->last_frames * G7231_FRAME_SAMPLES;
   if (step % G7231_FRAME_SAMPLES == 0 && step >= covered && step <= max_step_samples)
@@ -51,7 +60,7 @@ int64_t gap_frames(Timeline* t, const HeldPacket& p) {
   return std::clamp<int64_t>(frames, 0, max_step_samples / G7231_FRAME_SAMPLES);
 }
 
-void decode_packet(Timeline* t, const HeldPacket& p) {
+void decode_packet(Timeline* t, const PacketView& p) {
   if (!t->played_any) {
     t->stats.origin = p.arrival;
   } else {
@@ -80,16 +89,16 @@ void decode_packet(Timeline* t, const HeldPacket& p) {
   int16_t pcm[G7231_FRAME_SAMPLES];
   int64_t frames = 0;
   size_t at = 0;
-  while (at < p.payload.size()) {
+  while (at < p.size) {
     const int length = g7231_frame_bytes(p.payload[at]);
     ++frames;
-    if (static_cast<size_t>(length) > p.payload.size() - at) {
+    if (static_cast<size_t>(length) > p.size - at) {
       ++t->stats.truncated;
       t->last_cut = true;
       conceal(t, 1);
       break;
     }
-    g7231_decode(t->decoder, p.payload.data() + at, static_cast<size_t>(length), 0, pcm);
+    g7231_decode(t->decoder, p.payload + at, static_cast<size_t>(length), 0, pcm);
     emit(t, pcm);
     ++t->stats.frames[p.payload[at] & 3];
     at += static_cast<size_t>(length);
@@ -98,7 +107,8 @@ void decode_packet(Timeline* t, const HeldPacket& p) {
 }
 
 void decode_front(Timeline* t) {
-  decode_packet(t, t->held.front());
+  const HeldPacket& h = t->held.front();
+  decode_packet(t, {h.sequence, h.timestamp, h.arrival, h.payload.data(), h.payload.size()});
   t->held.erase(t->held.begin());
 }
 
@@ -152,6 +162,11 @@ void timeline_push(Timeline* t, const RtpPacket& packet, double arrival) {
   t->stats.jitter_max = std::max(t->stats.jitter_max, t->jitter);
   ++t->stats.jitter_count;
 
+  // The next packet in order, with none held back: decoded at once, uncopied.
+  if (t->played_any && t->held.empty() && sequence == t->last_sequence + 1) {
+    decode_packet(t, {sequence, packet.timestamp, arrival, packet.payload, packet.payload_size});
+    return;
+  }
   HeldPacket held;
   held.sequence = sequence;
   held.timestamp = packet.timestamp;

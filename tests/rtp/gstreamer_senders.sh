@@ -24,20 +24,7 @@ input=$source_dir/samples/speech.pcm
 frame_pcm_bytes=480
 drop_every=10
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
-# Waits up to 10 s for a line matching $2 in the file $1.
-wait_for_line() {
-  tries=0
-  until grep -q "$2" "$1" 2>/dev/null; do
-    tries=$((tries + 1))
-    [ $tries -le 100 ] || fail "no '$2' in $1: $(cat "$1")"
-    sleep 0.1
-  done
-}
+. "$source_dir/tests/rtp/sender_helpers.sh"
 
 # Starts tcpdump on the loopback for UDP to port $1, writing $2, and a receiver
 # on that port so that no datagram comes back refused.

@@ -17,20 +17,7 @@ here=$source_dir/tests/rtp
 # SIP and media ports of the two ends, apart from those of other runs.
 base=$((20000 + $$ % 2000 * 16))
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
-# Waits up to 10 s for a line matching $2 in the file $1.
-wait_for_line() {
-  tries=0
-  until grep -q "$2" "$1" 2>/dev/null; do
-    tries=$((tries + 1))
-    [ $tries -le 100 ] || fail "no '$2' in $1: $(cat "$1")"
-    sleep 0.1
-  done
-}
+. "$source_dir/tests/rtp/sender_helpers.sh"
 
 # Four seconds of the sample, with silence compression: pauses in the stream.
 head -c 64000 "$source_dir/samples/speech.pcm" >"$scratch/speech.pcm"
@@ -38,7 +25,7 @@ head -c 64000 "$source_dir/samples/speech.pcm" >"$scratch/speech.pcm"
   "$scratch/played.pcap"
 "$g7231rtp" extract --raw --payload-type 96 "$scratch/played.pcap" -o "$scratch/played" >/dev/null
 
-dumpcap -q -i any -f "udp and host 127.0.0.1" -w "$scratch/call.pcapng" >"$scratch/dumpcap.log" 2>&1 &
+dumpcap -q -i any -f "udp and host 127.0.0.1 and portrange $base-$((base + 15))" -w "$scratch/call.pcapng" >"$scratch/dumpcap.log" 2>&1 &
 capture=$!
 pids=$capture
 wait_for_line "$scratch/dumpcap.log" "Capturing on"

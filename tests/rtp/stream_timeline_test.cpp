@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/rtp/rtp_test_support.h"
 #include "tests/support/speech_sample.h"
 
 namespace {
@@ -29,19 +30,6 @@ std::vector<std::vector<uint8_t>> coded_speech(int rate, int vad, size_t count) 
   }
   g7231_encoder_destroy(encoder);
   return frames;
-}
-
-// What the decoder gives for frames in order; lost[i] marks frames concealed.
-std::vector<int16_t> reference(const std::vector<std::vector<uint8_t>>& frames, const std::vector<bool>& lost) {
-  g7231_decoder* decoder = g7231_decoder_create();
-  std::vector<int16_t> out;
-  int16_t pcm[G7231_FRAME_SAMPLES];
-  for (size_t i = 0; i < frames.size(); ++i) {
-    g7231_decode(decoder, frames[i].data(), frames[i].size(), lost.empty() ? 0 : lost[i], pcm);
-    out.insert(out.end(), pcm, pcm + G7231_FRAME_SAMPLES);
-  }
-  g7231_decoder_destroy(decoder);
-  return out;
 }
 
 bool collect(void* context, const int16_t* pcm) {
@@ -95,7 +83,7 @@ TEST(StreamTimeline, InOrderReorderedAndDuplicatedPacketsDecodeAlike) {
   for (int per_packet : {1, 3}) {
     const auto frames = coded_speech(G7231_RATE_63, 0, 60);
     std::vector<Sent> packets = packetise(frames, per_packet, 65530);  // the sequence number wraps
-    const std::vector<int16_t> expected = reference(frames, {});
+    const std::vector<int16_t> expected = rtptest::decode_frames(frames);
     EXPECT_EQ(run(packets).pcm, expected);
     // Neighbours swapped, one packet three places late, and two duplicates.
     std::swap(packets[2], packets[3]);
@@ -125,7 +113,7 @@ TEST(StreamTimeline, LostAndLatePacketsAreConcealed) {
     for (int p : {4, 9, 12, 13})
       for (int k = 0; k < per_packet; ++k) lost[static_cast<size_t>(p * per_packet + k)] = true;
     const Decoded r = run(packets);
-    EXPECT_EQ(r.pcm, reference(frames, lost)) << per_packet;
+    EXPECT_EQ(r.pcm, rtptest::decode_frames(frames, lost)) << per_packet;
     EXPECT_EQ(r.stats.lost, 4);
     EXPECT_EQ(r.stats.late, 1);
     EXPECT_EQ(r.stats.concealed, 4 * per_packet);
@@ -144,7 +132,7 @@ TEST(StreamTimeline, TimestampGapWithoutMissingSequenceIsUntransmitted) {
   }
   while (frames.back().size() == 1) frames.pop_back();  // RTP cannot carry a trailing pause
   const Decoded r = run(packets);
-  EXPECT_EQ(r.pcm, reference(frames, {}));
+  EXPECT_EQ(r.pcm, rtptest::decode_frames(frames));
   EXPECT_EQ(r.stats.lost, 0);
   EXPECT_GE(r.stats.frames[g7231rtp::kind_untransmitted], 10);
 }
@@ -164,7 +152,7 @@ TEST(StreamTimeline, MixedFrameKindsAndCutLastFrame) {
   packets[2] = {9, 6 * 240, speech[3], 0.18};  // the cut packet held two frames and one more unknown
   const std::vector<std::vector<uint8_t>> frames = {speech[0], acelp[1], sid, speech[1], {}, {}, speech[3]};
   const Decoded r = run(packets);
-  EXPECT_EQ(r.pcm, reference(frames, {false, false, false, false, true, true, false}));
+  EXPECT_EQ(r.pcm, rtptest::decode_frames(frames, {false, false, false, false, true, true, false}));
   EXPECT_EQ(r.stats.truncated, 1);
   EXPECT_EQ(r.stats.frames[g7231rtp::kind_63], 3);
   EXPECT_EQ(r.stats.frames[g7231rtp::kind_53], 1);
@@ -190,7 +178,7 @@ TEST(StreamTimeline, UnusableTimestampStepsFollowTheCaptureTimes) {
     expected.push_back({0x03});
     expected.insert(expected.end(), frames.begin() + 5, frames.end());
     const Decoded r = run(packets);
-    EXPECT_EQ(r.pcm, reference(expected, {})) << c.name;
+    EXPECT_EQ(r.pcm, rtptest::decode_frames(expected)) << c.name;
     EXPECT_EQ(r.stats.timestamp_faults, 1) << c.name;
   }
 }
