@@ -42,7 +42,7 @@ void visit(void* context, const g7231rtp::UdpDatagram& datagram, double time) {
   g7231rtp::RtpPacket packet;
   if (!g7231rtp::parse_rtp(datagram.payload, datagram.payload_size, &packet)) return;
   require(packet.payload + packet.payload_size <= datagram.payload + datagram.payload_size,
-                "an RTP payload runs past its datagram");
+          "an RTP payload runs past its datagram");
   g7231rtp::timeline_push(&r->timeline, packet, time);
 }
 

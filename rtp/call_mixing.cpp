@@ -18,8 +18,7 @@ void read_or_silence(SNDFILE* file, int16_t* out, size_t count) {
   for (size_t i = got < 0 ? 0 : static_cast<size_t>(got); i < count; ++i) out[i] = 0;
 }
 
-bool mix_call(const std::string& folder, const StreamRow& left, const StreamRow& right, bool raw,
-              std::string* error) {
+bool mix_call(const std::string& folder, const StreamRow& left, const StreamRow& right, bool raw, std::string* error) {
   char ssrc[16];
   std::snprintf(ssrc, sizeof ssrc, "-%08" PRIx32, right.stream.key.ssrc);
   std::string name = left.file;

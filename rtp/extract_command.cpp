@@ -6,9 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -55,14 +56,11 @@ const char usage[] =
     "usage: g7231rtp extract [--payload-type N] [--raw] [--call] [--jobs N] [--window N] CAPTURE... -o OUTDIR\n";
 
 bool parse_options(int argc, char** argv, ExtractOptions* options) {
-  static const option long_options[] = {{"output", required_argument, nullptr, 'o'},
-                                        {"payload-type", required_argument, nullptr, 'p'},
-                                        {"raw", no_argument, nullptr, 'r'},
-                                        {"call", no_argument, nullptr, 'c'},
-                                        {"jobs", required_argument, nullptr, 'j'},
-                                        {"window", required_argument, nullptr, 'w'},
-                                        {"help", no_argument, nullptr, 'h'},
-                                        {nullptr, 0, nullptr, 0}};
+  static const option long_options[] = {
+      {"output", required_argument, nullptr, 'o'}, {"payload-type", required_argument, nullptr, 'p'},
+      {"raw", no_argument, nullptr, 'r'},          {"call", no_argument, nullptr, 'c'},
+      {"jobs", required_argument, nullptr, 'j'},   {"window", required_argument, nullptr, 'w'},
+      {"help", no_argument, nullptr, 'h'},         {nullptr, 0, nullptr, 0}};
   optind = 1;
   int c;
   while ((c = getopt_long(argc, argv, "o:j:h", long_options, nullptr)) != -1) {

@@ -168,7 +168,9 @@ Datagram read_datagram(int link_type, const uint8_t* frame, size_t caplen, size_
       uint32_t family = 0;
       std::memcpy(&family, b.at, 4);
       if (family > 0xffff) family = __builtin_bswap32(family);
-      const uint16_t type = family == 2 ? ethertype_ipv4 : (family == 24 || family == 28 || family == 30) ? ethertype_ipv6 : 0;
+      const uint16_t type = family == 2                                      ? ethertype_ipv4
+                            : (family == 24 || family == 28 || family == 30) ? ethertype_ipv6
+                                                                             : 0;
       return read_ip(type, skip(b, 4), out);
     }
     default:

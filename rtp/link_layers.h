@@ -28,10 +28,10 @@ std::string endpoint_text(const Endpoint& endpoint);
 bool parse_endpoint(const std::string& text, Endpoint* endpoint);
 
 enum class Datagram {
-  udp,        // a whole UDP datagram (the payload may be cut by the snapshot length)
-  other,      // not UDP over IP, or a link type we do not read
-  fragment,   // an IP fragment
-  damaged,    // lengths that do not fit
+  udp,       // a whole UDP datagram (the payload may be cut by the snapshot length)
+  other,     // not UDP over IP, or a link type we do not read
+  fragment,  // an IP fragment
+  damaged,   // lengths that do not fit
 };
 
 struct UdpDatagram {

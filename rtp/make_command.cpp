@@ -4,8 +4,10 @@
 #include <getopt.h>
 #include <pcap/pcap.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -144,9 +146,9 @@ struct PacketWriter {
   std::vector<uint8_t> payload;  // frames of the packet being filled
   int64_t first_frame = 0;       // index of its first frame
   int frames = 0;
-  int64_t packets = 0;           // packets made, those left out included
-  int64_t origin_frame = -1;     // first frame of the first packet
-  bool after_pause = true;       // the next packet starts a talkspurt
+  int64_t packets = 0;        // packets made, those left out included
+  int64_t origin_frame = -1;  // first frame of the first packet
+  bool after_pause = true;    // the next packet starts a talkspurt
   std::vector<uint8_t> frame;
 };
 
@@ -203,7 +205,8 @@ int run_make(int argc, char** argv) {
   pcap_t* dead = pcap_open_dead_with_tstamp_precision(DLT_EN10MB, 65535, PCAP_TSTAMP_PRECISION_MICRO);
   pcap_dumper_t* dumper = file == nullptr ? nullptr : pcap_dump_fopen(dead, file);
   if (dumper == nullptr) {
-    std::fprintf(stderr, "g7231rtp: %s: %s\n", temporary.c_str(), file == nullptr ? std::strerror(errno) : pcap_geterr(dead));
+    std::fprintf(stderr, "g7231rtp: %s: %s\n", temporary.c_str(),
+                 file == nullptr ? std::strerror(errno) : pcap_geterr(dead));
     if (file != nullptr) std::fclose(file);
     std::remove(temporary.c_str());
     pcap_close(dead);

@@ -25,8 +25,8 @@ uint16_t fold(uint32_t sum) {
 
 }  // namespace
 
-void build_udp_frame(const Endpoint& source, const Endpoint& destination, const uint8_t* payload,
-                     size_t payload_size, uint16_t identification, std::vector<uint8_t>* frame) {
+void build_udp_frame(const Endpoint& source, const Endpoint& destination, const uint8_t* payload, size_t payload_size,
+                     uint16_t identification, std::vector<uint8_t>* frame) {
   const bool v6 = source.family == 6;
   const size_t ip_header = v6 ? 40 : 20;
   const size_t udp_length = 8 + payload_size;

@@ -14,8 +14,8 @@ namespace g7231rtp {
 // Fills frame with an Ethernet frame carrying payload (payload_size bytes) from
 // source to destination (the same family). identification: in, the IPv4
 // header's identification field.
-void build_udp_frame(const Endpoint& source, const Endpoint& destination, const uint8_t* payload,
-                     size_t payload_size, uint16_t identification, std::vector<uint8_t>* frame);
+void build_udp_frame(const Endpoint& source, const Endpoint& destination, const uint8_t* payload, size_t payload_size,
+                     uint16_t identification, std::vector<uint8_t>* frame);
 
 }  // namespace g7231rtp
 

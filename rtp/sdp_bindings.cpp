@@ -82,7 +82,8 @@ void scan_sdp(const uint8_t* payload, size_t size, SdpBindings* bindings) {
       const std::string entry(value.substr(7));
       const unsigned long type = std::strtoul(entry.c_str(), &rest, 10);
       while (*rest == ' ') ++rest;
-      if (type < 128 && starts_with_nocase(rest, "G723/8000")) media.back().g723_types.push_back(static_cast<uint8_t>(type));
+      if (type < 128 && starts_with_nocase(rest, "G723/8000"))
+        media.back().g723_types.push_back(static_cast<uint8_t>(type));
     }
   }
   for (const AudioMedia& m : media) {

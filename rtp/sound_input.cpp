@@ -38,8 +38,7 @@ bool read_speech(const std::string& path, bool raw, std::vector<int16_t>* sample
   if (info.channels != 1) {
     sf_close(file);
     *error = path + ": " + std::to_string(info.channels) +
-             " channels; g7231rtp codes one. Pick one with sox, for example: sox " + path +
-             " left.wav remix 1";
+             " channels; g7231rtp codes one. Pick one with sox, for example: sox " + path + " left.wav remix 1";
     return false;
   }
   samples->resize(static_cast<size_t>(info.frames));

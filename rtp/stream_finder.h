@@ -26,8 +26,8 @@ struct Candidate {
   uint8_t payload_type = 0;
   int64_t packets = 0;
   uint16_t last_sequence = 0;
-  bool steady = false;     // two packets in a row a few sequence numbers apart
-  int64_t order = 0;       // datagrams seen before its first packet
+  bool steady = false;  // two packets in a row a few sequence numbers apart
+  int64_t order = 0;    // datagrams seen before its first packet
   double first_time = 0;
 };
 

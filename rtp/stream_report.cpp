@@ -9,10 +9,11 @@ namespace g7231rtp {
 
 namespace {
 
-const char* const columns[] = {"file",       "source",    "destination", "ssrc",      "payload_type",
-                               "first_packet", "seconds", "packets",     "lost",      "duplicated",
-                               "late",       "truncated", "frames_6.3",  "frames_5.3", "frames_sid",
-                               "frames_untransmitted", "jitter_mean_ms", "jitter_max_ms"};
+const char* const columns[] = {"file",           "source",       "destination", "ssrc",
+                               "payload_type",   "first_packet", "seconds",     "packets",
+                               "lost",           "duplicated",   "late",        "truncated",
+                               "frames_6.3",     "frames_5.3",   "frames_sid",  "frames_untransmitted",
+                               "jitter_mean_ms", "jitter_max_ms"};
 constexpr size_t column_count = sizeof columns / sizeof columns[0];
 
 // Capture time as UTC, to the microsecond: 2024-05-01T12:00:00.000000Z.
@@ -93,7 +94,8 @@ void write_report_csv(const std::vector<StreamRow>& rows, std::FILE* out) {
     const std::vector<std::string> line = cells(row);
     // No cell holds a comma or a quote: file names and addresses are made of
     // digits, letters, dots, colons, brackets, dashes and underscores.
-    for (size_t i = 0; i < column_count; ++i) std::fprintf(out, "%s%s", line[i].c_str(), i + 1 < column_count ? "," : "\n");
+    for (size_t i = 0; i < column_count; ++i)
+      std::fprintf(out, "%s%s", line[i].c_str(), i + 1 < column_count ? "," : "\n");
   }
 }
 

@@ -24,19 +24,19 @@ constexpr int64_t max_step_samples = int64_t{3600} * G7231_SAMPLE_RATE;
 enum FrameKind { kind_63, kind_53, kind_sid, kind_untransmitted, frame_kinds };
 
 struct TimelineStats {
-  int64_t packets = 0;          // packets received, duplicates and late ones included
-  int64_t lost = 0;             // missing sequence numbers
+  int64_t packets = 0;  // packets received, duplicates and late ones included
+  int64_t lost = 0;     // missing sequence numbers
   int64_t duplicated = 0;
-  int64_t late = 0;             // arrived after their place was decoded
-  int64_t truncated = 0;        // last frames cut short
-  int64_t timestamp_faults = 0; // steps that were not whole frames, went back, or jumped by over an hour
+  int64_t late = 0;                  // arrived after their place was decoded
+  int64_t truncated = 0;             // last frames cut short
+  int64_t timestamp_faults = 0;      // steps that were not whole frames, went back, or jumped by over an hour
   int64_t frames[frame_kinds] = {};  // decoded frames by kind (untransmitted: sent and filled in)
-  int64_t concealed = 0;        // frames concealed for lost packets and cut frames
-  int64_t samples = 0;          // samples written out
-  double first_arrival = 0;     // capture time of the first packet received, seconds
-  double origin = 0;            // capture time of the first packet decoded: sample 0 of the output
-  double jitter_sum = 0;        // sum over packets of the interarrival jitter, samples
-  double jitter_max = 0;        // its largest value, samples
+  int64_t concealed = 0;             // frames concealed for lost packets and cut frames
+  int64_t samples = 0;               // samples written out
+  double first_arrival = 0;          // capture time of the first packet received, seconds
+  double origin = 0;                 // capture time of the first packet decoded: sample 0 of the output
+  double jitter_sum = 0;             // sum over packets of the interarrival jitter, samples
+  double jitter_max = 0;             // its largest value, samples
   int64_t jitter_count = 0;
 };
 
@@ -59,15 +59,15 @@ struct Timeline {
   int window = default_reorder_window;
   std::vector<HeldPacket> held;  // sorted by sequence, at most window + 1
   bool received_any = false;
-  int64_t highest = 0;           // highest extended sequence number received
+  int64_t highest = 0;  // highest extended sequence number received
   bool played_any = false;
-  int64_t last_sequence = 0;     // of the last packet decoded
+  int64_t last_sequence = 0;  // of the last packet decoded
   uint32_t last_timestamp = 0;
   double last_arrival = 0;
-  int64_t last_frames = 0;       // frames the last packet decoded held
-  bool last_cut = false;         // its last frame was cut short
-  uint64_t played_bits = 0;      // bit i: last_sequence - i was decoded
-  double jitter = 0;             // RFC 3550 estimate, samples
+  int64_t last_frames = 0;   // frames the last packet decoded held
+  bool last_cut = false;     // its last frame was cut short
+  uint64_t played_bits = 0;  // bit i: last_sequence - i was decoded
+  double jitter = 0;         // RFC 3550 estimate, samples
   double last_transit = 0;
   TimelineStats stats;
 };

@@ -141,7 +141,8 @@ TEST(CaptureDamage, ForeignAndDamagedPacketsArePassedOver) {
   const auto result = run_rtp({"extract", "--raw", scratch.path("mixed.pcap"), "-o", scratch.path("out")});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.err.find("20 damaged packets and 20 IP fragments"), std::string::npos) << result.err;
-  EXPECT_EQ(rtptest::read_samples(rtptest::only_file(scratch.path("out"), ".pcm")), rtptest::decode_frames(frames, lost));
+  EXPECT_EQ(rtptest::read_samples(rtptest::only_file(scratch.path("out"), ".pcm")),
+            rtptest::decode_frames(frames, lost));
   const auto csv = rtptest::read_csv(scratch.path("out/streams.csv"));
   EXPECT_EQ(rtptest::csv_cell(csv, 1, "truncated"), "1");
   EXPECT_EQ(rtptest::csv_cell(csv, 1, "packets"), "20");
@@ -157,9 +158,13 @@ TEST(CaptureDamage, EveryLinkTypeIsRead) {
     int link_type;
     std::vector<uint8_t> v4, v6;  // what comes before the IP header
   } cases[] = {
-      {"sll", DLT_LINUX_SLL, {0, 0, 0, 1, 0, 6, 2, 0, 0, 0, 0, 0, 1, 0, 0x08, 0x00},
+      {"sll",
+       DLT_LINUX_SLL,
+       {0, 0, 0, 1, 0, 6, 2, 0, 0, 0, 0, 0, 1, 0, 0x08, 0x00},
        {0, 0, 0, 1, 0, 6, 2, 0, 0, 0, 0, 0, 1, 0, 0x86, 0xdd}},
-      {"sll2", DLT_LINUX_SLL2, {0x08, 0x00, 0, 0, 0, 0, 0, 1, 0, 1, 0, 6, 2, 0, 0, 0, 0, 0, 1, 0},
+      {"sll2",
+       DLT_LINUX_SLL2,
+       {0x08, 0x00, 0, 0, 0, 0, 0, 1, 0, 1, 0, 6, 2, 0, 0, 0, 0, 0, 1, 0},
        {0x86, 0xdd, 0, 0, 0, 0, 0, 1, 0, 1, 0, 6, 2, 0, 0, 0, 0, 0, 1, 0}},
       {"raw", DLT_RAW, {}, {}},
       {"null", DLT_NULL, {2, 0, 0, 0}, {30, 0, 0, 0}},

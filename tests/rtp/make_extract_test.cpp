@@ -30,9 +30,9 @@ TEST(MakeExtract, GivesTheCommandLinesDecoding) {
       const std::vector<int16_t> expected = rtptest::decode_frames(without_trailing_pause(frames));
       for (const std::string per_packet : {"1", "2", "3"}) {
         const std::string name = rate + (vad ? "-vad-" : "-") + per_packet;
-        std::vector<std::string> make = {"make", "--raw", "--rate", rate == "63" ? "6.3" : "5.3", "--frames-per-packet",
-                                         per_packet, "--sequence", "65500", rtptest::speech_path(),
-                                         scratch.path(name + ".pcap")};
+        std::vector<std::string> make = {
+            "make",     "--raw",      "--rate", rate == "63" ? "6.3" : "5.3", "--frames-per-packet",
+            per_packet, "--sequence", "65500",  rtptest::speech_path(),       scratch.path(name + ".pcap")};
         if (vad) make.push_back("--vad");
         ASSERT_EQ(run_rtp(make).status, 0) << name;
         const auto result = run_rtp({"extract", "--raw", scratch.path(name + ".pcap"), "-o", scratch.path(name)});
@@ -65,12 +65,13 @@ TEST(MakeExtract, WithLossGivesTheLibrarysDecodingWithThoseFramesLost) {
       }
       std::vector<std::vector<uint8_t>> kept(frames.begin(), frames.begin() + static_cast<long>(end));
       lost.resize(end);
-      const int64_t missing = static_cast<int64_t>(packets.back().header.sequence) + 1 -
-                              static_cast<int64_t>(packets.size());
+      const int64_t missing =
+          static_cast<int64_t>(packets.back().header.sequence) + 1 - static_cast<int64_t>(packets.size());
       ASSERT_GT(missing, 5) << name;
       const auto result = run_rtp({"extract", "--raw", scratch.path(name + ".pcap"), "-o", scratch.path(name)});
       ASSERT_EQ(result.status, 0) << result.err;
-      EXPECT_EQ(rtptest::read_samples(rtptest::only_file(scratch.path(name), ".pcm")), rtptest::decode_frames(kept, lost))
+      EXPECT_EQ(rtptest::read_samples(rtptest::only_file(scratch.path(name), ".pcm")),
+                rtptest::decode_frames(kept, lost))
           << name;
       const auto csv = rtptest::read_csv(scratch.path(name + "/streams.csv"));
       EXPECT_EQ(rtptest::csv_cell(csv, 1, "lost"), std::to_string(missing)) << name;
@@ -127,15 +128,15 @@ TEST(MakeExtract, WavFilesAndTheReport) {
 TEST(MakeExtract, TsharkAgreesOnPacketsAndLoss) {
   if (std::system("tshark --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "tshark is not installed";
   ScratchDir scratch;
-  ASSERT_EQ(run_rtp({"make", "--raw", "--loss", "7", "--seed", "3", "--frames-per-packet", "2",
-                     rtptest::speech_path(), scratch.path("lossy.pcap")})
+  ASSERT_EQ(run_rtp({"make", "--raw", "--loss", "7", "--seed", "3", "--frames-per-packet", "2", rtptest::speech_path(),
+                     scratch.path("lossy.pcap")})
                 .status,
             0);
   ASSERT_EQ(run_rtp({"extract", scratch.path("lossy.pcap"), "-o", scratch.path("out")}).status, 0);
   const auto csv = rtptest::read_csv(scratch.path("out/streams.csv"));
-  const auto tshark = g7231::testing::run_executable(
-      "/bin/sh", {"-c", "tshark -n -q -o rtp.heuristic_rtp:TRUE -z rtp,streams -r '" + scratch.path("lossy.pcap") +
-                            "' 2>/dev/null"});
+  const auto tshark =
+      g7231::testing::run_executable("/bin/sh", {"-c", "tshark -n -q -o rtp.heuristic_rtp:TRUE -z rtp,streams -r '" +
+                                                           scratch.path("lossy.pcap") + "' 2>/dev/null"});
   ASSERT_EQ(tshark.status, 0);
   // The stream's line: ... SSRC Payload Pkts Lost (percent) ...
   std::istringstream lines(tshark.out);
@@ -211,7 +212,8 @@ TEST(MakeExtract, BadInputAndOptions) {
       {{"make", scratch.path("stereo.wav"), scratch.path("x.pcap")}, "remix 1", "x.pcap"},
       {{"make", "--rate", "6.4", "--raw", rtptest::speech_path(), scratch.path("x.pcap")}, "--rate", "x.pcap"},
       {{"make", "--frames-per-packet", "9", "--raw", rtptest::speech_path(), scratch.path("x.pcap")},
-       "--frames-per-packet", "x.pcap"},
+       "--frames-per-packet",
+       "x.pcap"},
       {{"make", "--from", "1.2.3.4", "--raw", rtptest::speech_path(), scratch.path("x.pcap")}, "--from", "x.pcap"},
       {{"make", "--to", "[::1]:5", "--raw", rtptest::speech_path(), scratch.path("x.pcap")}, "IPv6", "x.pcap"},
       {{"make", scratch.path("missing.wav"), scratch.path("x.pcap")}, "missing.wav", "x.pcap"},
@@ -232,7 +234,8 @@ TEST(MakeExtract, BadInputAndOptions) {
     }
   }
   // A bad capture among good ones: said, the others still read, status 1.
-  const auto mixed = run_rtp({"extract", scratch.path("noise.pcap"), scratch.path("good.pcap"), "-o", scratch.path("out2")});
+  const auto mixed =
+      run_rtp({"extract", scratch.path("noise.pcap"), scratch.path("good.pcap"), "-o", scratch.path("out2")});
   EXPECT_EQ(mixed.status, 1);
   EXPECT_EQ(mixed.err.rfind("g7231rtp: " + scratch.path("noise.pcap") + ": ", 0), 0u) << mixed.err;
   EXPECT_TRUE(std::filesystem::exists(scratch.path("out2/127.0.0.1_5004-127.0.0.1_5006-4723ab01.wav")));

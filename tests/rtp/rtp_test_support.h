@@ -21,8 +21,7 @@ std::vector<int16_t> read_samples(const std::string& path);
 std::vector<std::vector<uint8_t>> read_coded(const std::string& path);
 
 // The frames decoded in order; lost[i] (when given) conceals frame i.
-std::vector<int16_t> decode_frames(const std::vector<std::vector<uint8_t>>& frames,
-                                   const std::vector<bool>& lost = {});
+std::vector<int16_t> decode_frames(const std::vector<std::vector<uint8_t>>& frames, const std::vector<bool>& lost = {});
 
 // One RTP packet read back from a capture.
 struct CapturedPacket {
