@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "rtp/packet_building.h"
 #include "tests/rtp/rtp_test_support.h"
@@ -220,6 +221,58 @@ TEST(CaptureDamage, TenThousandStreamsWithinTheUsualOpenFileLimit) {
     ASSERT_EQ(g7231::testing::read_file(entry.path().string()), expected) << entry.path();
   }
   EXPECT_EQ(files, streams);
+}
+
+}  // namespace
+
+namespace {
+
+// Names of the sound files in folder.
+std::set<std::string> sound_files(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".pcm") names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST(StreamFinding, DynamicTypesBoundBySdpAnywhereInTheCapture) {
+  ScratchDir scratch;
+  const auto packets = rtptest::read_rtp_packets(short_capture(scratch, "1", 6));
+  struct Stream {
+    std::string from, to;
+    uint8_t payload_type;
+  } streams[] = {{"127.0.0.1:5004", "127.0.0.1:5006", 97},   // G723/8000 in the SDP that follows
+                 {"127.0.0.1:6004", "127.0.0.1:6006", 98},   // PCMA in the SDP: not this codec
+                 {"127.0.0.1:7004", "127.0.0.1:7006", 4},    // the static type, no SDP needed
+                 {"127.0.0.1:8004", "127.0.0.1:8006", 99}};  // no SDP at all
+  {
+    CaptureFile out(scratch.path("sdp.pcap"), DLT_EN10MB);
+    for (const auto& p : packets) {
+      for (const Stream& s : streams) {
+        rtptest::CapturedPacket q = p;
+        q.header.payload_type = s.payload_type;
+        out.add(udp_frame(s.from, s.to, rtp_bytes(q)), p.time);
+      }
+    }
+    const std::string invite =
+        "INVITE sip:b@127.0.0.1 SIP/2.0\r\nContent-Type: application/sdp\r\n\r\n"
+        "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+        "m=audio 5006 RTP/AVP 97\r\na=rtpmap:97 g723/8000\r\n"
+        "m=audio 6006 RTP/AVP 98\r\na=rtpmap:98 PCMA/8000\r\n";
+    out.add(udp_frame("127.0.0.1:5060", "127.0.0.1:5062", std::vector<uint8_t>(invite.begin(), invite.end())), 99.0);
+  }
+  const std::string a = "127.0.0.1_5004-127.0.0.1_5006-4723ab01.pcm";
+  const std::string b = "127.0.0.1_6004-127.0.0.1_6006-4723ab01.pcm";
+  const std::string c = "127.0.0.1_7004-127.0.0.1_7006-4723ab01.pcm";
+  ASSERT_EQ(run_rtp({"extract", "--raw", scratch.path("sdp.pcap"), "-o", scratch.path("found")}).status, 0);
+  EXPECT_EQ(sound_files(scratch.path("found")), (std::set<std::string>{a, c}));
+  ASSERT_EQ(
+      run_rtp({"extract", "--raw", "--payload-type", "98", scratch.path("sdp.pcap"), "-o", scratch.path("forced")})
+          .status,
+      0);
+  EXPECT_EQ(sound_files(scratch.path("forced")), (std::set<std::string>{b}));
+  EXPECT_EQ(g7231::testing::read_file(scratch.path("found/" + a)),
+            g7231::testing::read_file(scratch.path("found/" + c)));
 }
 
 }  // namespace
