@@ -86,6 +86,23 @@ TEST(MakeExtract, WavFilesAndTheReport) {
                      "--start", "1700000000.25", rtptest::speech_path(), scratch.path("v6.pcap")})
                 .status,
             0);
+  // The marker bit on the first packet and on each after a pause, where the
+  // timestamp ran on; the same input and options give the same bytes.
+  const auto packets = rtptest::read_rtp_packets(scratch.path("v6.pcap"));
+  ASSERT_GT(packets.size(), 2u);
+  int pauses = 0;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    const bool after_pause =
+        i == 0 || packets[i].header.timestamp - packets[i - 1].header.timestamp > G7231_FRAME_SAMPLES;
+    EXPECT_EQ(packets[i].header.marker, after_pause) << i;
+    pauses += i > 0 && after_pause;
+  }
+  EXPECT_GT(pauses, 0);
+  ASSERT_EQ(run_rtp({"make", "--raw", "--vad", "--from", "[::1]:7000", "--to", "[fe80::2]:7002", "--ssrc", "0xabc",
+                     "--start", "1700000000.25", rtptest::speech_path(), scratch.path("again.pcap")})
+                .status,
+            0);
+  EXPECT_EQ(g7231::testing::read_file(scratch.path("again.pcap")), g7231::testing::read_file(scratch.path("v6.pcap")));
   ASSERT_EQ(run_rtp({"extract", "--raw", scratch.path("v6.pcap"), "-o", scratch.path("raw")}).status, 0);
   const auto result = run_rtp({"extract", scratch.path("v6.pcap"), "-o", scratch.path("wav")});
   ASSERT_EQ(result.status, 0) << result.err;
@@ -154,6 +171,14 @@ TEST(MakeExtract, TsharkAgreesOnPacketsAndLoss) {
   }
   EXPECT_TRUE(found) << tshark.out;
   EXPECT_NE(rtptest::csv_cell(csv, 1, "lost"), "0");
+  // Valid IP and UDP checksums (status 1: good), and lengths that tshark finds
+  // nothing wrong with.
+  const auto checks = g7231::testing::run_executable(
+      "/bin/sh",
+      {"-c", "tshark -n -o ip.check_checksum:TRUE -o udp.check_checksum:TRUE -r '" + scratch.path("lossy.pcap") +
+                 "' -Y 'ip.checksum.status != 1 || udp.checksum.status != 1 "
+                 "|| _ws.expert.severity >= warning' 2>/dev/null | wc -l"});
+  EXPECT_EQ(checks.out, "0\n");
 }
 
 TEST(MakeExtract, CallsAndJobsGiveTheSameFiles) {
