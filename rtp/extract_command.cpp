@@ -1,6 +1,8 @@
 #include "rtp/extract_command.h"
 
 #include <getopt.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,11 +127,13 @@ bool write_frame(void* context, const int16_t* pcm) {
 struct GroupPass {
   std::map<StreamKey, OpenStream*> streams;
   std::atomic<int64_t>* records_done;
+  const std::atomic<bool>* interrupted;
 };
 
 void visit_for_group(void* context, const UdpDatagram& datagram, double time) {
   GroupPass* pass = static_cast<GroupPass*>(context);
   pass->records_done->fetch_add(1, std::memory_order_relaxed);
+  if (pass->interrupted->load(std::memory_order_relaxed)) return;
   RtpPacket packet;
   if (!parse_rtp(datagram.payload, datagram.payload_size, &packet)) return;
   auto it = pass->streams.find(StreamKey{datagram.source, datagram.destination, packet.ssrc});
@@ -145,6 +149,7 @@ struct Extraction {
   size_t group_size;
   std::atomic<size_t> next_group{0};
   std::atomic<int64_t> records_done{0};
+  std::atomic<bool> interrupted{false};  // by a signal: the groups not yet whole are dropped
   std::mutex errors_lock;
   std::vector<std::string> errors;
 };
@@ -154,6 +159,7 @@ void decode_group(Extraction* x, size_t first, size_t last) {
   std::vector<OpenStream> open(last - first);
   GroupPass pass;
   pass.records_done = &x->records_done;
+  pass.interrupted = &x->interrupted;
   std::string error;
   bool failed = false;
   for (size_t i = first; i < last; ++i) {
@@ -185,9 +191,10 @@ void decode_group(Extraction* x, size_t first, size_t last) {
       failed = true;
     }
   }
+  const bool interrupted = x->interrupted.load();
   for (size_t i = first; i < last; ++i) {
     OpenStream& s = open[i - first];
-    if (failed)
+    if (failed || interrupted)
       sound_discard(&s.output);
     else if (!sound_commit(&s.output, &error))
       failed = true;
@@ -202,8 +209,20 @@ void run_jobs(Extraction* x) {
   for (;;) {
     const size_t group = x->next_group.fetch_add(1);
     const size_t first = group * x->group_size;
-    if (first >= x->streams->size()) return;
+    if (first >= x->streams->size() || x->interrupted.load()) return;
     decode_group(x, first, std::min(first + x->group_size, x->streams->size()));
+  }
+}
+
+// Until finished turns true, waits for SIGINT, SIGTERM or SIGHUP (blocked in
+// every thread) and sets interrupted when one comes.
+void watch_signals(const sigset_t* signals, std::atomic<bool>* interrupted, const std::atomic<bool>* finished) {
+  const timespec tick{0, 100 * 1000 * 1000};
+  while (!finished->load()) {
+    if (sigtimedwait(signals, nullptr, &tick) > 0) {
+      interrupted->store(true);
+      return;
+    }
   }
 }
 
@@ -261,6 +280,12 @@ int run_extract(int argc, char** argv) {
     std::fprintf(stderr, "g7231rtp: no G.723.1 RTP stream found\n");
     return 1;
   }
+  // From here on files are written: a signal to stop lets the jobs drop what
+  // is not whole before the program ends.
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   if (mkdir(options.folder.c_str(), 0777) != 0 && errno != EEXIST) {
     std::fprintf(stderr, "g7231rtp: %s: %s\n", options.folder.c_str(), std::strerror(errno));
     return 1;
@@ -288,11 +313,19 @@ int run_extract(int argc, char** argv) {
   std::atomic<bool> done{false};
   if (isatty(STDERR_FILENO))
     progress = std::thread(show_progress, &x.records_done, finder.datagrams * static_cast<int64_t>(groups), &done);
+  std::atomic<bool> finished{false};
+  std::thread watcher(watch_signals, &signals, &x.interrupted, &finished);
   run_jobs(&x);
   for (std::thread& t : threads) t.join();
   done = true;
   if (progress.joinable()) progress.join();
+  finished = true;
+  watcher.join();
   for (const std::string& error : x.errors) std::fprintf(stderr, "g7231rtp: %s\n", error.c_str());
+  if (x.interrupted) {
+    std::fprintf(stderr, "g7231rtp: interrupted; the streams decoded whole are in %s\n", options.folder.c_str());
+    return 130;
+  }
   if (!x.errors.empty()) return 1;
 
   if (options.call) {

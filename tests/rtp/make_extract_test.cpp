@@ -272,3 +272,30 @@ TEST(MakeExtract, BadInputAndOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MakeExtract, AStopSignalLeavesNothingHalfWritten) {
+  g7231::testing::ScratchDir scratch;
+  std::string speech;
+  for (int i = 0; i < 12; ++i) speech += g7231::testing::read_file(rtptest::speech_path());
+  g7231::testing::write_file(scratch.path("long.pcm"), speech);
+  std::vector<std::string> captures;
+  for (const std::string ssrc : {"1", "2", "3", "4"}) {
+    captures.push_back(scratch.path(ssrc + ".pcap"));
+    ASSERT_EQ(rtptest::run_rtp({"make", "--raw", "--ssrc", ssrc, scratch.path("long.pcm"), captures.back()}).status, 0);
+  }
+  // Stopped once it writes its first file, whatever the moment within it.
+  const auto result = g7231::testing::run_executable(
+      "/bin/sh", {"-c",
+                  "\"$0\" extract --jobs 1 \"$2\" \"$3\" \"$4\" \"$5\" -o \"$1\" >/dev/null & pid=$!; "
+                  "until ls -a \"$1\" 2>/dev/null | grep -q part; do sleep 0.001; done; "
+                  "kill -TERM $pid; wait $pid; echo $?",
+                  G7231_RTP_BINARY, scratch.path("out"), captures[0], captures[1], captures[2], captures[3]});
+  EXPECT_EQ(result.out, "130\n") << result.err;
+  EXPECT_NE(result.err.find("interrupted"), std::string::npos) << result.err;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path("out")))
+    ADD_FAILURE() << "left behind: " << entry.path();
+}
+
+}  // namespace
