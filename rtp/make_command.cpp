@@ -193,6 +193,12 @@ int run_make(int argc, char** argv) {
     std::fprintf(stderr, "g7231rtp: %s\n", error.c_str());
     return 1;
   }
+  // Whole frames only, as the command line codes them.
+  const size_t frames = speech.size() / G7231_FRAME_SAMPLES;
+  if (frames == 0) {
+    std::fprintf(stderr, "g7231rtp: %s: not one whole frame (240 samples at 8 kHz, 30 ms)\n", options.input.c_str());
+    return 1;
+  }
   g7231_encoder* encoder = g7231_encoder_create(options.rate, options.vad);
   if (encoder == nullptr) {
     std::fprintf(stderr, "g7231rtp: out of memory\n");
@@ -214,8 +220,6 @@ int run_make(int argc, char** argv) {
     return 1;
   }
   PacketWriter writer{&options, dumper, std::mt19937(static_cast<uint32_t>(options.seed)), {}, 0, 0, 0, -1, true, {}};
-  // Whole frames only, as the command line codes them.
-  const size_t frames = speech.size() / G7231_FRAME_SAMPLES;
   uint8_t coded[G7231_MAX_FRAME_BYTES];
   for (size_t i = 0; i < frames; ++i) {
     const int length = g7231_encode(encoder, speech.data() + i * G7231_FRAME_SAMPLES, coded);

@@ -242,6 +242,7 @@ TEST(MakeExtract, BadInputAndOptions) {
       {{"make", "--from", "1.2.3.4", "--raw", rtptest::speech_path(), scratch.path("x.pcap")}, "--from", "x.pcap"},
       {{"make", "--to", "[::1]:5", "--raw", rtptest::speech_path(), scratch.path("x.pcap")}, "IPv6", "x.pcap"},
       {{"make", scratch.path("missing.wav"), scratch.path("x.pcap")}, "missing.wav", "x.pcap"},
+      {{"make", "--raw", scratch.path("text.txt"), scratch.path("x.pcap")}, "not one whole frame", "x.pcap"},
       {{"make", "--raw", rtptest::speech_path(), scratch.path("no/such/dir.pcap")}, "dir.pcap", "no"},
       {{"extract", scratch.path("text.txt"), "-o", scratch.path("out1")}, scratch.path("text.txt") + ": ", "out1"},
       {{"extract", scratch.path("silence.wav"), "-o", scratch.path("out1")}, "silence.wav: ", "out1"},
