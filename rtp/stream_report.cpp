@@ -9,11 +9,26 @@ namespace g7231rtp {
 
 namespace {
 
-const char* const columns[] = {"file",           "source",       "destination", "ssrc",
-                               "payload_type",   "first_packet", "seconds",     "packets",
-                               "lost",           "duplicated",   "late",        "truncated",
-                               "frames_6.3",     "frames_5.3",   "frames_sid",  "frames_untransmitted",
-                               "jitter_mean_ms", "jitter_max_ms"};
+const char* const columns[] = {"file",
+                               "source",
+                               "destination",
+                               "ssrc",
+                               "payload_type",
+                               "first_packet",
+                               "seconds",
+                               "packets",
+                               "lost",
+                               "duplicated",
+                               "late",
+                               "truncated",
+                               "frames_6.3",
+                               "frames_5.3",
+                               "frames_sid",
+                               "frames_untransmitted",
+                               "jitter_mean_ms",
+                               "jitter_max_ms",
+                               "frames_concealed",
+                               "timestamp_faults"};
 constexpr size_t column_count = sizeof columns / sizeof columns[0];
 
 // Capture time as UTC, to the microsecond: 2024-05-01T12:00:00.000000Z.
@@ -66,7 +81,9 @@ std::vector<std::string> cells(const StreamRow& row) {
           number(s.frames[kind_sid]),
           number(s.frames[kind_untransmitted]),
           fixed(mean * to_ms, 3),
-          fixed(s.jitter_max * to_ms, 3)};
+          fixed(s.jitter_max * to_ms, 3),
+          number(s.concealed),
+          number(s.timestamp_faults)};
 }
 
 }  // namespace

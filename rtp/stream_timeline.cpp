@@ -36,10 +36,6 @@ void untransmitted(Timeline* t, int64_t frames) {
   t->stats.frames[kind_untransmitted] += frames;
 }
 
-// Frames of the sender's clock between the end of the last packet decoded and
-// the start of packet p. A step that is no whole number of frames, goes back or
-// jumps by more than an hour is counted, and the capture times decide instead,
-// so that the output keeps in step with the call as it was captured.
 // A packet to decode: held back, or straight from the capture when it comes in order.
 struct PacketView {
   int64_t sequence;
@@ -49,14 +45,19 @@ struct PacketView {
   size_t size;
 };
 
+// Frames of the sender's clock between the end of the last packet decoded and
+// the start of packet p. A step that is no whole number of frames, goes back or
+// jumps by more than an hour is counted, and the capture times decide instead,
+// so that the output keeps in step with the call as it was captured.
+
 int64_t gap_frames(Timeline* t, const PacketView& p) {
   const int64_t step = static_cast<int32_t>(p.timestamp - t->last_timestamp);
   const int64_t covered = t->last_frames * G7231_FRAME_SAMPLES;
   if (step % G7231_FRAME_SAMPLES == 0 && step >= covered && step <= max_step_samples)
     return (step - covered) / G7231_FRAME_SAMPLES;
   ++t->stats.timestamp_faults;
-  const double elapsed = std::llround((p.arrival - t->last_arrival) * G7231_SAMPLE_RATE / G7231_FRAME_SAMPLES);
-  const int64_t frames = static_cast<int64_t>(elapsed) - t->last_frames;
+  const int64_t elapsed = std::llround((p.arrival - t->last_arrival) * G7231_SAMPLE_RATE / G7231_FRAME_SAMPLES);
+  const int64_t frames = elapsed - t->last_frames;
   return std::clamp<int64_t>(frames, 0, max_step_samples / G7231_FRAME_SAMPLES);
 }
 

@@ -146,6 +146,8 @@ TEST(CaptureDamage, ForeignAndDamagedPacketsArePassedOver) {
             rtptest::decode_frames(frames, lost));
   const auto csv = rtptest::read_csv(scratch.path("out/streams.csv"));
   EXPECT_EQ(rtptest::csv_cell(csv, 1, "truncated"), "1");
+  EXPECT_EQ(rtptest::csv_cell(csv, 1, "frames_concealed"), "1");
+  EXPECT_EQ(rtptest::csv_cell(csv, 1, "timestamp_faults"), "0");
   EXPECT_EQ(rtptest::csv_cell(csv, 1, "packets"), "20");
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,9 @@ TEST(MakeExtract, WithLossGivesTheLibrarysDecodingWithThoseFramesLost) {
       const auto csv = rtptest::read_csv(scratch.path(name + "/streams.csv"));
       EXPECT_EQ(rtptest::csv_cell(csv, 1, "lost"), std::to_string(missing)) << name;
       EXPECT_EQ(rtptest::csv_cell(csv, 1, "packets"), std::to_string(packets.size())) << name;
+      EXPECT_EQ(rtptest::csv_cell(csv, 1, "frames_concealed"),
+                std::to_string(std::count(lost.begin(), lost.end(), true)))
+          << name;
     }
   }
 }
