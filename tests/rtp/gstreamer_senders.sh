@@ -86,7 +86,8 @@ for vad in false true; do
   [ "$(size "$out")" -eq "$expected" ] || fail "vad=$vad: extracted $(size "$out") bytes of samples, expected $expected"
   head -c "$expected" "$scratch/cli.pcm" | cmp - "$out" || fail "vad=$vad: samples differ"
   if [ $vad = true ]; then
-    grep -q ' [1-9][0-9]* *[0-9.]* *[0-9.]*$' "$scratch/report.txt" || fail "vad=true: no untransmitted frames"
+    untransmitted=$(awk 'NR == 2 { print $16 }' "$scratch/report.txt")  # frames_untransmitted
+    [ "$untransmitted" -gt 0 ] || fail "vad=true: no untransmitted frames"
   fi
   echo "vad=$vad: $((expected / frame_pcm_bytes)) frames as the command line decodes them"
 done
@@ -104,7 +105,7 @@ wait "$relay_pid"
 stop_capture
 out=$(extract "$scratch/lossy.pcap" "$scratch/lossy")
 dropped=$(sed -n 's/.*dropped //p' "$scratch/relay.log")
-lost=$(awk 'NR == 2 { print $9 }' "$scratch/report.txt")
+lost=$(awk 'NR == 2 { print $9 }' "$scratch/report.txt")  # lost
 # A drop at the very end leaves nothing to conceal it before.
 [ "$lost" -eq "$dropped" ] || [ "$lost" -eq $((dropped - 1)) ] || fail "report: $lost lost, the relay dropped $dropped"
 head -c "$(size "$out")" "$scratch/lossy.pcm" | cmp - "$out" || fail "with drops: samples differ"
