@@ -14,8 +14,9 @@ scratch=$(mktemp -d)
 pids=
 trap 'for p in $pids; do kill "$p" 2>/dev/null || true; done; rm -rf "$scratch"' EXIT
 here=$source_dir/tests/rtp
-# SIP and media ports of the two ends, apart from those of other runs.
-base=$((20000 + $$ % 2000 * 16))
+# SIP and media ports of the two ends, apart from those of other runs and
+# below Linux's ephemeral ports (32768 up), which other senders' sockets take.
+base=$((20000 + $$ % 700 * 16))
 
 . "$source_dir/tests/rtp/sender_helpers.sh"
 
