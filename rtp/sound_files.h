@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace g7231rtp {
 
@@ -15,12 +16,15 @@ struct SoundOutput {
   SNDFILE* file = nullptr;
   std::string path;       // the name it gets when whole
   std::string temporary;  // the name it is written under
+  int channels = 1;
+  std::vector<int16_t> pending;  // samples not yet handed to libsndfile, which writes unbuffered
 };
 
 // Opens a file of channels channels at 8 kHz for path. false with the reason in error.
 bool sound_open(SoundOutput* out, const std::string& path, int channels, bool raw, std::string* error);
 
-// samples: in, frames * channels interleaved samples.
+// samples: in, frames * channels interleaved samples. They reach the file in
+// blocks of some thousands; false when a block could not be written.
 bool sound_write(SoundOutput* out, const int16_t* samples, size_t frames);
 
 // Closes the file and gives it its name. false with the reason in error (the
