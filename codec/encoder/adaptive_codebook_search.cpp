@@ -336,11 +336,13 @@ template <class Lanes>
   broadcast_floats(cuts, cut);
   double value = best.value;
   int first = -1;
-  for (int r0 = 0; r0 < (last + 1) * gain_block_rows; r0 += width) {
-    Floats a;
-    std::memcpy(&a, scores + r0, sizeof a);
-    if (!any_lane(a >= cuts)) continue;
-    for (int r = r0; r < r0 + width; ++r) {
+  for (int r0 = 0; r0 < (last + 1) * gain_block_rows; r0 += gain_block_rows) {
+    Floats a[gain_block_rows / width];
+    std::memcpy(a, scores + r0, sizeof a);
+    MaskOf<Floats> passes = a[0] >= cuts;
+    for (int v = 1; v < gain_block_rows / width; ++v) passes |= a[v] >= cuts;
+    if (!any_lane(passes)) continue;
+    for (int r = r0; r < r0 + gain_block_rows; ++r) {
       if (!(scores[r] >= cut)) continue;
       const int b = r / gain_block_rows;
       const int q = r % gain_block_rows;
