@@ -13,8 +13,8 @@ namespace {
 constexpr int correlation_window = 120;                              // the frame's last 120 excitation samples
 constexpr int window_start = concealment_span - correlation_window;  // 145 samples of lags before it
 static_assert(window_start == max_pitch_lag + lag_search_radius, "the longest lag reads the span's first sample");
-constexpr double voicing_threshold = 0.125;                             // on the squared normalised correlation
-constexpr double noise_scale = 3.0517578125e-05;                        // 2^-15: a 16-bit random value to +-1
+constexpr double voicing_threshold = 0.125;       // on the squared normalised correlation
+constexpr double noise_scale = 3.0517578125e-05;  // 2^-15: a 16-bit random value to +-1
 
 }  // namespace
 

@@ -51,16 +51,16 @@ class AdaptiveCodebookSearch : public ::testing::Test {
     params.olp_lag[s / 2] = base_lag;
     double contribution[subframe_length];
     if (trace == nullptr) {
-      adaptive_codebook_search(path, *tables, target, contribution, h, history, params, s, taming_error,
-                               sine_detector, rate);
+      adaptive_codebook_search(path, *tables, target, contribution, h, history, params, s, taming_error, sine_detector,
+                               rate);
     } else {
-      adaptive_codebook_search(path, *tables, target, contribution, h, history, params, s, taming_error,
-                               sine_detector, rate, *trace);
+      adaptive_codebook_search(path, *tables, target, contribution, h, history, params, s, taming_error, sine_detector,
+                               rate, *trace);
     }
     // The contribution handed back is the chosen excitation, as the decoder rebuilds it.
     double decoded[subframe_length];
-    decode_adaptive_excitation(path, *tables, decoded, history, params.olp_lag[s / 2],
-                               params.sub[s].lag_offset, params.sub[s].gain_index, rate);
+    decode_adaptive_excitation(path, *tables, decoded, history, params.olp_lag[s / 2], params.sub[s].lag_offset,
+                               params.sub[s].gain_index, rate);
     EXPECT_EQ(std::memcmp(contribution, decoded, sizeof decoded), 0);
     return params;
   }
@@ -415,13 +415,13 @@ TEST_F(AdaptiveCodebookSearch, NearlyEqualRowsKeepTheExactChoice) {
       for (const int lag : {40, 90}) {
         double target[subframe_length];
         matching_target(target, lag, 1, source);
-        const PlainSearch plain =
-            plain_search(target, h, history, s, lag, taming_error, sine_detector, rate, *edited);
+        const PlainSearch plain = plain_search(target, h, history, s, lag, taming_error, sine_detector, rate, *edited);
         for (VectorPath path : testing::supported_vector_paths()) {
           double searched[subframe_length];
           std::copy(target, target + subframe_length, searched);
           const FrameParams p = search(searched, s, lag, path);
-          EXPECT_EQ(p.sub[s].gain_index, plain.params.sub[s].gain_index) << "rate " << r << " s " << s << " lag " << lag;
+          EXPECT_EQ(p.sub[s].gain_index, plain.params.sub[s].gain_index)
+              << "rate " << r << " s " << s << " lag " << lag;
           EXPECT_EQ(chosen_lag(p, s), chosen_lag(plain.params, s)) << "rate " << r << " s " << s << " lag " << lag;
         }
       }
