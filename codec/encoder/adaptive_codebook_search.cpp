@@ -465,11 +465,15 @@ void search_adaptive_codebook(VectorPath path, const TableSet& tables, double ta
   ScreenInputs screen;
   screen_inputs(path, screen, corr, tables.pitch_gain_bound);
   BestRow best = {0.0, 1, 0};
+  PitchGainCodebook book{};
+  int rows = 0;
   for (int k = 0; k < candidates; ++k) {
     // The decoder picks the book by the half frame's base lag, which an even
-    // subframe's candidate becomes.
-    const PitchGainCodebook book = select_pitch_gain_codebook(tables, odd ? b : b + k - 1, rate);
-    const int rows = searchable_rows(book, taming);
+    // subframe's candidate becomes; an odd subframe's candidates share one.
+    if (k == 0 || !odd) {
+      book = select_pitch_gain_codebook(tables, odd ? b : b + k - 1, rate);
+      rows = searchable_rows(book, taming);
+    }
     (record_candidate(trace, s, k, candidates, book.size, rows, corr), ...);
     screened_best_row(path, best, corr, screen, k, book, rows);
   }
