@@ -29,11 +29,12 @@ bool same_records(const DecoderChannel& a, const DecoderChannel& b) {
   const DecoderState& x = a.state;
   const DecoderState& y = b.state;
   const bool decoder_same = same(x.erasure_count, y.erasure_count) && same(x.interp_gain, y.interp_gain) &&
-                            same(x.interp_index, y.interp_index) && same(x.erasure_seed, y.erasure_seed) &&
-                            same(x.pf_parcor, y.pf_parcor) && same(x.pf_gain, y.pf_gain) &&
-                            same(x.prev_lsp, y.prev_lsp) && same(x.excitation_history, y.excitation_history) &&
-                            same(x.synth_memory, y.synth_memory) && same(x.pf_fir_memory, y.pf_fir_memory) &&
-                            same(x.pf_iir_memory, y.pf_iir_memory);
+                            same(x.interp_index, y.interp_index) && same(x.pending_lag, y.pending_lag) &&
+                            same(x.erasure_seed, y.erasure_seed) && same(x.pf_parcor, y.pf_parcor) &&
+                            same(x.pf_gain, y.pf_gain) && same(x.prev_lsp, y.prev_lsp) &&
+                            same(x.excitation_history, y.excitation_history) && same(x.synth_memory, y.synth_memory) &&
+                            same(x.pf_fir_memory, y.pf_fir_memory) && same(x.pf_iir_memory, y.pf_iir_memory) &&
+                            same(x.concealment_excitation, y.concealment_excitation);
   const CngDecoderState& u = a.cng;
   const CngDecoderState& v = b.cng;
   return decoder_same && same(u.cur_gain, v.cur_gain) && same(u.prev_ftype, v.prev_ftype) &&

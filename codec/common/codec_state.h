@@ -30,7 +30,8 @@ struct EncoderState {
 struct DecoderState {
   int erasure_count;                          // consecutive erased active frames, 0..3
   double interp_gain;                         // noise gain for unvoiced concealment
-  int16_t interp_index;                       // concealment lag, 0 = unvoiced
+  int16_t interp_index;                       // concealment lag, 0 = unvoiced; the first erasure searches it
+  int16_t pending_lag;                        // lag of the last good frame's second half while unsearched, or 0
   int16_t erasure_seed;                       // seed of unvoiced concealment noise
   double pf_parcor;                           // smoothed tilt estimate of the formant postfilter
   double pf_gain;                             // smoothed gain of the gain scaling
@@ -39,6 +40,8 @@ struct DecoderState {
   double synth_memory[lpc_order];             // synthesis filter outputs, newest first
   double pf_fir_memory[lpc_order];            // formant postfilter inputs, newest first
   double pf_iir_memory[lpc_order];            // formant postfilter pole outputs, newest first
+  // The end of the last good frame's unclipped excitation buffer, which the concealment lag search reads.
+  double concealment_excitation[concealment_span];
 };
 
 // st: out. Zeroes every field, then prev_lsp = lsp_dc and every taming zone at its floor.

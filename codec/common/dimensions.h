@@ -11,6 +11,9 @@ inline constexpr int subframe_count = 4;
 inline constexpr int lpc_order = 10;
 inline constexpr int history_length = 145;  // excitation, weighted speech and ringing histories
 inline constexpr int frame_buffer_length = history_length + frame_length;  // 385
+// The end of a frame buffer that the concealment lag search reads: the last 120 samples
+// and the 145 before them.
+inline constexpr int concealment_span = 265;
 inline constexpr int lpc_history_length = 120;  // high-passed samples kept for the LPC analysis
 inline constexpr int lookahead_length = 60;
 inline constexpr int min_pitch_lag = 18;

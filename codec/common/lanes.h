@@ -71,6 +71,30 @@ struct PairedMask {
   return {a.low | b.low, a.high | b.high};
 }
 
+// Floats as many to a vector as the registers of a lane type hold: eight beside Lanes
+// (one 256-bit register), four beside PairedLanes (one 128-bit register).
+typedef float FloatLanes __attribute__((vector_size(8 * sizeof(float))));
+typedef float HalfFloatLanes __attribute__((vector_size(4 * sizeof(float))));
+template <class V>
+struct FloatsBeside {
+  typedef FloatLanes type;
+};
+template <>
+struct FloatsBeside<PairedLanes> {
+  typedef HalfFloatLanes type;
+};
+
+// v: out, x in every lane.
+template <class F>
+[[gnu::always_inline]] inline void broadcast_floats(F& v, float x) {
+  const F first = {x};
+  if constexpr (sizeof(F) == sizeof(HalfFloatLanes)) {
+    v = __builtin_shufflevector(first, first, 0, 0, 0, 0);
+  } else {
+    v = __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+}
+
 // What comparing two V gives.
 template <class V>
 using MaskOf = decltype(V{} < V{});
@@ -155,6 +179,16 @@ inline constexpr int registers_per_vector<PairedLanes> = 2;
   rows[3] = {__builtin_shufflevector(r0.high, r1.high, 1, 3), __builtin_shufflevector(r2.high, r3.high, 1, 3)};
 }
 
+// True when some lane of mask is set; mask: in, as comparing two vectors gives.
+template <class M>
+[[gnu::always_inline]] inline bool any_lane(const M& mask) {
+  uint64_t words[sizeof mask / sizeof(uint64_t)];
+  std::memcpy(words, &mask, sizeof mask);
+  uint64_t any = 0;
+  for (const uint64_t w : words) any |= w;
+  return any != 0;
+}
+
 // v: in/out, takes a's lanes where mask is set; mask: in, as comparing two V gives; a: in.
 template <class V, class M>
 [[gnu::always_inline]] inline void take_lanes(V& v, const M& mask, const V& a) {
@@ -213,6 +247,19 @@ template <class V>
 }
 [[gnu::always_inline]] inline void make_lanes(PairedLanes& v, double a, double b, double c, double d) {
   v = {HalfLanes{a, b}, HalfLanes{c, d}};
+}
+
+// out: out, the four lanes of v rounded to float; v: in.
+[[gnu::always_inline]] inline void round_to_floats(float out[lane_count], const Lanes& v) {
+  const HalfFloatLanes f = __builtin_convertvector(v, HalfFloatLanes);
+  std::memcpy(out, &f, sizeof f);
+}
+[[gnu::always_inline]] inline void round_to_floats(float out[lane_count], const PairedLanes& v) {
+  typedef float PairOfFloats __attribute__((vector_size(2 * sizeof(float))));
+  const PairOfFloats low = __builtin_convertvector(v.low, PairOfFloats);
+  const PairOfFloats high = __builtin_convertvector(v.high, PairOfFloats);
+  std::memcpy(out, &low, sizeof low);
+  std::memcpy(out + 2, &high, sizeof high);
 }
 
 // v: out, lane q holds q.

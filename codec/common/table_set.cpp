@@ -10,9 +10,11 @@ int pitch_gain_rows(int base_lag, int rate) {
 
 PitchGainCodebook select_pitch_gain_codebook(const TableSet& tables, int base_lag, int rate) {
   if (pitch_gain_rows(base_lag, rate) == pitch_cb170_rows) {
-    return {tables.pitch_gain_cb170, tables.taming_gain170, tables.pitch_gain_cb170_blocks, pitch_cb170_rows};
+    return {tables.pitch_gain_cb170, tables.taming_gain170, tables.pitch_gain_cb170_blocks,
+            tables.pitch_gain_cb170_screen, pitch_cb170_rows};
   }
-  return {tables.pitch_gain_cb85, tables.taming_gain85, tables.pitch_gain_cb85_blocks, pitch_cb85_rows};
+  return {tables.pitch_gain_cb85, tables.taming_gain85, tables.pitch_gain_cb85_blocks, tables.pitch_gain_cb85_screen,
+          pitch_cb85_rows};
 }
 
 const double* lsp_band_row(const TableSet& tables, int band, int row) {

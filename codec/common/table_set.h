@@ -5,6 +5,8 @@
 // made, so any number of channels on any threads may share one.
 #pragma once
 
+#include <limits>
+
 #include "codec/common/dimensions.h"
 #include "codec/tables/lsp_tables.h"
 
@@ -53,6 +55,12 @@ struct TableSet : PitchTables {
   // row), the layout in which the gain search scores rows.
   alignas(32) double pitch_gain_cb85_blocks[cb85_gain_blocks][pitch_gain_row_length][gain_block_rows];
   alignas(32) double pitch_gain_cb170_blocks[cb170_gain_blocks][pitch_gain_row_length][gain_block_rows];
+  // The same blocks rounded to float, and the largest magnitude of each entry over the
+  // rows of both books (NaN where the entries are unfit for float): the gain search's
+  // cheap first pass scores in them.
+  alignas(32) float pitch_gain_cb85_screen[cb85_gain_blocks][pitch_gain_row_length][gain_block_rows];
+  alignas(32) float pitch_gain_cb170_screen[cb170_gain_blocks][pitch_gain_row_length][gain_block_rows];
+  double pitch_gain_bound[pitch_gain_row_length];
   // And the LSP band codebooks by line: line i of row r of its band at [i][r], the layout
   // in which the LSP search scans four rows at a time.
   alignas(32) double lsp_band_columns[lpc_order][lsp_band_rows];
@@ -72,6 +80,27 @@ constexpr void block_gain_rows(double (&blocks)[Blocks][pitch_gain_row_length][g
   }
 }
 
+// Entries larger than this turn the gain search's float first pass off.
+inline constexpr double gain_screen_entry_limit = 0x1p32;
+
+// screen: out, blocks rounded to float; bound: in/out, raised to entry i's largest
+// magnitude over the rows of blocks (its zero padding included); blocks: in.
+template <int Blocks>
+constexpr void screen_gain_rows(float (&screen)[Blocks][pitch_gain_row_length][gain_block_rows],
+                                double (&bound)[pitch_gain_row_length],
+                                const double (&blocks)[Blocks][pitch_gain_row_length][gain_block_rows]) {
+  for (int i = 0; i < pitch_gain_row_length; ++i) {
+    for (int b = 0; b < Blocks; ++b) {
+      for (int q = 0; q < gain_block_rows; ++q) {
+        const double e = blocks[b][i][q];
+        screen[b][i][q] = static_cast<float>(e);
+        const double magnitude = e < 0.0 ? -e : e;
+        if (!(magnitude <= bound[i])) bound[i] = magnitude;
+      }
+    }
+  }
+}
+
 // columns: out, lines first.. of columns, each over the rows of book; book: in.
 template <int Width>
 constexpr void band_columns(double (&columns)[lpc_order][lsp_band_rows], int first,
@@ -85,6 +114,13 @@ constexpr void band_columns(double (&columns)[lpc_order][lsp_band_rows], int fir
 constexpr void derive_table_layouts(TableSet& set) {
   block_gain_rows(set.pitch_gain_cb85_blocks, set.pitch_gain_cb85);
   block_gain_rows(set.pitch_gain_cb170_blocks, set.pitch_gain_cb170);
+  for (double& bound : set.pitch_gain_bound) bound = 0.0;
+  screen_gain_rows(set.pitch_gain_cb85_screen, set.pitch_gain_bound, set.pitch_gain_cb85_blocks);
+  screen_gain_rows(set.pitch_gain_cb170_screen, set.pitch_gain_bound, set.pitch_gain_cb170_blocks);
+  // NaN marks NaN or too large entries, which the gain search scores exactly only.
+  for (double& bound : set.pitch_gain_bound) {
+    if (!(bound <= gain_screen_entry_limit)) bound = std::numeric_limits<double>::quiet_NaN();
+  }
   band_columns(set.lsp_band_columns, lsp_band_layout[0].first, set.lsp_cb_band0);
   band_columns(set.lsp_band_columns, lsp_band_layout[1].first, set.lsp_cb_band1);
   band_columns(set.lsp_band_columns, lsp_band_layout[2].first, set.lsp_cb_band2);
@@ -95,6 +131,7 @@ struct PitchGainCodebook {
   const double (*rows)[pitch_gain_row_length];
   const double* taming_gain;
   const double (*blocks)[pitch_gain_row_length][gain_block_rows];  // the rows as derive_table_layouts lays them out
+  const float (*screen)[pitch_gain_row_length][gain_block_rows];   // blocks rounded to float
   int size;
 };
 

@@ -57,7 +57,12 @@ void decode_good_excitation(VectorPath path, DecoderChannel& channel, const Fram
 
   build_excitation(path, *channel.tables, params, channel.rate, buffer);
   std::copy(frame, frame + frame_length, out);
-  st.interp_index = find_concealment_lag(path, buffer, params.olp_lag[1], channel.cng.sid_gain);
+  // The concealment lag is searched only when an erasure needs it, on this frame's
+  // unclipped excitation; comfort noise takes its energy now.
+  const double* span = buffer + frame_buffer_length - concealment_span;
+  channel.cng.sid_gain = concealment_energy(span);
+  std::copy(span, span + concealment_span, st.concealment_excitation);
+  st.pending_lag = static_cast<int16_t>(params.olp_lag[1]);
 
   PitchPostfilterParams pf[subframe_count];
   if (channel.postfilter_enabled) {
@@ -93,6 +98,10 @@ void decode_active(VectorPath path, DecoderChannel& channel, const FrameParams& 
   if (st.erasure_count == 0) {
     decode_good_excitation(path, channel, params, out, buffer);
   } else {
+    if (st.pending_lag != 0) {
+      st.interp_index = find_concealment_lag(path, st.concealment_excitation, st.pending_lag);
+      st.pending_lag = 0;
+    }
     regenerate_excitation(out, buffer, st.interp_index, st.interp_gain, st.erasure_count, st.erasure_seed);
   }
 

@@ -10,15 +10,21 @@ namespace g7231 {
 
 namespace {
 
-constexpr int correlation_window = 120;                                 // the frame's last 120 excitation samples
-constexpr int window_start = frame_buffer_length - correlation_window;  // 265
-constexpr double voicing_threshold = 0.125;                             // on the squared normalised correlation
-constexpr double noise_scale = 3.0517578125e-05;                        // 2^-15: a 16-bit random value to +-1
+constexpr int correlation_window = 120;                              // the frame's last 120 excitation samples
+constexpr int window_start = concealment_span - correlation_window;  // 145 samples of lags before it
+static_assert(window_start == max_pitch_lag + lag_search_radius, "the longest lag reads the span's first sample");
+constexpr double voicing_threshold = 0.125;       // on the squared normalised correlation
+constexpr double noise_scale = 3.0517578125e-05;  // 2^-15: a 16-bit random value to +-1
 
 }  // namespace
 
-int16_t find_concealment_lag(VectorPath path, const double exc[frame_buffer_length], int lag, double& energy) {
-  const double* x = exc + window_start;
+double concealment_energy(const double span[concealment_span]) {
+  const double* x = span + window_start;
+  return dot_product(x, x, correlation_window);
+}
+
+int16_t find_concealment_lag(VectorPath path, const double span[concealment_span], int lag) {
+  const double* x = span + window_start;
   const int centre = std::min(lag, max_pitch_lag);
   double r[lag_candidates];
   correlate_past_lags(path, r, x, centre, correlation_window);
@@ -30,7 +36,7 @@ int16_t find_concealment_lag(VectorPath path, const double exc[frame_buffer_leng
       best_lag = centre - lag_search_radius + i;
     }
   }
-  energy = dot_product(x, x, correlation_window);
+  const double energy = concealment_energy(span);
   const double* past = x - best_lag;
   const double past_energy = dot_product(past, past, correlation_window);
   if (best > 0.0 && best * best > voicing_threshold * energy * past_energy) {

@@ -1,5 +1,9 @@
 #include "codec/encoder/adaptive_codebook_search.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 #include "codec/common/adaptive_excitation.h"
 #include "codec/common/lanes.h"
 #include "codec/encoder/pitch_taming.h"
@@ -212,10 +216,151 @@ template <class Lanes>
   if (first >= 0) best = {value, k, first};
 }
 
-G7231_LANE_PATHS(best_row,
-                 (BestRow & best, const Lanes corr[pitch_gain_row_length], int k,
-                  const double (*blocks)[pitch_gain_row_length][gain_block_rows], int rows),
-                 (best, corr, k, blocks, rows))
+// Bounds of the float first pass. With u = 2^-24, rounding a correlation and an entry
+// to float and forming the 20-term float sum move a row's score from the exact
+// criterion by at most 23u (1 + 20u) times sum_i |c_i e_i| <= sum_i |c_i| bound_i;
+// 32u leaves room for the rounding of the bound itself, whose double sum errs by far
+// less than u. Subnormal floats add absolute errors: at most 2^-150 |c_i| for each
+// entry rounded, and below 2^-100 for the rest while |c_i| <= 2^100 and every entry
+// bound <= 2^32 (then no float score overflows either).
+constexpr double screen_error = 0x1p-19;             // 32 u, of sum_i |c_i| bound_i
+constexpr double screen_subnormal_error = 0x1p-148;  // of sum_i |c_i|
+constexpr double screen_floor = 0x1p-100;
+constexpr double screen_correlation_limit = 0x1p100;
+constexpr int screen_rows = cb170_gain_blocks * gain_block_rows;
+
+// The four candidates' correlations as the float first pass takes them.
+struct ScreenInputs {
+  float corr[pitch_gain_row_length][lane_count];  // correlation i of candidate k at [i][k], in float
+  double weighted[lane_count];                    // sum_i |c_i| bound_i of candidate k at [k]
+  double magnitudes[lane_count];                  // sum_i |c_i| of candidate k at [k]
+};
+
+// in: out; corr: in, lane k holds the 20 correlations of candidate k;
+// bound: in, the entry bounds of TableSet (NaN makes every weighted sum NaN).
+template <class Lanes>
+[[gnu::always_inline]] inline void screen_inputs_body(ScreenInputs& in, const LaneStore corr[pitch_gain_row_length],
+                                                      const double bound[pitch_gain_row_length]) {
+  Lanes weighted = {};
+  Lanes magnitudes = {};
+  for (int i = 0; i < pitch_gain_row_length; ++i) {
+    Lanes c, b;
+    load_lanes(c, corr[i]);
+    round_to_floats(in.corr[i], c);
+    abs_lanes(c);
+    broadcast_lanes(b, bound[i]);
+    weighted += c * b;
+    magnitudes += c;
+  }
+  store_lanes(in.weighted, weighted);
+  store_lanes(in.magnitudes, magnitudes);
+}
+
+G7231_LANE_PATHS(screen_inputs,
+                 (ScreenInputs & in, const Lanes corr[pitch_gain_row_length],
+                  const double bound[pitch_gain_row_length]),
+                 (in, corr, bound))
+
+// scores: out, the float score of every row of the blocks to last, -inf from row rows on;
+// in: in; k: in, the candidate; screen: in, the codebook in float blocks of 16;
+// last: in, the last block; rows: in. Returns the largest score. Each score sums its
+// 20 products in float in ascending entry order.
+template <class Floats>
+[[gnu::always_inline]] inline float screen_scores(float scores[screen_rows], const ScreenInputs& in, int k,
+                                                  const float (*screen)[pitch_gain_row_length][gain_block_rows],
+                                                  int last, int rows) {
+  constexpr int width = sizeof(Floats) / sizeof(float);
+  constexpr int vectors = gain_block_rows / width;
+  Floats top, lane, limit, below;
+  broadcast_floats(below, -std::numeric_limits<float>::infinity());
+  top = below;
+  for (int q = 0; q < width; ++q) lane[q] = static_cast<float>(q);
+  broadcast_floats(limit, static_cast<float>(rows - last * gain_block_rows));
+  for (int b = 0; b <= last; ++b) {
+    Floats acc[vectors];
+#pragma GCC unroll pitch_gain_row_length
+    for (int i = 0; i < pitch_gain_row_length; ++i) {
+      Floats c;
+      broadcast_floats(c, in.corr[i][k]);
+      for (int v = 0; v < vectors; ++v) {
+        Floats e;
+        std::memcpy(&e, __builtin_assume_aligned(&screen[b][i][v * width], sizeof e), sizeof e);
+        if (i == 0) {
+          acc[v] = c * e;
+        } else {
+          acc[v] += c * e;
+        }
+      }
+    }
+    for (int v = 0; v < vectors; ++v) {
+      if (b == last) {
+        Floats offset;
+        broadcast_floats(offset, static_cast<float>(v * width));
+        acc[v] = lane + offset < limit ? acc[v] : below;
+      }
+      top = acc[v] > top ? acc[v] : top;
+    }
+    std::memcpy(scores + b * gain_block_rows, acc, sizeof acc);
+  }
+  float largest = top[0];
+  for (int q = 1; q < width; ++q) largest = top[q] > largest ? top[q] : largest;
+  return largest;
+}
+
+// best: in/out; corr: in, lane k holds the 20 correlations of candidate k; in: in,
+// the same for the float pass; k: in; book: in; rows: in, the rows that may be taken.
+// The same choice as best_row, in two passes: every row is scored in float, whose
+// score lies within a proven bound E of its criterion; only rows within 2E of the
+// largest float score can hold the largest criterion, and these alone are scored
+// exactly, in ascending order, as best_row scores them. Inputs too large for the
+// bound, and non-finite ones, go to best_row.
+template <class Lanes>
+[[gnu::always_inline]] inline void screened_best_row_body(BestRow& best, const LaneStore corr[pitch_gain_row_length],
+                                                          const ScreenInputs& in, int k, const PitchGainCodebook& book,
+                                                          int rows) {
+  typedef typename FloatsBeside<Lanes>::type Floats;
+  constexpr int width = sizeof(Floats) / sizeof(float);
+  if (!(in.weighted[k] <= screen_correlation_limit && in.magnitudes[k] <= screen_correlation_limit)) {
+    best_row_body<Lanes>(best, corr, k, book.blocks, rows);
+    return;
+  }
+  const int last = (rows - 1) / gain_block_rows;
+  alignas(32) float scores[screen_rows];
+  const double largest = screen_scores<Floats>(scores, in, k, book.screen, last, rows);
+  const double error = screen_error * in.weighted[k] + screen_subnormal_error * in.magnitudes[k] + screen_floor;
+  const double threshold = largest - 2.0 * error;
+  // The float at or below threshold nearest to it.
+  float cut = static_cast<float>(threshold);
+  if (cut > threshold) cut = std::nextafter(cut, -std::numeric_limits<float>::infinity());
+  Floats cuts;
+  broadcast_floats(cuts, cut);
+  double value = best.value;
+  int first = -1;
+  for (int r0 = 0; r0 < (last + 1) * gain_block_rows; r0 += gain_block_rows) {
+    Floats a[gain_block_rows / width];
+    std::memcpy(a, scores + r0, sizeof a);
+    MaskOf<Floats> passes = a[0] >= cuts;
+    for (int v = 1; v < gain_block_rows / width; ++v) passes |= a[v] >= cuts;
+    if (!any_lane(passes)) continue;
+    for (int r = r0; r < r0 + gain_block_rows; ++r) {
+      if (!(scores[r] >= cut)) continue;
+      const int b = r / gain_block_rows;
+      const int q = r % gain_block_rows;
+      double criterion = 0.0;
+      for (int i = 0; i < pitch_gain_row_length; ++i) criterion += corr[i][k] * book.blocks[b][i][q];
+      if (criterion > value) {
+        value = criterion;
+        first = r;
+      }
+    }
+  }
+  if (first >= 0) best = {value, k, first};
+}
+
+G7231_LANE_PATHS(screened_best_row,
+                 (BestRow & best, const Lanes corr[pitch_gain_row_length], const ScreenInputs& in, int k,
+                  const PitchGainCodebook& book, int rows),
+                 (best, corr, in, k, book, rows))
 
 int searchable_rows(const PitchGainCodebook& book, int taming) {
   const int limit = book.size == pitch_cb85_rows ? cb85_step * taming + cb85_floor : cb170_step * taming + cb170_floor;
@@ -317,14 +462,20 @@ void search_adaptive_codebook(VectorPath path, const TableSet& tables, double ta
   correlate_candidates(path, corr, target, h, residual);
 
   const int taming = taming_check(taming_error, sine_detector, b - 1, b + odd + 1);
+  ScreenInputs screen;
+  screen_inputs(path, screen, corr, tables.pitch_gain_bound);
   BestRow best = {0.0, 1, 0};
+  PitchGainCodebook book{};
+  int rows = 0;
   for (int k = 0; k < candidates; ++k) {
     // The decoder picks the book by the half frame's base lag, which an even
-    // subframe's candidate becomes.
-    const PitchGainCodebook book = select_pitch_gain_codebook(tables, odd ? b : b + k - 1, rate);
-    const int rows = searchable_rows(book, taming);
+    // subframe's candidate becomes; an odd subframe's candidates share one.
+    if (k == 0 || !odd) {
+      book = select_pitch_gain_codebook(tables, odd ? b : b + k - 1, rate);
+      rows = searchable_rows(book, taming);
+    }
     (record_candidate(trace, s, k, candidates, book.size, rows, corr), ...);
-    best_row(path, best, corr, k, book.blocks, rows);
+    screened_best_row(path, best, corr, screen, k, book, rows);
   }
 
   SubframeParams& sub = params.sub[s];

@@ -187,11 +187,28 @@ template <class Lanes>
   return taken;
 }
 
+// y: out, 60 values, y[n] the sum of a[k] response[k][n] over k = 0..count-1 from +0.0 in
+// ascending k; response: in, count responses of 60 values; a: in, count amplitudes in every lane.
+template <int count, class Lanes>
+[[gnu::always_inline]] inline void add_pulse_responses(double y[subframe_length],
+                                                       const double* const response[mpmlq_max_pulses],
+                                                       const Lanes a[mpmlq_max_pulses]) {
+  for (int n = 0; n < subframe_length; n += lane_count) {
+    Lanes out = {};
+    for (int k = 0; k < count; ++k) {
+      Lanes h;
+      load_lanes(h, response[k] + n);
+      out += a[k] * h;
+    }
+    store_lanes(y + n, out);
+  }
+}
+
 // y[n] = sum over m = 0..n of v[m] hw[n - m], each y[n] accumulated over m ascending, v holding
 // the amplitudes of the taken slots. With a finite response a pulse-free m adds only a signed
 // zero to a sum that started from +0.0, so only the pulses are added, in ascending position,
 // each to every output: outputs before a pulse add a product with a zero, again a signed zero.
-// Fewer than mpmlq_max_pulses pulses are filled up with zero amplitudes.
+// Five pulses leave out the sixth's zero products; fewer are filled up to five with zero amplitudes.
 template <class Lanes>
 [[gnu::always_inline]] inline void filter_pulses(double y[subframe_length], uint32_t taken, int grid,
                                                  const double amplitude[grid_slots], const double hw[subframe_length],
@@ -216,18 +233,15 @@ template <class Lanes>
     response[l] = padded + subframe_length - (grid + grid_spacing * j);
     broadcast_lanes(a[l], amplitude[j]);
   }
-  for (; l < mpmlq_max_pulses; ++l) {
-    response[l] = padded;
-    a[l] = Lanes{};
-  }
-  for (int n = 0; n < subframe_length; n += lane_count) {
-    Lanes out = {};
-    for (int k = 0; k < mpmlq_max_pulses; ++k) {
-      Lanes h;
-      load_lanes(h, response[k] + n);
-      out += a[k] * h;
+  if (l == mpmlq_max_pulses) {
+    add_pulse_responses<mpmlq_max_pulses>(y, response, a);
+  } else {
+    // Fewer pulses: the missing ones would only add zeros.
+    for (; l < mpmlq_max_pulses - 1; ++l) {
+      response[l] = padded;
+      a[l] = Lanes{};
     }
-    store_lanes(y + n, out);
+    add_pulse_responses<mpmlq_max_pulses - 1>(y, response, a);
   }
 }
 

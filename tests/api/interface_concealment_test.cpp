@@ -11,6 +11,7 @@
 #include "codec/common/basic_ops.h"
 #include "codec/common/pcm_samples.h"
 #include "codec/decoder/decoder_pipeline.h"
+#include "codec/decoder/frame_erasure.h"
 #include "tests/api/interface_support.h"
 
 namespace g7231 {
@@ -45,6 +46,13 @@ size_t decode_until(g7231_decoder* dec, const std::string& stream, size_t at, in
   return at;
 }
 
+// The concealment lag the decoder's next erasure takes: searched by that erasure after a good frame.
+int next_concealment_lag(const g7231_decoder& d) {
+  const DecoderState& st = d.channel.state;
+  if (st.pending_lag == 0) return st.interp_index;
+  return find_concealment_lag(d.channel.vector_path, st.concealment_excitation, st.pending_lag);
+}
+
 bool all_zero(const double* x, int n) {
   return std::all_of(x, x + n, [](double v) { return v == 0.0; });
 }
@@ -77,10 +85,10 @@ TEST(InterfaceConcealment, LossesAfterVoicedSpeechRepeatThenFallSilent) {
   const std::string stream = coded_speech(G7231_RATE_63, 0);
   g7231_decoder* dec = g7231_decoder_create();
   const size_t resume = decode_until(dec, stream, 0, 20, [](const g7231_decoder& d) {
-    return d.channel.state.interp_index != 0 && !all_zero(d.channel.state.excitation_history, history_length);
+    return next_concealment_lag(d) != 0 && !all_zero(d.channel.state.excitation_history, history_length);
   });
   const DecoderState& state = dec->channel.state;
-  const int lag = state.interp_index;
+  const int lag = next_concealment_lag(*dec);
   const double gain = state.interp_gain;
   DecoderChannel shadow = dec->channel;
   const uint8_t garbage[coded_frame_bytes] = {0x00, 0xff, 0x13, 0x77};
@@ -118,7 +126,7 @@ TEST(InterfaceConcealment, LossAfterUnvoicedSpeechIsDecayingNoise) {
   const std::string stream = coded_speech(G7231_RATE_53, 0);
   g7231_decoder* dec = g7231_decoder_create();
   decode_until(dec, stream, 0, 2, [](const g7231_decoder& d) {
-    return d.channel.state.interp_index == 0 && d.channel.state.interp_gain > 0.0;
+    return next_concealment_lag(d) == 0 && d.channel.state.interp_gain > 0.0;
   });
   const DecoderState& state = dec->channel.state;
   const double gain = state.interp_gain;

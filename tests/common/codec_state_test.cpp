@@ -43,6 +43,7 @@ TEST(CodecState, InitialisationSetsEveryFieldToItsStartValue) {
   EXPECT_EQ(decoder.erasure_count, 0);
   EXPECT_EQ(decoder.interp_gain, 0.0);
   EXPECT_EQ(decoder.interp_index, 0);
+  EXPECT_EQ(decoder.pending_lag, 0);
   EXPECT_EQ(decoder.erasure_seed, 0);
   EXPECT_EQ(decoder.pf_parcor, 0.0);
   EXPECT_TRUE(all(decoder.excitation_history, 0.0));

@@ -108,13 +108,14 @@ TEST_F(DecoderPipeline, ErasedFirstFrameIsSilentAndLeavesAZeroHistory) {
 }
 
 // A 60-sample periodic history carried on by a strong pitch gain: the frame is voiced
-// at lag 60. Erasures then repeat its last period at 0.75, 0.5625, then silence.
+// at lag 60, which the first erasure finds. Erasures then repeat its last period at 0.75,
+// 0.5625, then silence.
 TEST_F(DecoderPipeline, ThreeErasuresAfterVoicedSpeechFadeToSilence) {
   fill_periodic_history(300.0);
   FrameParams voiced = active_frame(60, 169, 0);
   voiced.olp_lag[0] = 100;  // the concealment lag is searched around the second half's lag
   decode(voiced, frame_active, rate_53);
-  ASSERT_EQ(ch.state.interp_index, 60);
+  EXPECT_EQ(ch.state.pending_lag, 60);
   EXPECT_EQ(ch.state.erasure_count, 0);
   EXPECT_EQ(ch.state.interp_gain, 2.0);
 
@@ -124,6 +125,8 @@ TEST_F(DecoderPipeline, ThreeErasuresAfterVoicedSpeechFadeToSilence) {
   auto period_sample = [&](int j) { return good[85 + (95 + j) % 60]; };
 
   decode_lost();
+  ASSERT_EQ(ch.state.interp_index, 60);
+  EXPECT_EQ(ch.state.pending_lag, 0);
   EXPECT_EQ(ch.state.erasure_count, 1);
   EXPECT_EQ(ch.state.interp_gain, 1.5);
   for (int j = 0; j < history_length; ++j) EXPECT_EQ(ch.state.excitation_history[j], period_sample(j) * 0.75) << j;

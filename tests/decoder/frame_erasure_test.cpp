@@ -12,6 +12,7 @@ namespace g7231 {
 namespace {
 
 constexpr int window = 265;  // first of the frame's last 120 samples
+constexpr int span_start = frame_buffer_length - concealment_span;
 
 TEST(FindConcealmentLag, SearchesThreeLagsAroundTheCappedLag) {
   struct Case {
@@ -31,11 +32,10 @@ TEST(FindConcealmentLag, SearchesThreeLagsAroundTheCappedLag) {
     exc[window] = 1.0;
     for (const int d : c.distances) exc[window - d] = 1.0;
     for (VectorPath path : testing::supported_vector_paths()) {
-      double energy = -1.0;
-      EXPECT_EQ(find_concealment_lag(path, exc, c.lag, energy), c.expected)
+      EXPECT_EQ(find_concealment_lag(path, exc + span_start, c.lag), c.expected)
           << "lag " << c.lag << " at " << c.distances[0];
-      EXPECT_EQ(energy, 1.0);
     }
+    EXPECT_EQ(concealment_energy(exc + span_start), 1.0);
   }
 }
 
@@ -49,8 +49,7 @@ TEST(FindConcealmentLag, VoicingNeedsSquaredCorrelationAboveOneEighth) {
     exc[window - 141] = 1.0;
     for (int k = 1; k <= extra; ++k) exc[window - 141 + 10 + k] = 1.0;
     for (VectorPath path : testing::supported_vector_paths()) {
-      double energy = 0.0;
-      EXPECT_EQ(find_concealment_lag(path, exc, 141, energy), extra == 6 ? 141 : 0) << extra;
+      EXPECT_EQ(find_concealment_lag(path, exc + span_start, 141), extra == 6 ? 141 : 0) << extra;
     }
   }
 }
@@ -58,10 +57,9 @@ TEST(FindConcealmentLag, VoicingNeedsSquaredCorrelationAboveOneEighth) {
 TEST(FindConcealmentLag, ZeroExcitationIsUnvoicedWithZeroEnergy) {
   double exc[frame_buffer_length] = {};
   for (VectorPath path : testing::supported_vector_paths()) {
-    double energy = -1.0;
-    EXPECT_EQ(find_concealment_lag(path, exc, 60, energy), 0);
-    EXPECT_EQ(energy, 0.0);
+    EXPECT_EQ(find_concealment_lag(path, exc + span_start, 60), 0);
   }
+  EXPECT_EQ(concealment_energy(exc + span_start), 0.0);
 }
 
 void fill_history(double exc[frame_buffer_length]) {

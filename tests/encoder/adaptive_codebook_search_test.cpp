@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 
 #include "codec/common/adaptive_excitation.h"
@@ -34,8 +35,7 @@ class AdaptiveCodebookSearch : public ::testing::Test {
   // The filtered contribution the decoder would build from these parameters: an exact match.
   void matching_target(double target[subframe_length], int base_lag, int lag_offset, int row) const {
     double a[subframe_length];
-    decode_adaptive_excitation(fastest_vector_path(), compiled_table_set(), a, history, base_lag, lag_offset, row,
-                               rate);
+    decode_adaptive_excitation(fastest_vector_path(), *tables, a, history, base_lag, lag_offset, row, rate);
     for (int n = 0; n < subframe_length; ++n) {
       double sum = 0.0;
       for (int m = 0; m <= n; ++m) sum += a[m] * h[n - m];
@@ -51,16 +51,16 @@ class AdaptiveCodebookSearch : public ::testing::Test {
     params.olp_lag[s / 2] = base_lag;
     double contribution[subframe_length];
     if (trace == nullptr) {
-      adaptive_codebook_search(path, compiled_table_set(), target, contribution, h, history, params, s, taming_error,
-                               sine_detector, rate);
+      adaptive_codebook_search(path, *tables, target, contribution, h, history, params, s, taming_error, sine_detector,
+                               rate);
     } else {
-      adaptive_codebook_search(path, compiled_table_set(), target, contribution, h, history, params, s, taming_error,
-                               sine_detector, rate, *trace);
+      adaptive_codebook_search(path, *tables, target, contribution, h, history, params, s, taming_error, sine_detector,
+                               rate, *trace);
     }
     // The contribution handed back is the chosen excitation, as the decoder rebuilds it.
     double decoded[subframe_length];
-    decode_adaptive_excitation(path, compiled_table_set(), decoded, history, params.olp_lag[s / 2],
-                               params.sub[s].lag_offset, params.sub[s].gain_index, rate);
+    decode_adaptive_excitation(path, *tables, decoded, history, params.olp_lag[s / 2], params.sub[s].lag_offset,
+                               params.sub[s].gain_index, rate);
     EXPECT_EQ(std::memcmp(contribution, decoded, sizeof decoded), 0);
     return params;
   }
@@ -70,6 +70,7 @@ class AdaptiveCodebookSearch : public ::testing::Test {
   double taming_error[taming_zones];
   int16_t sine_detector = 0;
   int rate = rate_63;
+  const TableSet* tables = &compiled_table_set();
 };
 
 int chosen_lag(const FrameParams& p, int s) { return p.olp_lag[s / 2] + p.sub[s].lag_offset - 1; }
@@ -244,9 +245,9 @@ struct PlainSearch {
 
 PlainSearch plain_search(const double target[subframe_length], const double h[subframe_length],
                          const double history[history_length], int s, int base_lag,
-                         const double taming_error[taming_zones], int16_t sine_detector, int rate) {
+                         const double taming_error[taming_zones], int16_t sine_detector, int rate,
+                         const TableSet& tables = compiled_table_set()) {
   constexpr int cross_pair[10][2] = {{1, 0}, {2, 0}, {2, 1}, {3, 0}, {3, 1}, {3, 2}, {4, 0}, {4, 1}, {4, 2}, {4, 3}};
-  const TableSet& tables = compiled_table_set();
   PlainSearch out{};
   std::copy(target, target + subframe_length, out.target);
   const int odd = s % 2;
@@ -365,6 +366,63 @@ TEST_F(AdaptiveCodebookSearch, EveryPathGivesThePlainSearchBits) {
           for (int k = 0; k < trace.candidates[s]; ++k) {
             EXPECT_TRUE(same_bits(trace.corr[s][k], plain.corr[k], pitch_gain_row_length)) << "candidate " << k;
           }
+        }
+      }
+    }
+  }
+}
+
+// Rows whose criteria float cannot tell apart or ranks wrongly, and entries too large for
+// float: the search still takes the exact first row of the largest criterion, as the plain
+// search does.
+TEST_F(AdaptiveCodebookSearch, NearlyEqualRowsKeepTheExactChoice) {
+  constexpr int source = 10;
+  const struct {
+    const char* name;
+    int row;       // a copy of the source row, edited below
+    int entry;     // the entry moved, or -1
+    double shift;  // ulps, or a value to set when entry_value is true
+    bool entry_value;
+  } cases[] = {{"equal rows", 20, -1, 0, false},
+               {"one ulp up, after", 30, 0, 1, false},
+               {"one ulp down, after", 31, 0, -1, false},
+               {"one ulp up, before", 5, 5, 1, false},
+               {"an entry float cannot hold", 40, 12, 1e40, true}};
+  constexpr int first_jittered = 41;  // from here to row 84, copies with every entry moved by < 10^-7
+  std::mt19937 gen(25);
+  std::uniform_real_distribution<double> jitter(-1e-7, 1e-7);
+  auto edited = std::make_unique<TableSet>(compiled_table_set());
+  for (double(*book)[pitch_gain_row_length] : {edited->pitch_gain_cb85, edited->pitch_gain_cb170}) {
+    for (int j = first_jittered; j < pitch_cb85_rows; ++j) {
+      for (int i = 0; i < pitch_gain_row_length; ++i) book[j][i] = book[source][i] * (1.0 + jitter(gen));
+    }
+    for (const auto& c : cases) {
+      double* row = book[c.row];
+      std::copy(book[source], book[source] + pitch_gain_row_length, row);
+      if (c.entry < 0) continue;
+      if (c.entry_value) {
+        row[c.entry] = c.shift;
+      } else {
+        row[c.entry] = std::nextafter(row[c.entry], c.shift > 0 ? 1e300 : -1e300);
+      }
+    }
+  }
+  derive_table_layouts(*edited);
+  tables = edited.get();
+  for (const int r : {rate_63, rate_53}) {
+    rate = r;
+    for (const int s : {0, 1, 2, 3}) {
+      for (const int lag : {40, 90}) {
+        double target[subframe_length];
+        matching_target(target, lag, 1, source);
+        const PlainSearch plain = plain_search(target, h, history, s, lag, taming_error, sine_detector, rate, *edited);
+        for (VectorPath path : testing::supported_vector_paths()) {
+          double searched[subframe_length];
+          std::copy(target, target + subframe_length, searched);
+          const FrameParams p = search(searched, s, lag, path);
+          EXPECT_EQ(p.sub[s].gain_index, plain.params.sub[s].gain_index)
+              << "rate " << r << " s " << s << " lag " << lag;
+          EXPECT_EQ(chosen_lag(p, s), chosen_lag(plain.params, s)) << "rate " << r << " s " << s << " lag " << lag;
         }
       }
     }
