@@ -20,8 +20,6 @@ decode_file=$5
 scratch=$(mktemp -d)
 pids=
 trap 'for p in $pids; do kill "$p" 2>/dev/null || true; done; rm -rf "$scratch"' EXIT
-input=$source_dir/samples/speech.pcm
-frame_pcm_bytes=480
 drop_every=10
 
 . "$source_dir/tests/support/loopback_senders.sh"
@@ -56,10 +54,7 @@ extract() {
 
 port=$("$relay" free-port)
 for vad in false true; do
-  option=
-  [ $vad = true ] && option=-vad
-  "$g7231" -e $option "$input" "$scratch/cli.bit" >/dev/null
-  "$g7231" -d "$scratch/cli.bit" "$scratch/cli.pcm" >/dev/null
+  code_with_command_line $vad
   start_capture "$port" "$scratch/vad-$vad.pcap"
   send "$port" $vad
   stop_capture
@@ -74,8 +69,7 @@ done
 
 # Every tenth packet dropped by a relay between sender and capture.
 relay_port=$("$relay" free-port)
-"$g7231" -e "$input" "$scratch/cli.bit" >/dev/null
-"$decode_file" -lose $drop_every "$scratch/cli.bit" "$scratch/lossy.pcm"
+conceal_as_c_interface
 start_capture "$port" "$scratch/lossy.pcap"
 send_through_relay "$relay_port" "$port"
 stop_capture

@@ -1,7 +1,13 @@
 # Shell helpers of the tests that run real senders on the loopback, sourced by
-# them. Those past wait_for_line use what the sourcing script sets: scratch (its
-# scratch directory), input (the sample, 16-bit mono at 8 kHz), frame_pcm_bytes,
-# and for send_through_relay relay (the udp_relay program) and drop_every.
+# them once they have set source_dir. Those past wait_for_line also use the
+# sourcing script's scratch (its scratch directory), g7231 (the command line),
+# decode_file (examples/decode_file.c, whose -lose N conceals every Nth frame),
+# relay (the udp_relay program) and drop_every, as each needs.
+
+# The sample the senders send (16-bit mono at 8 kHz), and the bytes of samples
+# that one frame decodes to.
+input=$source_dir/samples/speech.pcm
+frame_pcm_bytes=480
 
 fail() {
   echo "FAILED: $*" >&2
@@ -38,6 +44,15 @@ trailing_untransmitted() {
 # Size in bytes of the file $1.
 size() { wc -c <"$1" | tr -d ' '; }
 
+# Codes the sample with the command line, with silence compression if $1 is
+# true, into $scratch/cli.bit, and decodes that into $scratch/cli.pcm.
+code_with_command_line() {
+  option=
+  [ "$1" = true ] && option=-vad
+  "$g7231" -e $option "$input" "$scratch/cli.bit" >/dev/null
+  "$g7231" -d "$scratch/cli.bit" "$scratch/cli.pcm" >/dev/null
+}
+
 # Checks the samples $2 that a receiver gave for the sample sent with
 # g7231enc vad=$1 against what the command line decodes from its own coded
 # stream, $scratch/cli.bit decoded into $scratch/cli.pcm: the same samples up to
@@ -58,4 +73,11 @@ send_through_relay() {
   wait_for_line "$scratch/relay.log" listening
   send "$1" false
   wait "$relay_pid"
+}
+
+# What the C interface decodes from the sample coded without silence
+# compression with every ${drop_every}th frame concealed, into $scratch/lossy.pcm.
+conceal_as_c_interface() {
+  "$g7231" -e "$input" "$scratch/cli.bit" >/dev/null
+  "$decode_file" -lose "$drop_every" "$scratch/cli.bit" "$scratch/lossy.pcm"
 }

@@ -18,8 +18,6 @@ decode_file=$4
 scratch=$(mktemp -d)
 receiver=
 trap '[ -z "$receiver" ] || kill "$receiver" 2>/dev/null; rm -rf "$scratch"' EXIT
-input=$source_dir/samples/speech.pcm
-frame_pcm_bytes=480
 drop_every=10
 caps="application/x-rtp,media=audio,clock-rate=8000,encoding-name=G723,payload=4"
 
@@ -48,10 +46,7 @@ whole_frames=$(($(size "$input") / frame_pcm_bytes))
 port=$("$relay" free-port)
 
 for vad in false true; do
-  option=
-  [ $vad = true ] && option=-vad
-  "$g7231" -e $option "$input" "$scratch/cli.bit" >/dev/null
-  "$g7231" -d "$scratch/cli.bit" "$scratch/cli.pcm" >/dev/null
+  code_with_command_line $vad
   start_receiver "$port" "$scratch/rtp.pcm"
   send "$port" $vad
   stop_receiver
@@ -62,8 +57,7 @@ done
 # Every tenth packet dropped by a relay between sender and receiver: the
 # receiver conceals each, runs to the end and gives the input's duration.
 relay_port=$("$relay" free-port)
-"$g7231" -e "$input" "$scratch/cli.bit" >/dev/null
-"$decode_file" -lose $drop_every "$scratch/cli.bit" "$scratch/lossy.pcm"
+conceal_as_c_interface
 start_receiver "$port" "$scratch/rtp.pcm"
 send_through_relay "$relay_port" "$port"
 stop_receiver
