@@ -20,11 +20,9 @@ decode_file=$5
 scratch=$(mktemp -d)
 pids=
 trap 'for p in $pids; do kill "$p" 2>/dev/null || true; done; rm -rf "$scratch"' EXIT
-input=$source_dir/samples/speech.pcm
-frame_pcm_bytes=480
 drop_every=10
 
-. "$source_dir/tests/rtp/sender_helpers.sh"
+. "$source_dir/tests/support/loopback_senders.sh"
 
 # Starts tcpdump on the loopback for UDP to port $1, writing $2, and a receiver
 # on that port so that no datagram comes back refused.
@@ -46,14 +44,6 @@ stop_capture() {
   pids=
 }
 
-# Sends the sample to port $1 with g7231enc vad=$2, paced in real time by udpsink.
-send() {
-  timeout 60 gst-launch-1.0 -q filesrc location="$input" \
-    ! rawaudioparse format=pcm pcm-format=s16le sample-rate=8000 num-channels=1 \
-    ! g7231enc vad="$2" ! rtpg723pay ! udpsink host=127.0.0.1 port="$1" >"$scratch/sender.log" 2>&1 \
-    || fail "sender: $(cat "$scratch/sender.log")"
-}
-
 # The one sound file g7231rtp extract writes from the capture $1 into $2.
 extract() {
   "$g7231rtp" extract --raw "$1" -o "$2" >"$scratch/report.txt" || fail "extract: $(cat "$scratch/report.txt")"
@@ -62,29 +52,14 @@ extract() {
   echo "$1"
 }
 
-# Untransmitted frames at the end of the coded stream $1.
-trailing_untransmitted() {
-  od -An -v -tu1 "$1" | tr -s ' ' '\n' | awk '
-    NF { if (skip) { skip--; next } k = $1 % 4; run = (k == 3 ? run + 1 : 0)
-         skip = (k == 0 ? 23 : k == 1 ? 19 : k == 2 ? 3 : 0) }
-    END { print run + 0 }'
-}
-
-size() { wc -c <"$1" | tr -d ' '; }
-
 port=$("$relay" free-port)
 for vad in false true; do
-  option=
-  [ $vad = true ] && option=-vad
-  "$g7231" -e $option "$input" "$scratch/cli.bit" >/dev/null
-  "$g7231" -d "$scratch/cli.bit" "$scratch/cli.pcm" >/dev/null
+  code_with_command_line $vad
   start_capture "$port" "$scratch/vad-$vad.pcap"
   send "$port" $vad
   stop_capture
   out=$(extract "$scratch/vad-$vad.pcap" "$scratch/vad-$vad")
-  expected=$(($(size "$scratch/cli.pcm") - $(trailing_untransmitted "$scratch/cli.bit") * frame_pcm_bytes))
-  [ "$(size "$out")" -eq "$expected" ] || fail "vad=$vad: extracted $(size "$out") bytes of samples, expected $expected"
-  head -c "$expected" "$scratch/cli.pcm" | cmp - "$out" || fail "vad=$vad: samples differ"
+  check_as_command_line $vad "$out" extracted
   if [ $vad = true ]; then
     untransmitted=$(awk 'NR == 2 { print $16 }' "$scratch/report.txt")  # frames_untransmitted
     [ "$untransmitted" -gt 0 ] || fail "vad=true: no untransmitted frames"
@@ -94,14 +69,9 @@ done
 
 # Every tenth packet dropped by a relay between sender and capture.
 relay_port=$("$relay" free-port)
-"$g7231" -e "$input" "$scratch/cli.bit" >/dev/null
-"$decode_file" -lose $drop_every "$scratch/cli.bit" "$scratch/lossy.pcm"
+conceal_as_c_interface
 start_capture "$port" "$scratch/lossy.pcap"
-"$relay" "$relay_port" "$port" $drop_every 2 >"$scratch/relay.log" &
-relay_pid=$!
-wait_for_line "$scratch/relay.log" listening
-send "$relay_port" false
-wait "$relay_pid"
+send_through_relay "$relay_port" "$port"
 stop_capture
 out=$(extract "$scratch/lossy.pcap" "$scratch/lossy")
 dropped=$(sed -n 's/.*dropped //p' "$scratch/relay.log")

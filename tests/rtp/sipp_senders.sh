@@ -18,7 +18,7 @@ here=$source_dir/tests/rtp
 # below Linux's ephemeral ports (32768 up), which other senders' sockets take.
 base=$((20000 + $$ % 700 * 16))
 
-. "$source_dir/tests/rtp/sender_helpers.sh"
+. "$source_dir/tests/support/loopback_senders.sh"
 
 # Four seconds of the sample, with silence compression: pauses in the stream.
 head -c 64000 "$source_dir/samples/speech.pcm" >"$scratch/speech.pcm"

@@ -18,25 +18,10 @@ decode_file=$4
 scratch=$(mktemp -d)
 receiver=
 trap '[ -z "$receiver" ] || kill "$receiver" 2>/dev/null; rm -rf "$scratch"' EXIT
-input=$source_dir/samples/speech.pcm
-frame_pcm_bytes=480
 drop_every=10
 caps="application/x-rtp,media=audio,clock-rate=8000,encoding-name=G723,payload=4"
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
-# Waits up to 10 s for a line matching $2 in the file $1.
-wait_for_line() {
-  tries=0
-  until grep -q "$2" "$1" 2>/dev/null; do
-    tries=$((tries + 1))
-    [ $tries -le 100 ] || fail "no '$2' in $1: $(cat "$1")"
-    sleep 0.1
-  done
-}
+. "$source_dir/tests/support/loopback_senders.sh"
 
 # Starts the receiver on port $1, decoding into $2.
 start_receiver() {
@@ -57,54 +42,24 @@ stop_receiver() {
   receiver=
 }
 
-# Sends the sample to port $1 with g7231enc vad=$2, paced in real time by udpsink.
-send() {
-  timeout 60 gst-launch-1.0 -q filesrc location="$input" \
-    ! rawaudioparse format=pcm pcm-format=s16le sample-rate=8000 num-channels=1 \
-    ! g7231enc vad="$2" ! rtpg723pay ! udpsink host=127.0.0.1 port="$1" >"$scratch/sender.log" 2>&1 \
-    || fail "sender: $(cat "$scratch/sender.log")"
-}
-
-# Untransmitted frames at the end of the coded stream $1: RTP has nothing to
-# carry them, so the receiver's output stops before them.
-trailing_untransmitted() {
-  od -An -v -tu1 "$1" | tr -s ' ' '\n' | awk '
-    NF { if (skip) { skip--; next } k = $1 % 4; run = (k == 3 ? run + 1 : 0)
-         skip = (k == 0 ? 23 : k == 1 ? 19 : k == 2 ? 3 : 0) }
-    END { print run + 0 }'
-}
-
-size() { wc -c <"$1" | tr -d ' '; }
-
 whole_frames=$(($(size "$input") / frame_pcm_bytes))
 port=$("$relay" free-port)
 
 for vad in false true; do
-  option=
-  [ $vad = true ] && option=-vad
-  "$g7231" -e $option "$input" "$scratch/cli.bit" >/dev/null
-  "$g7231" -d "$scratch/cli.bit" "$scratch/cli.pcm" >/dev/null
+  code_with_command_line $vad
   start_receiver "$port" "$scratch/rtp.pcm"
   send "$port" $vad
   stop_receiver
-  expected=$(($(size "$scratch/cli.pcm") - $(trailing_untransmitted "$scratch/cli.bit") * frame_pcm_bytes))
-  [ "$(size "$scratch/rtp.pcm")" -eq "$expected" ] ||
-    fail "vad=$vad: received $(size "$scratch/rtp.pcm") bytes of samples, expected $expected"
-  head -c "$expected" "$scratch/cli.pcm" | cmp - "$scratch/rtp.pcm" || fail "vad=$vad: samples differ"
+  check_as_command_line $vad "$scratch/rtp.pcm" received
   echo "vad=$vad: $((expected / frame_pcm_bytes)) frames as the command line decodes them"
 done
 
 # Every tenth packet dropped by a relay between sender and receiver: the
 # receiver conceals each, runs to the end and gives the input's duration.
 relay_port=$("$relay" free-port)
-"$g7231" -e "$input" "$scratch/cli.bit" >/dev/null
-"$decode_file" -lose $drop_every "$scratch/cli.bit" "$scratch/lossy.pcm"
+conceal_as_c_interface
 start_receiver "$port" "$scratch/rtp.pcm"
-"$relay" "$relay_port" "$port" $drop_every 2 >"$scratch/relay.log" &
-relay_pid=$!
-wait_for_line "$scratch/relay.log" listening
-send "$relay_port" false
-wait "$relay_pid"
+send_through_relay "$relay_port" "$port"
 stop_receiver
 dropped=$(sed -n 's/.*dropped //p' "$scratch/relay.log")
 [ "$dropped" -eq $((whole_frames / drop_every)) ] || fail "the relay dropped $dropped packets"
