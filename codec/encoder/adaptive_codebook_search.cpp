@@ -133,7 +133,8 @@ template <class Lanes>
 #pragma GCC unroll cross_pairs
       for (int p = 0; p < cross_pairs; ++p) cross[p] += fn[pitch_tap_pairs[p][1]] * fn[pitch_tap_pairs[p][0]];
     }
-    for (int p = 0; p < cross_pairs; ++p) store_lanes(reinterpret_cast<double*>(&corr[cross_first + p]) + first, cross[p]);
+    for (int p = 0; p < cross_pairs; ++p)
+      store_lanes(reinterpret_cast<double*>(&corr[cross_first + p]) + first, cross[p]);
   }
 }
 
