@@ -105,6 +105,17 @@ inline constexpr int registers_per_vector = 1;
 template <>
 inline constexpr int registers_per_vector<PairedLanes> = 2;
 
+// The lanes one vector register of V holds: loops whose sums outnumber the registers
+// run once per register's share of the lanes, over this type.
+template <class V>
+struct RegisterOf {
+  typedef V type;
+};
+template <>
+struct RegisterOf<PairedLanes> {
+  typedef HalfLanes type;
+};
+
 [[gnu::always_inline]] inline PairedLanes operator+(const PairedLanes& a, const PairedLanes& b) {
   return {a.low + b.low, a.high + b.high};
 }

@@ -119,6 +119,7 @@ struct FilterTail {
 template <int blocks, class Lanes>
 [[gnu::always_inline]] inline void accumulate_blocks(Lanes sum[], const double h[subframe_length],
                                                      const double t[subframe_length], int lag, int from, int to) {
+#pragma GCC unroll 4
   for (int n = from; n < to; ++n) add_products<blocks>(sum, h[n], t + lag + n, lane_count);
 }
 

@@ -114,17 +114,28 @@ template <class Lanes>
       energy[i] += fi * fi;
     }
   }
-  Lanes cross[cross_pairs] = {};
-  for (int n = 0; n < subframe_length; ++n) {
-    for (int p = 0; p < cross_pairs; ++p) cross[p] += f[pitch_tap_pairs[p][1]][n] * f[pitch_tap_pairs[p][0]][n];
-  }
   Lanes half;
   broadcast_lanes(half, 0.5);
   for (int i = 0; i < pitch_taps; ++i) {
     store_lanes(corr[target_corr_first + i], target_corr[i]);
     store_lanes(corr[energy_first + i], half * energy[i]);
   }
-  for (int p = 0; p < cross_pairs; ++p) store_lanes(corr[cross_first + p], cross[p]);
+  // The ten cross sums of all four lanes would spill on 128-bit vectors; those of one
+  // register's lanes fit the registers beside the five taps.
+  typedef typename RegisterOf<Lanes>::type Register;
+  constexpr int width = sizeof(Register) / sizeof(double);
+  for (int first = 0; first < lane_count; first += width) {
+    Register cross[cross_pairs] = {};
+    for (int n = 0; n < subframe_length; ++n) {
+      Register fn[pitch_taps];
+#pragma GCC unroll pitch_taps
+      for (int k = 0; k < pitch_taps; ++k) load_lanes(fn[k], reinterpret_cast<const double*>(&f[k][n]) + first);
+#pragma GCC unroll cross_pairs
+      for (int p = 0; p < cross_pairs; ++p) cross[p] += fn[pitch_tap_pairs[p][1]] * fn[pitch_tap_pairs[p][0]];
+    }
+    for (int p = 0; p < cross_pairs; ++p)
+      store_lanes(reinterpret_cast<double*>(&corr[cross_first + p]) + first, cross[p]);
+  }
 }
 
 G7231_LANE_PATHS(correlate_candidates,

@@ -25,6 +25,7 @@ template <class Lanes>
   const double* y[2] = {x - olp, x - olp - second_block};
   Lanes corr_sum[2] = {};
   Lanes energy_sum[2] = {};
+#pragma GCC unroll 4
   for (int n = 0; n < subframe_length; ++n) {
     Lanes xn;
     broadcast_lanes(xn, x[n]);

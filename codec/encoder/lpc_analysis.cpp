@@ -52,6 +52,7 @@ template <class Lanes>
   }
   for (int n = lpc_window_length; n < padded_window_length; ++n) windowed[n] = 0.0;
   Lanes sum[lag_vectors] = {};
+#pragma GCC unroll 4
   for (int n = 0; n < common_terms; ++n) add_products<lag_vectors>(sum, windowed[n], windowed + n, lane_count);
   for (int lag = 0; lag <= lpc_order; ++lag) {
     double total = sum[lag / lane_count][lag % lane_count];

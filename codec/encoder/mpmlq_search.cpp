@@ -130,6 +130,53 @@ template <class Lanes>
   return static_cast<int>(-largest_lane(best, key, closest));
 }
 
+// Takes the influence of the last pulse, reach times a in every lane, from w and returns the
+// first slot of the largest |w| (NaN never counts), or the first slot not in taken when every
+// free |w| is NaN, so that the pulse still lands on the grid. w: in/out, 32 slots.
+// A 256-bit vector blends each lane's slot beside its largest |w| in one instruction; 128-bit
+// vectors have no blend, so they keep the largest |w| alone and look for its slot afterwards.
+template <class Lanes>
+[[gnu::always_inline]] inline int next_pulse_slot(double w[grid_slots], const double* reach, const Lanes& a,
+                                                  uint32_t taken) {
+  constexpr bool blend_slots = registers_per_vector<Lanes> == 1;
+  Lanes max, choice, slot, step;
+  broadcast_lanes(max, pulse_choice_floor);
+  broadcast_lanes(choice, -1.0);
+  lane_numbers(slot);
+  broadcast_lanes(step, lane_count);
+  for (int j = 0; j < grid_slots; j += lane_count) {
+    Lanes x, r;
+    load_lanes(x, w + j);
+    load_lanes(r, reach + j);
+    x = x - r * a;
+    store_lanes(w + j, x);
+    abs_lanes(x);
+    const auto larger = x > max;
+    take_lanes(max, larger, x);
+    if constexpr (blend_slots) {
+      take_lanes(choice, larger, slot);
+      slot += step;
+    }
+  }
+  double largest = 0.0;
+  const double best = largest_lane(max, choice, largest);
+  if constexpr (blend_slots) return best < 0.0 ? std::countr_one(taken) : static_cast<int>(best);
+  if (!(largest > pulse_choice_floor)) return std::countr_one(taken);
+  // Lanes' ties go to the lowest slot, so the slot is the first whose |w| is the largest:
+  // its block of lanes, then its lane.
+  Lanes target;
+  broadcast_lanes(target, largest);
+  int q = 0;
+  for (;; q += lane_count) {
+    Lanes x;
+    load_lanes(x, w + q);
+    abs_lanes(x);
+    if (any_lane(x == target)) break;
+  }
+  while (!(std::fabs(w[q]) == largest)) ++q;
+  return q;
+}
+
 // Places pulses 1..N-1 of c after pulse 0, each where the target correlation, reduced by the
 // influence of the pulses already placed, is largest. d_slots: in, the grid's correlations by
 // slot; amplitude: out, each taken slot's amplitude. Returns the taken slots as a bit set.
@@ -148,11 +195,6 @@ template <class Lanes>
   w[q] = no_slot;
   uint32_t taken = 1u << q;
 
-  Lanes floor, none, first_slots, step;
-  lane_numbers(first_slots);
-  broadcast_lanes(floor, pulse_choice_floor);
-  broadcast_lanes(none, -1.0);
-  broadcast_lanes(step, lane_count);
   for (int l = 1; l < N; ++l) {
     Lanes a;
     broadcast_lanes(a, c.amplitudes[l - 1]);
@@ -160,24 +202,7 @@ template <class Lanes>
     // Held in a register as it is: otherwise gcc forms each of the eight addresses anew
     // from the slot number.
     asm("" : "+r"(reach));
-    // Each lane keeps the first slot of its largest |w|; NaN never replaces.
-    Lanes max = floor, choice = none, slot = first_slots;
-    for (int j = 0; j < grid_slots; j += lane_count) {
-      Lanes x, r;
-      load_lanes(x, w + j);
-      load_lanes(r, reach + j);
-      x = x - r * a;
-      store_lanes(w + j, x);
-      abs_lanes(x);
-      const auto larger = x > max;
-      take_lanes(max, larger, x);
-      take_lanes(choice, larger, slot);
-      slot += step;
-    }
-    double largest = 0.0;
-    const double best = largest_lane(max, choice, largest);
-    // Every free |w| NaN: the first free slot, so that the pulse still lands on the grid.
-    q = best < 0.0 ? std::countr_one(taken) : static_cast<int>(best);
+    q = next_pulse_slot(w, reach, a, taken);
     c.positions[l] = c.grid + grid_spacing * q;
     c.amplitudes[l] = w[q] < 0.0 ? -A : A;
     amplitude[q] = c.amplitudes[l];

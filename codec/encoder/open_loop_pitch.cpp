@@ -31,6 +31,7 @@ template <class Lanes>
     // Lane q of vector v holds lag min_pitch_lag + i + 4 v + 3 - q: y[n + q - 4 v] is its sample for n.
     const double* y = x - (min_pitch_lag + i + lane_count - 1);
     Lanes sum[vectors] = {};
+#pragma GCC unroll 4
     for (int n = 0; n < half_frame_length; ++n) add_products<vectors>(sum, x[n], y + n, -lane_count);
     for (int v = 0; v < vectors; ++v) {
       for (int q = 0; q < lane_count; ++q) corr[i + lane_count * v + q] = sum[v][lane_count - 1 - q];
