@@ -268,7 +268,13 @@ template <class Lanes>
     const Lanes E = e2 + e3 + e03 + e13 + e23;
     wins = wins | (E * lanes.corr2 < lanes.energy * (Q * Q));
   }
-  if ((wins[0] | wins[1] | wins[2] | wins[3]) == 0) return;
+  if constexpr (registers_per_vector<Lanes> == 1) {
+    // Folding the register's halves first takes fewer extractions of its words.
+    const auto folded = __builtin_shufflevector(wins, wins, 0, 1) | __builtin_shufflevector(wins, wins, 2, 3);
+    if ((folded[0] | folded[1]) == 0) return;
+  } else if ((wins[0] | wins[1] | wins[2] | wins[3]) == 0) {
+    return;
+  }
   for (int m3 = 0; m3 < track_positions; ++m3) {
     const double Q = set.P + d3[m3];
     const double E = set.E2 + diag3[m3] + set.row03[m3] + set.row13[m3] + set.row23[m3];
@@ -331,7 +337,13 @@ template <class Lanes>
         Lanes P = P0;
         take_lanes(P, odd, P1);
         const auto below = P <= threshold;
-        if ((below[0] & below[1] & below[2] & below[3]) != 0) continue;
+        if constexpr (registers_per_vector<Lanes> == 1) {
+          // The same fold, for the test of every lane.
+          const auto folded = __builtin_shufflevector(below, below, 0, 1) & __builtin_shufflevector(below, below, 2, 3);
+          if ((folded[0] & folded[1]) != 0) continue;
+        } else if ((below[0] & below[1] & below[2] & below[3]) != 0) {
+          continue;
+        }
         for (int lane = 0; lane < lane_count; ++lane) {
           if (below[lane] != 0) continue;
           const int m2 = q + lane;

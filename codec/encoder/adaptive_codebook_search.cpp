@@ -81,11 +81,18 @@ template <class Lanes>
   const LaneStore* x = residual + last_tap;
   for (int n0 = 0; n0 < subframe_length; n0 += conv_block) {
     Lanes acc[conv_block] = {};
-    const Lanes* hm = hb + n0;
-    for (int m = 0; m <= n0; ++m, --hm) {
+    auto product = [&](int m, const Lanes* hm) [[gnu::always_inline]] {
       Lanes xm;
       load_lanes(xm, x[m]);
       for (int q = 0; q < conv_block; ++q) acc[q] += xm * hm[q];
+    };
+    const Lanes* hm = hb + n0;
+    // Unrolled on 128-bit registers only: there it saves loop steps, on 256-bit it costs.
+    if constexpr (registers_per_vector<Lanes> == 2) {
+#pragma GCC unroll 4
+      for (int m = 0; m <= n0; ++m, --hm) product(m, hm);
+    } else {
+      for (int m = 0; m <= n0; ++m, --hm) product(m, hm);
     }
     // Output n0 + q takes its last q products.
 #pragma GCC unroll conv_block
