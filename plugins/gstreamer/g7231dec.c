@@ -181,16 +181,6 @@ static void gst_g7231_dec_make_up(GstG7231Dec *self, guint count, gboolean lost,
     gst_g7231_dec_decode_one(self, lost ? NULL : &untransmitted, 1, pcm + i * FRAME_PCM_BYTES);
 }
 
-static GstFlowReturn gst_g7231_dec_finish(GstG7231Dec *self, GstBuffer *out, guint frames) {
-  if (frames == 0) {
-    gst_buffer_unref(out);
-    out = NULL;
-  } else {
-    gst_buffer_set_size(out, frames * FRAME_PCM_BYTES);
-  }
-  return gst_audio_decoder_finish_frame(GST_AUDIO_DECODER(self), out, 1);
-}
-
 /* A gap event: the time it covers, with any unaccounted time before it, is
  * concealed as lost. */
 static GstFlowReturn gst_g7231_dec_conceal(GstG7231Dec *self, GstBuffer *buffer) {
@@ -198,20 +188,22 @@ static GstFlowReturn gst_g7231_dec_conceal(GstG7231Dec *self, GstBuffer *buffer)
   GstClockTime end =
       GST_CLOCK_TIME_IS_VALID(pts) && GST_CLOCK_TIME_IS_VALID(duration) ? pts + duration : GST_CLOCK_TIME_NONE;
   guint frames = gst_g7231_dec_missing_frames(self, end);
-  GstBuffer *out;
+  GstBuffer *out = NULL; /* none when the gap holds no frame */
   GstMapInfo map;
   if (frames == 0 && !GST_CLOCK_TIME_IS_VALID(self->next_pts) && GST_CLOCK_TIME_IS_VALID(duration) &&
       duration / GST_G7231_FRAME_DURATION <= MAX_FILLED_FRAMES)
     frames = (guint)((duration + GST_G7231_FRAME_DURATION / 2) / GST_G7231_FRAME_DURATION);
-  out = gst_audio_decoder_allocate_output_buffer(GST_AUDIO_DECODER(self), MAX(frames, 1) * FRAME_PCM_BYTES);
-  gst_buffer_map(out, &map, GST_MAP_WRITE);
-  gst_g7231_dec_make_up(self, frames, TRUE, map.data);
-  gst_buffer_unmap(out, &map);
+  if (frames > 0) {
+    out = gst_audio_decoder_allocate_output_buffer(GST_AUDIO_DECODER(self), (gsize)frames * FRAME_PCM_BYTES);
+    gst_buffer_map(out, &map, GST_MAP_WRITE);
+    gst_g7231_dec_make_up(self, frames, TRUE, map.data);
+    gst_buffer_unmap(out, &map);
+  }
   /* A gap over time already decoded changes nothing. */
   if (GST_CLOCK_TIME_IS_VALID(end) && (!GST_CLOCK_TIME_IS_VALID(self->next_pts) || end > self->next_pts))
     self->next_pts = end;
   if (frames > 0) self->damaged = FALSE;
-  return gst_g7231_dec_finish(self, out, frames);
+  return gst_audio_decoder_finish_frame(GST_AUDIO_DECODER(self), out, 1);
 }
 
 /* The frames of one input buffer, in the order they are decoded: first the
