@@ -15,6 +15,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace g7231 {
 
 inline constexpr int lane_count = 4;
@@ -190,6 +194,24 @@ struct RegisterOf<PairedLanes> {
   rows[3] = {__builtin_shufflevector(r0.high, r1.high, 1, 3), __builtin_shufflevector(r2.high, r3.high, 1, 3)};
 }
 
+// Bit q set where lane q of mask is set; mask: in, as comparing two vectors gives.
+// x86 forms the bits in one instruction a register (movmskpd, movmskps).
+template <class M>
+[[gnu::always_inline]] inline unsigned lane_bits(const M& mask) {
+  unsigned bits = 0;
+  for (unsigned q = 0; q < sizeof mask / sizeof mask[0]; ++q) bits |= (mask[q] != 0 ? 1u : 0u) << q;
+  return bits;
+}
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline unsigned lane_bits(const PairedMask& mask) {
+  return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(mask.low)) |
+                               _mm_movemask_pd(reinterpret_cast<__m128d>(mask.high)) << 2);
+}
+[[gnu::always_inline]] inline unsigned lane_bits(const MaskOf<HalfFloatLanes>& mask) {
+  return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+}
+#endif
+
 // True when some lane of mask is set; mask: in, as comparing two vectors gives.
 template <class M>
 [[gnu::always_inline]] inline bool any_lane(const M& mask) {
@@ -199,6 +221,12 @@ template <class M>
   for (const uint64_t w : words) any |= w;
   return any != 0;
 }
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline bool any_lane(const PairedMask& mask) {
+  return _mm_movemask_pd(reinterpret_cast<__m128d>(mask.low | mask.high)) != 0;
+}
+[[gnu::always_inline]] inline bool any_lane(const MaskOf<HalfFloatLanes>& mask) { return lane_bits(mask) != 0; }
+#endif
 
 // v: in/out, takes a's lanes where mask is set; mask: in, as comparing two V gives; a: in.
 template <class V, class M>

@@ -70,9 +70,12 @@ template <class Lanes>
 
 // Slot of the largest |d| over the grid, the last one on ties, slot 0 when every |d| is NaN;
 // magnitude: out, that |d|, 0.0 for NaN. Scanned downwards, the first largest of each lane
-// is its last; lanes key their slots negated, so that the lowest key is the highest slot.
+// is its last. A 256-bit vector blends each lane's slot beside its largest |d|, keyed
+// negated so that the lowest key is the highest slot; 128-bit vectors keep the largest |d|
+// alone and look for its highest slot afterwards, as next_pulse_slot does.
 template <class Lanes>
 [[gnu::always_inline]] inline int first_pulse_slot(const double d_slots[grid_slots], double& magnitude) {
+  constexpr bool blend_slots = registers_per_vector<Lanes> == 1;
   constexpr double below_every_magnitude = -1.0;
   constexpr double no_key = 1.0;
   Lanes max, key, step, keys;
@@ -89,15 +92,26 @@ template <class Lanes>
     abs_lanes(x);
     const auto larger = x > max;
     take_lanes(max, larger, x);
-    take_lanes(key, larger, keys);
-    keys += step;
+    if constexpr (blend_slots) {
+      take_lanes(key, larger, keys);
+      keys += step;
+    }
   }
   const double best = largest_lane(max, key, magnitude);
-  if (best == no_key) {
+  if (!(magnitude > below_every_magnitude)) {
     magnitude = 0.0;
     return 0;
   }
-  return static_cast<int>(-best);
+  if constexpr (blend_slots) return static_cast<int>(-best);
+  Lanes target;
+  broadcast_lanes(target, magnitude);
+  for (int j = grid_slots - lane_count;; j -= lane_count) {
+    Lanes x;
+    load_lanes(x, d_slots + j);
+    abs_lanes(x);
+    const unsigned found = lane_bits(x == target);
+    if (found != 0) return j + std::bit_width(found) - 1;
+  }
 }
 
 // Gain level whose filtered pulse energy r0 * level is nearest to the first pulse's
@@ -166,15 +180,13 @@ template <class Lanes>
   // its block of lanes, then its lane.
   Lanes target;
   broadcast_lanes(target, largest);
-  int q = 0;
-  for (;; q += lane_count) {
+  for (int q = 0;; q += lane_count) {
     Lanes x;
     load_lanes(x, w + q);
     abs_lanes(x);
-    if (any_lane(x == target)) break;
+    const unsigned found = lane_bits(x == target);
+    if (found != 0) return q + std::countr_zero(found);
   }
-  while (!(std::fabs(w[q]) == largest)) ++q;
-  return q;
 }
 
 // Places pulses 1..N-1 of c after pulse 0, each where the target correlation, reduced by the
