@@ -1,5 +1,6 @@
 #include "codec/encoder/acelp_search.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -189,7 +190,7 @@ template <class Lanes>
 // 2 k + 8 m + g, sign[k][m] the sign of the pair holding 2 k + 8 m; max[g][k] is the largest
 // d[g][k][m]. finite tells that every d is finite.
 struct SearchTracks {
-  double d[2][track_count][track_positions];
+  alignas(32) double d[2][track_count][track_positions];
   double sign[track_count][track_positions];
   double max[2][track_count];
   bool finite;
@@ -205,21 +206,36 @@ struct BestPulses {
 static_assert(track_positions % lane_count == 0);
 
 // matrix: in/out, every off-diagonal entry multiplied by 2 s(a) s(b); the positions of the
-// second track of a block lie side by side in lanes.
+// second track of a block lie side by side in lanes. Signs are +-1, so 2 s(a) s(b) is 2 s(b)
+// or its negation, exactly: a row takes one of the two by s(a).
 template <class Lanes>
 [[gnu::always_inline]] inline void adjust_signs(double matrix[acelp_matrix_size], const SearchTracks& tracks) {
-  for (int ka = 0; ka < track_count; ++ka) {
-    for (int kb = ka + 1; kb < track_count; ++kb) {
+  constexpr int row_vectors = track_positions / lane_count;
+  Lanes two;
+  broadcast_lanes(two, 2.0);
+  for (int kb = 1; kb < track_count; ++kb) {
+    Lanes factors[2][row_vectors];  // 2 s(b), then -2 s(b)
+    for (int v = 0; v < row_vectors; ++v) {
+      Lanes sb;
+      load_lanes(sb, tracks.sign[kb] + lane_count * v);
+      factors[0][v] = two * sb;
+      factors[1][v] = -factors[0][v];
+    }
+    for (int ka = 0; ka < kb; ++ka) {
       for (int ma = 0; ma < track_positions; ++ma) {
-        Lanes twice_sa;
-        broadcast_lanes(twice_sa, 2.0 * tracks.sign[ka][ma]);
         double* row = matrix + off(ka, ma, kb, 0);
-        for (int q = 0; q < track_positions; q += lane_count) {
-          Lanes sb, entries;
-          load_lanes(sb, tracks.sign[kb] + q);
-          load_lanes(entries, row + q);
-          const Lanes factor = twice_sa * sb;
-          store_lanes(row + q, entries * factor);
+        auto scale = [row](const Lanes factor[row_vectors]) [[gnu::always_inline]] {
+          for (int v = 0; v < row_vectors; ++v) {
+            Lanes entries;
+            load_aligned_lanes(entries, row + lane_count * v);
+            store_lanes(row + lane_count * v, entries * factor[v]);
+          }
+        };
+        // A branch rather than a computed address: cheaper than selecting the factors.
+        if (tracks.sign[ka][ma] < 0.0) {
+          scale(factors[1]);
+        } else {
+          scale(factors[0]);
         }
       }
     }
@@ -259,11 +275,11 @@ template <class Lanes>
   MaskOf<Lanes> wins = {};
   for (int q = 0; q < track_positions; q += lane_count) {
     Lanes d, e3, e03, e13, e23;
-    load_lanes(d, d3 + q);
-    load_lanes(e3, diag3 + q);
-    load_lanes(e03, set.row03 + q);
-    load_lanes(e13, set.row13 + q);
-    load_lanes(e23, set.row23 + q);
+    load_aligned_lanes(d, d3 + q);
+    load_aligned_lanes(e3, diag3 + q);
+    load_aligned_lanes(e03, set.row03 + q);
+    load_aligned_lanes(e13, set.row13 + q);
+    load_aligned_lanes(e23, set.row23 + q);
     const Lanes Q = p + d;
     const Lanes E = e2 + e3 + e03 + e13 + e23;
     wins = wins | (E * lanes.corr2 < lanes.energy * (Q * Q));
@@ -337,23 +353,34 @@ template <class Lanes>
         Lanes P = P0;
         take_lanes(P, odd, P1);
         const auto below = P <= threshold;
-        if constexpr (registers_per_vector<Lanes> == 1) {
-          // The same fold, for the test of every lane.
-          const auto folded = __builtin_shufflevector(below, below, 0, 1) & __builtin_shufflevector(below, below, 2, 3);
-          if ((folded[0] & folded[1]) != 0) continue;
-        } else if ((below[0] & below[1] & below[2] & below[3]) != 0) {
-          continue;
-        }
-        for (int lane = 0; lane < lane_count; ++lane) {
-          if (below[lane] != 0) continue;
+        // Completes the set of the lane on track 3; false once the budget is spent.
+        auto complete = [&](int lane, bool odd_lane) [[gnu::always_inline]] {
           const int m2 = q + lane;
           set.m2 = m2;
-          set.g = odd[lane] != 0 ? 1 : 0;
+          set.g = odd_lane ? 1 : 0;
           set.P = P[lane];
           set.E2 = E01 + diag2[m2] + e01 + row02[m2] + row12[m2];
           set.row23 = matrix + off(2, m2, 3, 0);
           try_last_track(best, lanes, matrix, tracks, set);
-          if (--budget == 0) return;
+          return --budget != 0;
+        };
+        if constexpr (registers_per_vector<Lanes> == 1) {
+          // The same fold, for the test of every lane.
+          const auto folded = __builtin_shufflevector(below, below, 0, 1) & __builtin_shufflevector(below, below, 2, 3);
+          if ((folded[0] & folded[1]) != 0) continue;
+          for (int lane = 0; lane < lane_count; ++lane) {
+            if (below[lane] != 0) continue;
+            if (!complete(lane, odd[lane] != 0)) return;
+          }
+        } else {
+          // 128-bit registers test and walk the lanes by their bits.
+          const unsigned above = ~lane_bits(below) & ((1u << lane_count) - 1);
+          if (above == 0) continue;
+          const unsigned odd_lanes = lane_bits(odd);
+          for (unsigned left = above; left != 0; left &= left - 1) {
+            const int lane = std::countr_zero(left);
+            if (!complete(lane, (odd_lanes >> lane & 1u) != 0)) return;
+          }
         }
       }
     }
@@ -506,7 +533,7 @@ int acelp_code_subframe(VectorPath path, const double t[subframe_length], double
                         double out[subframe_length], int& gain_index_out, int& grid_out, int& signs_out, double beta,
                         int& budget) {
   sharpen(h, T, beta);
-  double matrix[acelp_matrix_size];
+  alignas(32) double matrix[acelp_matrix_size];
   acelp_correlation_matrix(path, h, matrix);
   double d[acelp_vector_length];
   backward_filter(path, h, t, d);
