@@ -239,6 +239,20 @@ template <>
   v.high = mask.high ? a.high : v.high;
 }
 
+// v: in/out, takes x's lanes where x > v, so that NaN in x never counts; x: in.
+template <class V>
+[[gnu::always_inline]] inline void keep_larger(V& v, const V& x) {
+  take_lanes(v, x > v, x);
+}
+#if defined(__SSE2__)
+// maxpd is that selection in one instruction; compilers do not always find it.
+template <>
+[[gnu::always_inline]] inline void keep_larger(PairedLanes& v, const PairedLanes& x) {
+  v.low = _mm_max_pd(x.low, v.low);
+  v.high = _mm_max_pd(x.high, v.high);
+}
+#endif
+
 // v: out; p: in, 4 values, any alignment.
 template <class V>
 [[gnu::always_inline]] inline void load_lanes(V& v, const double* p) {

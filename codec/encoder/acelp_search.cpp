@@ -310,7 +310,8 @@ template <class Lanes>
 }
 
 // best: in/out; budget: in/out, units left (0 when the search was cut short); matrix: in/out,
-// plain correlations on entry, sign-adjusted on return; tracks: in; thr: in, the threshold.
+// an AcelpMatrix's entries, plain correlations on entry, sign-adjusted on return; tracks: in;
+// thr: in, the threshold.
 // Depth-first over tracks 0 to 2 with the partial correlations of track 2 in lanes; each set
 // above the threshold is completed on track 3 and spends one unit. Rounding never lowers a
 // sum when an addend grows, so with finite correlations no set of an m0, or of an (m0, m1),
@@ -440,15 +441,15 @@ G7231_LANE_PATHS(correlation_lines, (const double h[subframe_length], double mat
 
 }  // namespace
 
-void acelp_correlation_matrix(VectorPath path, const double h[subframe_length], double matrix[acelp_matrix_size]) {
-  correlation_lines(path, h, matrix);
+void acelp_correlation_matrix(VectorPath path, const double h[subframe_length], AcelpMatrix& matrix) {
+  correlation_lines(path, h, matrix.entry);
 }
 
 G7231_LANE_PATHS(backward_filter,
                  (const double h[subframe_length], const double t[subframe_length], double d[subframe_length]),
                  (h, t, d))
 
-int acelp_pulse_search(VectorPath path, double d[acelp_vector_length], double matrix[acelp_matrix_size],
+int acelp_pulse_search(VectorPath path, double d[acelp_vector_length], AcelpMatrix& matrix,
                        const double h[subframe_length], double code_vector[subframe_length],
                        double filtered[subframe_length], int& grid_out, int& signs_out, int& budget) {
   for (int i = subframe_length; i < acelp_vector_length; ++i) d[i] = 0.0;
@@ -484,7 +485,7 @@ int acelp_pulse_search(VectorPath path, double d[acelp_vector_length], double ma
 
   BestPulses best;
   int left = budget + acelp_budget_per_frame;
-  search_pulses(path, best, left, matrix, tracks, thr);
+  search_pulses(path, best, left, matrix.entry, tracks, thr);
   budget = left;
 
   for (int n = 0; n < subframe_length; ++n) {
@@ -533,7 +534,7 @@ int acelp_code_subframe(VectorPath path, const double t[subframe_length], double
                         double out[subframe_length], int& gain_index_out, int& grid_out, int& signs_out, double beta,
                         int& budget) {
   sharpen(h, T, beta);
-  alignas(32) double matrix[acelp_matrix_size];
+  AcelpMatrix matrix;
   acelp_correlation_matrix(path, h, matrix);
   double d[acelp_vector_length];
   backward_filter(path, h, t, d);

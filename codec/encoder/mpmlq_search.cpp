@@ -90,11 +90,13 @@ template <class Lanes>
     Lanes x;
     load_lanes(x, d_slots + j);
     abs_lanes(x);
-    const auto larger = x > max;
-    take_lanes(max, larger, x);
     if constexpr (blend_slots) {
+      const auto larger = x > max;
+      take_lanes(max, larger, x);
       take_lanes(key, larger, keys);
       keys += step;
+    } else {
+      keep_larger(max, x);
     }
   }
   const double best = largest_lane(max, key, magnitude);
@@ -165,11 +167,13 @@ template <class Lanes>
     x = x - r * a;
     store_lanes(w + j, x);
     abs_lanes(x);
-    const auto larger = x > max;
-    take_lanes(max, larger, x);
     if constexpr (blend_slots) {
+      const auto larger = x > max;
+      take_lanes(max, larger, x);
       take_lanes(choice, larger, slot);
       slot += step;
+    } else {
+      keep_larger(max, x);
     }
   }
   double largest = 0.0;
@@ -224,16 +228,19 @@ template <class Lanes>
   return taken;
 }
 
-// y: out, 60 values, y[n] the sum of a[k] response[k][n] over k = 0..count-1 from +0.0 in
-// ascending k; response: in, count responses of 60 values; a: in, count amplitudes in every lane.
+// y: out, 60 values, y[n] the sum of a[k] response[k][n] over k = 0..count-1 in ascending k,
+// from the first product: the same as from +0.0 except that a sum of -0.0 products stays
+// -0.0, a zero no score tells apart; response: in, count responses of 60 values; a: in,
+// count amplitudes in every lane.
 template <int count, class Lanes>
 [[gnu::always_inline]] inline void add_pulse_responses(double y[subframe_length],
                                                        const double* const response[mpmlq_max_pulses],
                                                        const Lanes a[mpmlq_max_pulses]) {
   for (int n = 0; n < subframe_length; n += lane_count) {
-    Lanes out = {};
-    for (int k = 0; k < count; ++k) {
-      Lanes h;
+    Lanes h;
+    load_lanes(h, response[0] + n);
+    Lanes out = a[0] * h;
+    for (int k = 1; k < count; ++k) {
       load_lanes(h, response[k] + n);
       out += a[k] * h;
     }
@@ -419,8 +426,11 @@ template <class Lanes>
     influence[zero_lag_slot - k] = r_even[k];
   }
   for (int k = zero_lag_slot + grid_positions; k < influence_length; ++k) influence[k] = 0.0;
-  double padded[padded_response_length] = {};
-  for (int n = 0; n < subframe_length; ++n) padded[subframe_length + n] = hw[n];
+  double padded[padded_response_length];
+  for (int n = 0; n < subframe_length; ++n) {
+    padded[n] = 0.0;
+    padded[subframe_length + n] = hw[n];
+  }
 
   for (int grid = 0; grid < grid_count; ++grid) {
     double d_slots[grid_slots];

@@ -270,21 +270,20 @@ TEST_F(AcelpSearchTest, EveryPathMatchesTheReferenceSearch) {
     if (trial >= 36) t[13 + trial] = trial % 2 == 0 ? INFINITY : NAN;  // a search that must stay the same
     double d[acelp_vector_length];
     backward_filter(fastest_vector_path(), h, t, d);
-    double matrix[acelp_matrix_size];
+    AcelpMatrix matrix;
     acelp_correlation_matrix(fastest_vector_path(), h, matrix);
     const int budget = (trial / 2) % 3 == 0 ? 0 : (trial / 2) % 3 == 1 ? 60 : 400;
 
     double d_ref[acelp_vector_length];
     double matrix_ref[acelp_matrix_size];
     std::copy(d, d + acelp_vector_length, d_ref);
-    std::copy(matrix, matrix + acelp_matrix_size, matrix_ref);
+    std::copy(matrix.entry, matrix.entry + acelp_matrix_size, matrix_ref);
     const ReferenceChoice expected = reference_search(d_ref, matrix_ref, budget + acelp_budget_per_frame);
 
     for (VectorPath path : testing::supported_vector_paths()) {
       double d_path[acelp_vector_length];
-      double matrix_path[acelp_matrix_size];
+      AcelpMatrix matrix_path = matrix;
       std::copy(d, d + acelp_vector_length, d_path);
-      std::copy(matrix, matrix + acelp_matrix_size, matrix_path);
       acelp_budget = budget;
       double v[subframe_length], y[subframe_length];
       int grid = -1, signs = -1;
@@ -293,7 +292,7 @@ TEST_F(AcelpSearchTest, EveryPathMatchesTheReferenceSearch) {
       EXPECT_EQ(grid, expected.grid);
       EXPECT_EQ(acelp_budget, expected.budget);
       EXPECT_EQ(std::memcmp(d_path, d_ref, sizeof d_ref), 0);
-      EXPECT_EQ(std::memcmp(matrix_path, matrix_ref, sizeof matrix_ref), 0);
+      EXPECT_EQ(std::memcmp(matrix_path.entry, matrix_ref, sizeof matrix_ref), 0);
     }
   }
 }
@@ -340,9 +339,11 @@ TEST(AcelpCorrelationMatrix, EqualsPlainAscendingSums) {
   for (double& x : h) x = std::ldexp(mantissa(rng), exponent(rng));  // wide range shows any reordering
   for (VectorPath path : testing::supported_vector_paths()) {
     SCOPED_TRACE(vector_path_name(path));
-    double matrix[acelp_matrix_size];
-    std::fill(matrix, matrix + acelp_matrix_size, std::nan(""));  // an entry left unwritten fails
-    acelp_correlation_matrix(path, h, matrix);
+    AcelpMatrix correlations;
+    std::fill(std::begin(correlations.entry), std::end(correlations.entry),
+              std::nan(""));  // an entry left unwritten fails
+    acelp_correlation_matrix(path, h, correlations);
+    const double* matrix = correlations.entry;
 
     auto position = [](int track, int m) { return 2 * track + 8 * m; };
     for (int k = 0; k < 4; ++k) {
