@@ -365,6 +365,7 @@ template <class Lanes>
       const int b = r / gain_block_rows;
       const int q = r % gain_block_rows;
       double criterion = 0.0;
+#pragma GCC unroll pitch_gain_row_length
       for (int i = 0; i < pitch_gain_row_length; ++i) criterion += corr[i][k] * book.blocks[b][i][q];
       if (criterion > value) {
         value = criterion;
