@@ -392,8 +392,7 @@ constexpr int update_unroll = 4;                           // products per pass 
 constexpr int h_lead = lane_count - 1;                     // entries before h[0] in the padded copy
 
 // out: in/out, 60 values; a: in, 60 values; h: in, 60 values.
-// out[n] += (-a[m]) * h[n - m] for m = 0..n, one product at a time in ascending m:
-// adding the negated products subtracts a filtered by h term by term.
+// out[n] -= a[m] * h[n - m] for m = 0..n, one product at a time in ascending m.
 // Twelve outputs are formed side by side, four per lane vector.
 template <class Lanes>
 [[gnu::always_inline]] inline void subtract_filtered_body(double out[subframe_length], const double a[subframe_length],
@@ -407,7 +406,7 @@ template <class Lanes>
     tail_lanes[d] = lane > below;
   }
   Lanes xb[subframe_length];
-  for (int m = 0; m < subframe_length; ++m) broadcast_lanes(xb[m], -a[m]);
+  for (int m = 0; m < subframe_length; ++m) broadcast_lanes(xb[m], a[m]);
   // Reads before h[0] only feed lanes whose sum is left unchanged.
   double padded[h_lead + subframe_length] = {};
   for (int n = 0; n < subframe_length; ++n) padded[h_lead + n] = h[n];
@@ -421,7 +420,7 @@ template <class Lanes>
       for (int v = 0; v < update_vectors; ++v) {
         Lanes hv;
         load_lanes(hv, hp + n0 + v * lane_count - m);
-        acc[v] += xm * hv;
+        acc[v] -= xm * hv;
       }
     }
 #pragma GCC unroll update_vectors
@@ -430,13 +429,13 @@ template <class Lanes>
       for (int m = n0 + 1; m <= first; ++m) {
         Lanes hv;
         load_lanes(hv, hp + first - m);
-        acc[v] += xb[m] * hv;
+        acc[v] -= xb[m] * hv;
       }
 #pragma GCC unroll lane_count
       for (int d = 1; d < lane_count; ++d) {
         Lanes hv;
         load_lanes(hv, hp - d);
-        take_lanes(acc[v], tail_lanes[d], acc[v] + xb[first + d] * hv);
+        take_lanes(acc[v], tail_lanes[d], acc[v] - xb[first + d] * hv);
       }
       store_lanes(out + first, acc[v]);
     }
