@@ -338,6 +338,11 @@ template <class V>
   v.low = __builtin_shufflevector(first, first, 0, 0);
   v.high = v.low;
 }
+// The same for one 128-bit register's share of the lanes.
+[[gnu::always_inline]] inline void broadcast_lanes(HalfLanes& v, double x) {
+  const HalfLanes first = {x};
+  v = __builtin_shufflevector(first, first, 0, 0);
+}
 
 // sums: in/out, count vectors; x: in; y: in, vector v's four values start at y + stride * v.
 // Adds x times those values to sums[v], lane by lane: one more term of 4 * count sums.

@@ -105,32 +105,44 @@ template <class Lanes>
   }
   for (int k = 0; k < last_tap; ++k) f[k][0] = r[k];
 
-  // The recursion runs in the same pass as the first ten correlations.
-  Lanes target_corr[pitch_taps] = {};
-  Lanes energy[pitch_taps] = {};
-  for (int n = 0; n < subframe_length; ++n) {
-    if (n > 0) {
-      const Lanes hn = hb[n];
-      for (int k = last_tap - 1; k >= 0; --k) f[k][n] = hn * r[k] + f[k + 1][n - 1];
-    }
-    Lanes t;
-    broadcast_lanes(t, target[n]);
-    for (int i = 0; i < pitch_taps; ++i) {
-      const Lanes fi = f[i][n];
-      target_corr[i] += t * fi;
-      energy[i] += fi * fi;
-    }
+  auto recursion = [&](int n) [[gnu::always_inline]] {
+    const Lanes hn = hb[n];
+    for (int k = last_tap - 1; k >= 0; --k) f[k][n] = hn * r[k] + f[k + 1][n - 1];
+  };
+  // The sums of all four lanes would spill on 128-bit vectors; those of one register's
+  // lanes fit the registers: the ten sums with the target and the energies in one pass
+  // after the recursion, the ten cross sums beside the five taps in another. On 256-bit
+  // vectors the recursion runs in the same pass as the first ten sums.
+  constexpr bool recursion_first = registers_per_vector<Lanes> == 2;
+  if constexpr (recursion_first) {
+    for (int n = 1; n < subframe_length; ++n) recursion(n);
   }
-  Lanes half;
-  broadcast_lanes(half, 0.5);
-  for (int i = 0; i < pitch_taps; ++i) {
-    store_lanes(corr[target_corr_first + i], target_corr[i]);
-    store_lanes(corr[energy_first + i], half * energy[i]);
-  }
-  // The ten cross sums of all four lanes would spill on 128-bit vectors; those of one
-  // register's lanes fit the registers beside the five taps.
   typedef typename RegisterOf<Lanes>::type Register;
   constexpr int width = sizeof(Register) / sizeof(double);
+  Register half;
+  broadcast_lanes(half, 0.5);
+  for (int first = 0; first < lane_count; first += width) {
+    Register target_corr[pitch_taps] = {};
+    Register energy[pitch_taps] = {};
+    for (int n = 0; n < subframe_length; ++n) {
+      if constexpr (!recursion_first) {
+        if (n > 0) recursion(n);
+      }
+      Register t;
+      broadcast_lanes(t, target[n]);
+#pragma GCC unroll pitch_taps
+      for (int i = 0; i < pitch_taps; ++i) {
+        Register fi;
+        load_lanes(fi, reinterpret_cast<const double*>(&f[i][n]) + first);
+        target_corr[i] += t * fi;
+        energy[i] += fi * fi;
+      }
+    }
+    for (int i = 0; i < pitch_taps; ++i) {
+      store_lanes(reinterpret_cast<double*>(&corr[target_corr_first + i]) + first, target_corr[i]);
+      store_lanes(reinterpret_cast<double*>(&corr[energy_first + i]) + first, half * energy[i]);
+    }
+  }
   for (int first = 0; first < lane_count; first += width) {
     Register cross[cross_pairs] = {};
     for (int n = 0; n < subframe_length; ++n) {
