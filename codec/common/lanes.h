@@ -194,6 +194,15 @@ struct RegisterOf<PairedLanes> {
   rows[3] = {__builtin_shufflevector(r0.high, r1.high, 1, 3), __builtin_shufflevector(r2.high, r3.high, 1, 3)};
 }
 
+// out: lanes 3, 2, 1, 0 of v; v: in.
+[[gnu::always_inline]] inline void reverse_lanes(Lanes& out, const Lanes& v) {
+  out = __builtin_shufflevector(v, v, 3, 2, 1, 0);
+}
+[[gnu::always_inline]] inline void reverse_lanes(PairedLanes& out, const PairedLanes& v) {
+  out.low = __builtin_shufflevector(v.high, v.high, 1, 0);
+  out.high = __builtin_shufflevector(v.low, v.low, 1, 0);
+}
+
 // Bit q set where lane q of mask is set; mask: in, as comparing two vectors gives.
 // x86 forms the bits in one instruction a register (movmskpd, movmskps).
 template <class M>

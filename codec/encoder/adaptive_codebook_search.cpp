@@ -36,28 +36,30 @@ constexpr int cross_pairs = pitch_tap_pair_count;
 
 // residual: out, 64 entries, lane k the pitch residual of lag first_lag + k;
 // history: in, excitation_history; first_lag: in, 17..140.
-[[gnu::always_inline]] inline void residual_lanes_body(Lanes residual[pitch_residual_length],
+template <class Lanes>
+[[gnu::always_inline]] inline void residual_lanes_body(LaneStore residual[pitch_residual_length],
                                                        const double history[history_length], int first_lag) {
   if (first_lag >= unrepeated_lag) {
     // Lane k reads history[143 - first_lag - k + m]: four neighbours in reverse order.
     const double* window = history + history_length - 2 - first_lag - (lane_count - 1);
     for (int m = 0; m < pitch_residual_length; ++m) {
-      Lanes v;
+      Lanes v, reversed;
       load_lanes(v, window + m);
-      residual[m] = __builtin_shufflevector(v, v, 3, 2, 1, 0);
+      reverse_lanes(reversed, v);
+      store_lanes(residual[m], reversed);
     }
     return;
   }
   for (int k = 0; k < lane_count; ++k) {
     double r[pitch_residual_length];
     build_pitch_residual(r, history, first_lag + k);
-    for (int m = 0; m < pitch_residual_length; ++m) residual[m][k] = r[m];
+    for (int m = 0; m < pitch_residual_length; ++m) reinterpret_cast<double*>(&residual[m])[k] = r[m];
   }
 }
 
-G7231_VECTOR_PATHS(residual_lanes,
-                   (Lanes residual[pitch_residual_length], const double history[history_length], int first_lag),
-                   (residual, history, first_lag))
+G7231_LANE_PATHS(residual_lanes,
+                 (Lanes residual[pitch_residual_length], const double history[history_length], int first_lag),
+                 (residual, history, first_lag))
 
 constexpr int conv_block = 6;  // filtered outputs per register block; divides subframe_length
 
