@@ -50,10 +50,16 @@ template <class Lanes>
     }
     return;
   }
-  for (int k = 0; k < lane_count; ++k) {
-    double r[pitch_residual_length];
-    build_pitch_residual(r, history, first_lag + k);
-    for (int m = 0; m < pitch_residual_length; ++m) reinterpret_cast<double*>(&residual[m])[k] = r[m];
+  double r[lane_count][pitch_residual_length];
+  for (int k = 0; k < lane_count; ++k) build_pitch_residual(r[k], history, first_lag + k);
+  // Four residual entries at a time, turned from one lag per row to one lag per lane.
+  for (int m0 = 0; m0 < pitch_residual_length; m0 += lane_count) {
+    Lanes rows[lane_count];
+#pragma GCC unroll lane_count
+    for (int k = 0; k < lane_count; ++k) load_lanes(rows[k], r[k] + m0);
+    transpose_lanes(rows);
+#pragma GCC unroll lane_count
+    for (int c = 0; c < lane_count; ++c) store_lanes(residual[m0 + c], rows[c]);
   }
 }
 
