@@ -352,6 +352,13 @@ template <class V>
   const HalfLanes first = {x};
   v = __builtin_shufflevector(first, first, 0, 0);
 }
+// v: out, x in every lane; x: in, one register's share of a broadcast, as broadcast_lanes
+// gives it. Broadcasts kept one register wide take half the stores on 128-bit vectors.
+[[gnu::always_inline]] inline void widen_broadcast(Lanes& v, const Lanes& x) { v = x; }
+[[gnu::always_inline]] inline void widen_broadcast(PairedLanes& v, const HalfLanes& x) {
+  v.low = x;
+  v.high = x;
+}
 
 // sums: in/out, count vectors; x: in; y: in, vector v's four values start at y + stride * v.
 // Adds x times those values to sums[v], lane by lane: one more term of 4 * count sums.

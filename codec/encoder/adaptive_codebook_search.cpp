@@ -425,7 +425,7 @@ template <class Lanes>
     broadcast_lanes(below, d - 1);
     tail_lanes[d] = lane > below;
   }
-  Lanes xb[subframe_length];
+  typename RegisterOf<Lanes>::type xb[subframe_length];  // a[m] in every lane, one register wide
   for (int m = 0; m < subframe_length; ++m) broadcast_lanes(xb[m], a[m]);
   // Reads before h[0] only feed lanes whose sum is left unchanged.
   double padded[h_lead + subframe_length] = {};
@@ -436,7 +436,8 @@ template <class Lanes>
     for (int v = 0; v < update_vectors; ++v) load_lanes(acc[v], out + n0 + v * lane_count);
 #pragma GCC unroll update_unroll
     for (int m = 0; m <= n0; ++m) {
-      const Lanes xm = xb[m];
+      Lanes xm;
+      widen_broadcast(xm, xb[m]);
       for (int v = 0; v < update_vectors; ++v) {
         Lanes hv;
         load_lanes(hv, hp + n0 + v * lane_count - m);
@@ -447,15 +448,17 @@ template <class Lanes>
     for (int v = 0; v < update_vectors; ++v) {
       const int first = n0 + v * lane_count;
       for (int m = n0 + 1; m <= first; ++m) {
-        Lanes hv;
+        Lanes xm, hv;
+        widen_broadcast(xm, xb[m]);
         load_lanes(hv, hp + first - m);
-        acc[v] -= xb[m] * hv;
+        acc[v] -= xm * hv;
       }
 #pragma GCC unroll lane_count
       for (int d = 1; d < lane_count; ++d) {
-        Lanes hv;
+        Lanes xm, hv;
+        widen_broadcast(xm, xb[first + d]);
         load_lanes(hv, hp - d);
-        take_lanes(acc[v], tail_lanes[d], acc[v] - xb[first + d] * hv);
+        take_lanes(acc[v], tail_lanes[d], acc[v] - xm * hv);
       }
       store_lanes(out + first, acc[v]);
     }
