@@ -194,6 +194,15 @@ struct RegisterOf<PairedLanes> {
   rows[3] = {__builtin_shufflevector(r0.high, r1.high, 1, 3), __builtin_shufflevector(r2.high, r3.high, 1, 3)};
 }
 
+// out: lanes 3, 2, 1, 0 of v; v: in.
+[[gnu::always_inline]] inline void reverse_lanes(Lanes& out, const Lanes& v) {
+  out = __builtin_shufflevector(v, v, 3, 2, 1, 0);
+}
+[[gnu::always_inline]] inline void reverse_lanes(PairedLanes& out, const PairedLanes& v) {
+  out.low = __builtin_shufflevector(v.high, v.high, 1, 0);
+  out.high = __builtin_shufflevector(v.low, v.low, 1, 0);
+}
+
 // Bit q set where lane q of mask is set; mask: in, as comparing two vectors gives.
 // x86 forms the bits in one instruction a register (movmskpd, movmskps).
 template <class M>
@@ -337,6 +346,18 @@ template <class V>
   const HalfLanes first = {x};
   v.low = __builtin_shufflevector(first, first, 0, 0);
   v.high = v.low;
+}
+// The same for one 128-bit register's share of the lanes.
+[[gnu::always_inline]] inline void broadcast_lanes(HalfLanes& v, double x) {
+  const HalfLanes first = {x};
+  v = __builtin_shufflevector(first, first, 0, 0);
+}
+// v: out, x in every lane; x: in, one register's share of a broadcast, as broadcast_lanes
+// gives it. Broadcasts kept one register wide take half the stores on 128-bit vectors.
+[[gnu::always_inline]] inline void widen_broadcast(Lanes& v, const Lanes& x) { v = x; }
+[[gnu::always_inline]] inline void widen_broadcast(PairedLanes& v, const HalfLanes& x) {
+  v.low = x;
+  v.high = x;
 }
 
 // sums: in/out, count vectors; x: in; y: in, vector v's four values start at y + stride * v.
