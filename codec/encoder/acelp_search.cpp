@@ -420,6 +420,8 @@ template <class Lanes>
       for (int j = 0; j < correlation_outside_steps && j < line_count - l; ++j) matrix[line_entries.index[l][j]] = 0.0;
     }
     Lanes sum = {};
+    // Unrolled too: every entry is then stored to a constant address, with no table or bound test.
+#pragma GCC unroll line_count
     for (int j = correlation_outside_steps; j < line_count - l0; ++j) {
       const int m = j - correlation_outside_steps;
       Lanes h0, h1, e, o;
