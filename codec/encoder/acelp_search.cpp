@@ -18,8 +18,6 @@ constexpr int track_count = 4;
 constexpr int track_positions = 8;  // m = 0..7
 constexpr int track_spacing = 8;    // position = 2 k + 8 m + grid
 constexpr int track_offset = 2;
-constexpr int pair_count = acelp_vector_length / 2;  // sign pairs (2q, 2q + 1)
-constexpr int signed_pairs = subframe_length / 2;    // pairs 30 and 31 lie beyond the subframe: always +1
 constexpr int code_bits_per_track = 3;
 // Sharpening at a lag of this or more is not applied.
 constexpr int sharpening_lag_limit = 58;
@@ -77,24 +75,6 @@ constexpr bool same_track_line(int l) { return l != 0 && (track_offset * l) % tr
 void sharpen(double x[subframe_length], int T, double beta) {
   if (T >= sharpening_lag_limit) return;
   for (int n = T; n < subframe_length; ++n) x[n] = x[n] + beta * x[n - T];
-}
-
-// thr_g = avg_g + 0.5 (max_g - avg_g) over tracks 0 to 2 of the sign-adjusted correlations.
-double grid_threshold(const double d[acelp_vector_length], int grid) {
-  constexpr int threshold_tracks = 3;
-  double max_sum = 0.0;
-  double sum = 0.0;
-  for (int k = 0; k < threshold_tracks; ++k) {
-    double max = d[position(k, 0) + grid];
-    for (int m = 0; m < track_positions; ++m) {
-      const double x = d[position(k, m) + grid];
-      sum = sum + x;
-      if (x > max) max = x;
-    }
-    max_sum = max_sum + max;
-  }
-  const double avg = sum * track_mean_weight;
-  return avg + threshold_weight * (max_sum - avg);
 }
 
 // Lane q of a block starting at lag L holds the lag L + q. A block's lags share the terms
@@ -188,13 +168,91 @@ template <class Lanes>
 
 // The sign-adjusted correlations and pulse signs by track: d[g][k][m] is d at position
 // 2 k + 8 m + g, sign[k][m] the sign of the pair holding 2 k + 8 m; max[g][k] is the largest
-// d[g][k][m]. finite tells that every d is finite.
+// d[g][k][m]. finite is true only when every d is finite (it may be false for large finite
+// values: it only lets the search pass over branches, which it then explores instead).
 struct SearchTracks {
   alignas(32) double d[2][track_count][track_positions];
   double sign[track_count][track_positions];
   double max[2][track_count];
   bool finite;
 };
+
+// One sign per pair of positions, +1 when the pair's summed correlation is at or above 0 (a NaN
+// sum gives -1); positions 60..63 hold 0. The maxima are taken in any order: they only serve
+// where every d is finite, and a threshold whose sum is finite, where only the sign of a zero
+// maximum can differ, which no comparison tells apart.
+template <class Lanes>
+[[gnu::always_inline]] inline void gather_tracks_body(const double d[subframe_length], SearchTracks& tracks) {
+  Lanes zero = {}, one, two, sums = {}, max[2][track_count];
+  broadcast_lanes(one, 1.0);
+  broadcast_lanes(two, 2.0);
+#pragma GCC unroll track_positions
+  for (int m0 = 0; m0 < track_positions; m0 += lane_count) {
+#pragma GCC unroll track_count
+    for (int k0 = 0; k0 < track_count; k0 += 2) {
+      // Row r holds the positions 2 k0 + 8 (m0 + r) .. + 3: tracks k0, k0 + 1 on both grids.
+      Lanes rows[lane_count] = {};
+      for (int r = 0; r < lane_count; ++r) {
+        const int i = position(k0, m0 + r);
+        if (i < subframe_length) load_lanes(rows[r], d + i);
+      }
+      transpose_lanes(rows);  // rows[2 j + g]: track k0 + j on grid g at m0 .. m0 + 3
+      for (int j = 0; j < 2; ++j) {
+        const int k = k0 + j;
+        const Lanes pair = rows[2 * j] + rows[2 * j + 1];
+        sums += pair;
+        Lanes twice = zero;
+        take_lanes(twice, zero <= pair, two);
+        const Lanes sign = twice - one;
+        store_lanes(tracks.sign[k] + m0, sign);
+        for (int g = 0; g < 2; ++g) {
+          // x * -1 is -x, but for the sign bit of a NaN, which reaches no result.
+          const Lanes x = rows[2 * j + g] * sign;
+          store_lanes(tracks.d[g][k] + m0, x);
+          if (m0 == 0) {
+            max[g][k] = x;
+          } else {
+            keep_larger(max[g][k], x);
+          }
+        }
+      }
+    }
+  }
+  for (int g = 0; g < 2; ++g) {
+    for (int k = 0; k < track_count; ++k) {
+      Lanes v;
+      swap_lane_pairs(v, max[g][k]);
+      keep_larger(v, max[g][k]);
+      Lanes w;
+      swap_neighbour_lanes(w, v);
+      keep_larger(w, v);
+      tracks.max[g][k] = w[0];
+    }
+  }
+  // A sum of every pair is infinite or NaN when some d is.
+  Lanes v;
+  swap_lane_pairs(v, sums);
+  v += sums;
+  Lanes w;
+  swap_neighbour_lanes(w, v);
+  w += v;
+  tracks.finite = std::isfinite(w[0]);
+}
+
+G7231_LANE_PATHS(gather_tracks, (const double d[subframe_length], SearchTracks& tracks), (d, tracks))
+
+// thr_g = avg_g + 0.5 (max_g - avg_g) over tracks 0 to 2 of the sign-adjusted correlations.
+double grid_threshold(const SearchTracks& tracks, int grid) {
+  constexpr int threshold_tracks = 3;
+  double max_sum = 0.0;
+  double sum = 0.0;
+  for (int k = 0; k < threshold_tracks; ++k) {
+    for (int m = 0; m < track_positions; ++m) sum = sum + tracks.d[grid][k][m];
+    max_sum = max_sum + tracks.max[grid][k];
+  }
+  const double avg = sum * track_mean_weight;
+  return avg + threshold_weight * (max_sum - avg);
+}
 
 struct BestPulses {
   int m[track_count] = {0, 0, 0, 0};
@@ -451,39 +509,14 @@ G7231_LANE_PATHS(backward_filter,
                  (const double h[subframe_length], const double t[subframe_length], double d[subframe_length]),
                  (h, t, d))
 
-int acelp_pulse_search(VectorPath path, double d[acelp_vector_length], AcelpMatrix& matrix,
+int acelp_pulse_search(VectorPath path, const double d[subframe_length], AcelpMatrix& matrix,
                        const double h[subframe_length], double code_vector[subframe_length],
                        double filtered[subframe_length], int& grid_out, int& signs_out, int& budget) {
-  for (int i = subframe_length; i < acelp_vector_length; ++i) d[i] = 0.0;
-
-  // One sign per pair of positions, from their summed correlation; d becomes sign-adjusted.
-  double sign[pair_count];
-  for (int q = 0; q < pair_count; ++q) sign[q] = 1.0;
-  for (int q = 0; q < signed_pairs; ++q) {
-    if (d[2 * q] + d[2 * q + 1] >= 0.0) continue;
-    sign[q] = -1.0;
-    d[2 * q] = -d[2 * q];
-    d[2 * q + 1] = -d[2 * q + 1];
-  }
-
-  const double thr_0 = grid_threshold(d, 0);
-  const double thr_1 = grid_threshold(d, 1);
-  const double thr = thr_1 > thr_0 ? thr_1 : thr_0;
-
   SearchTracks tracks;
-  tracks.finite = true;
-  for (int k = 0; k < track_count; ++k) {
-    for (int m = 0; m < track_positions; ++m) {
-      const int i = position(k, m);
-      tracks.sign[k][m] = sign[i / 2];
-      for (int g = 0; g < 2; ++g) {
-        const double x = d[i + g];
-        tracks.d[g][k][m] = x;
-        tracks.finite = tracks.finite && std::isfinite(x);
-        if (m == 0 || x > tracks.max[g][k]) tracks.max[g][k] = x;
-      }
-    }
-  }
+  gather_tracks(path, d, tracks);
+  const double thr_0 = grid_threshold(tracks, 0);
+  const double thr_1 = grid_threshold(tracks, 1);
+  const double thr = thr_1 > thr_0 ? thr_1 : thr_0;
 
   BestPulses best;
   int left = budget + acelp_budget_per_frame;
@@ -498,7 +531,7 @@ int acelp_pulse_search(VectorPath path, double d[acelp_vector_length], AcelpMatr
   int code = 0;
   for (int k = 0; k < track_count; ++k) {
     const int i = position(k, best.m[k]);
-    const double s = sign[i / 2];
+    const double s = tracks.sign[k][best.m[k]];
     if (s > 0.0) signs |= 1 << k;
     code += best.m[k] << (code_bits_per_track * k);
     const int p = i + best.grid;
@@ -538,7 +571,7 @@ int acelp_code_subframe(VectorPath path, const double t[subframe_length], double
   sharpen(h, T, beta);
   AcelpMatrix matrix;
   acelp_correlation_matrix(path, h, matrix);
-  double d[acelp_vector_length];
+  double d[subframe_length];
   backward_filter(path, h, t, d);
 
   double v[subframe_length];
