@@ -408,9 +408,8 @@ template <class Lanes>
         load_lanes(d1, tracks.d[1][2] + q);
         const Lanes P0 = a0 + d0;
         const Lanes P1 = a1 + d1;
-        const auto odd = P1 > P0;
         Lanes P = P0;
-        take_lanes(P, odd, P1);
+        keep_larger(P, P1);  // the odd grid only where strictly larger
         const auto below = P <= threshold;
         // Completes the set of the lane on track 3; false once the budget is spent.
         auto complete = [&](int lane, bool odd_lane) [[gnu::always_inline]] {
@@ -427,6 +426,7 @@ template <class Lanes>
           // The same fold, for the test of every lane.
           const auto folded = __builtin_shufflevector(below, below, 0, 1) & __builtin_shufflevector(below, below, 2, 3);
           if ((folded[0] & folded[1]) != 0) continue;
+          const auto odd = P1 > P0;
           for (int lane = 0; lane < lane_count; ++lane) {
             if (below[lane] != 0) continue;
             if (!complete(lane, odd[lane] != 0)) return;
@@ -435,7 +435,7 @@ template <class Lanes>
           // 128-bit registers test and walk the lanes by their bits.
           const unsigned above = ~lane_bits(below) & ((1u << lane_count) - 1);
           if (above == 0) continue;
-          const unsigned odd_lanes = lane_bits(odd);
+          const unsigned odd_lanes = lane_bits(P1 > P0);
           for (unsigned left = above; left != 0; left &= left - 1) {
             const int lane = std::countr_zero(left);
             if (!complete(lane, (odd_lanes >> lane & 1u) != 0)) return;
