@@ -499,6 +499,43 @@ template <class Lanes>
 
 G7231_LANE_PATHS(correlation_lines, (const double h[subframe_length], double matrix[acelp_matrix_size]), (h, matrix))
 
+// filtered[n]: the sum from 0.0 over the pulses in track order of s[k] h[n - p[k]], for
+// n >= p[k]. Every lane reads h behind as many zeros as there are positions, so that a pulse's
+// terms before its position, and all of those of a pulse past the subframe, are s[k] 0: a sum
+// that starts at +0.0 never becomes -0.0, and adding a zero leaves any other value as it is.
+template <class Lanes>
+[[gnu::always_inline]] inline void filter_pulses_body(const double h[subframe_length], const int p[track_count],
+                                                      const double s[track_count], double filtered[subframe_length]) {
+  double padded[acelp_vector_length + subframe_length];
+  const Lanes zero = {};
+  for (int n = 0; n < acelp_vector_length; n += lane_count) store_lanes(padded + n, zero);
+  for (int n = 0; n < subframe_length; n += lane_count) {
+    Lanes x;
+    load_lanes(x, h + n);
+    store_lanes(padded + acelp_vector_length + n, x);
+  }
+  Lanes sign[track_count];
+  const double* from[track_count];
+  for (int k = 0; k < track_count; ++k) {
+    broadcast_lanes(sign[k], s[k]);
+    from[k] = padded + acelp_vector_length - p[k];
+  }
+  for (int n = 0; n < subframe_length; n += lane_count) {
+    Lanes sum = {};
+    for (int k = 0; k < track_count; ++k) {
+      Lanes x;
+      load_lanes(x, from[k] + n);
+      sum += sign[k] * x;
+    }
+    store_lanes(filtered + n, sum);
+  }
+}
+
+G7231_LANE_PATHS(filter_pulses,
+                 (const double h[subframe_length], const int p[track_count], const double s[track_count],
+                  double filtered[subframe_length]),
+                 (h, p, s, filtered))
+
 }  // namespace
 
 void acelp_correlation_matrix(VectorPath path, const double h[subframe_length], AcelpMatrix& matrix) {
@@ -523,22 +560,19 @@ int acelp_pulse_search(VectorPath path, const double d[subframe_length], AcelpMa
   search_pulses(path, best, left, matrix.entry, tracks, thr);
   budget = left;
 
-  for (int n = 0; n < subframe_length; ++n) {
-    code_vector[n] = 0.0;
-    filtered[n] = 0.0;
-  }
+  for (int n = 0; n < subframe_length; ++n) code_vector[n] = 0.0;
   int signs = 0;
   int code = 0;
+  int p[track_count];
+  double s[track_count];
   for (int k = 0; k < track_count; ++k) {
-    const int i = position(k, best.m[k]);
-    const double s = tracks.sign[k][best.m[k]];
-    if (s > 0.0) signs |= 1 << k;
+    p[k] = position(k, best.m[k]) + best.grid;
+    s[k] = tracks.sign[k][best.m[k]];
+    if (s[k] > 0.0) signs |= 1 << k;
     code += best.m[k] << (code_bits_per_track * k);
-    const int p = i + best.grid;
-    if (p >= subframe_length) continue;
-    code_vector[p] = s;
-    for (int n = p; n < subframe_length; ++n) filtered[n] = filtered[n] + s * h[n - p];
+    if (p[k] < subframe_length) code_vector[p[k]] = s[k];
   }
+  filter_pulses(path, h, p, s, filtered);
   grid_out = best.grid;
   signs_out = signs;
   return code;

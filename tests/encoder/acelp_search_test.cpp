@@ -179,6 +179,7 @@ struct ReferenceChoice {
   int m[4] = {0, 0, 0, 0};
   int grid = 0;
   int budget = 0;
+  double sign[4] = {};  // of each chosen pulse
 };
 
 ReferenceChoice reference_search(double d[acelp_vector_length], double matrix[acelp_matrix_size], int budget) {
@@ -214,6 +215,11 @@ ReferenceChoice reference_search(double d[acelp_vector_length], double matrix[ac
     }
   }
   ReferenceChoice best;
+  auto done = [&](int left) {
+    best.budget = left;
+    for (int k = 0; k < 4; ++k) best.sign[k] = sign[(2 * k + 8 * best.m[k]) / 2];
+    return best;
+  };
   double best_corr2 = 0.0, best_energy = 1.0;
   for (int i0 = 0; i0 < 64; i0 += 8) {
     for (int i1 = 2; i1 < 64; i1 += 8) {
@@ -236,15 +242,25 @@ ReferenceChoice reference_search(double d[acelp_vector_length], double matrix[ac
             best.grid = grid;
           }
         }
-        if (--budget == 0) {
-          best.budget = 0;
-          return best;
-        }
+        if (--budget == 0) return done(0);
       }
     }
   }
-  best.budget = budget;
-  return best;
+  return done(budget);
+}
+
+// The pulses of a choice on grid positions 2 k + 8 m + grid, those past the subframe dropped, and
+// their plain filtered sum from 0.0 in track order.
+void reference_pulses(const ReferenceChoice& c, const double h[subframe_length], double v[subframe_length],
+                      double y[subframe_length]) {
+  std::fill(v, v + subframe_length, 0.0);
+  std::fill(y, y + subframe_length, 0.0);
+  for (int k = 0; k < 4; ++k) {
+    const int p = 2 * k + 8 * c.m[k] + c.grid;
+    if (p >= subframe_length) continue;
+    v[p] = c.sign[k];
+    for (int n = p; n < subframe_length; ++n) y[n] = y[n] + c.sign[k] * h[n - p];
+  }
 }
 
 // Random responses and targets, with budgets that run out early, late or never. Every other
@@ -294,6 +310,12 @@ TEST_F(AcelpSearchTest, EveryPathMatchesTheReferenceSearch) {
       EXPECT_EQ(grid, expected.grid);
       EXPECT_EQ(acelp_budget, expected.budget);
       EXPECT_EQ(std::memcmp(matrix_path.entry, matrix_ref, sizeof matrix_ref), 0);
+      double v_ref[subframe_length], y_ref[subframe_length];
+      reference_pulses(expected, h, v_ref, y_ref);
+      for (int n = 0; n < subframe_length; ++n) {
+        EXPECT_EQ(testing::value_bits(v[n]), testing::value_bits(v_ref[n])) << n;
+        EXPECT_EQ(testing::value_bits(y[n]), testing::value_bits(y_ref[n])) << n;
+      }
     }
   }
 }
