@@ -1,6 +1,5 @@
 #include "codec/encoder/acelp_search.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -402,6 +401,7 @@ template <class Lanes>
       broadcast_lanes(a1, sum1);
       const double E01 = matrix[diag(0, m0)] + matrix[diag(1, m1)];
       const double e01 = matrix[off(0, m0, 1, m1)];
+#pragma GCC unroll 2
       for (int q = 0; q < track_positions; q += lane_count) {
         Lanes d0, d1;
         load_lanes(d0, tracks.d[0][2] + q);
@@ -432,12 +432,14 @@ template <class Lanes>
             if (!complete(lane, odd[lane] != 0)) return;
           }
         } else {
-          // 128-bit registers test and walk the lanes by their bits.
+          // 128-bit registers test the lanes by their bits; with both groups of m2 and their
+          // lanes unrolled, every m2 has its own copy of the completion, its lane a constant.
           const unsigned above = ~lane_bits(below) & ((1u << lane_count) - 1);
           if (above == 0) continue;
           const unsigned odd_lanes = lane_bits(P1 > P0);
-          for (unsigned left = above; left != 0; left &= left - 1) {
-            const int lane = std::countr_zero(left);
+#pragma GCC unroll 4
+          for (int lane = 0; lane < lane_count; ++lane) {
+            if ((above >> lane & 1u) == 0) continue;
             if (!complete(lane, (odd_lanes >> lane & 1u) != 0)) return;
           }
         }
