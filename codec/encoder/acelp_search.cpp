@@ -330,6 +330,7 @@ template <class Lanes>
   broadcast_lanes(p, set.P);
   broadcast_lanes(e2, set.E2);
   MaskOf<Lanes> wins = {};
+  Lanes difference[track_positions / lane_count];
   for (int q = 0; q < track_positions; q += lane_count) {
     Lanes d, e3, e03, e13, e23;
     load_aligned_lanes(d, d3 + q);
@@ -339,14 +340,22 @@ template <class Lanes>
     load_aligned_lanes(e23, set.row23 + q);
     const Lanes Q = p + d;
     const Lanes E = e2 + e3 + e03 + e13 + e23;
-    wins = wins | (E * lanes.corr2 < lanes.energy * (Q * Q));
+    if constexpr (registers_per_vector<Lanes> == 1) {
+      wins = wins | (E * lanes.corr2 < lanes.energy * (Q * Q));
+    } else {
+      difference[q / lane_count] = E * lanes.corr2 - lanes.energy * (Q * Q);
+    }
   }
   if constexpr (registers_per_vector<Lanes> == 1) {
     // Folding the register's halves first takes fewer extractions of its words.
     const auto folded = __builtin_shufflevector(wins, wins, 0, 1) | __builtin_shufflevector(wins, wins, 2, 3);
     if ((folded[0] | folded[1]) == 0) return;
-  } else if ((wins[0] | wins[1] | wins[2] | wins[3]) == 0) {
-    return;
+  } else {
+    // On 128-bit registers, where compilers rebuild an OR of comparison masks word by word:
+    // a < b makes a - b negative, with its sign bit set, and one movmskpd gathers those bits.
+    // A NaN or -0.0 difference may carry the bit too, which only costs a replay.
+    static_assert(track_positions / lane_count == 2);
+    if (!any_sign_bit(difference[0], difference[1])) return;
   }
   for (int m3 = 0; m3 < track_positions; ++m3) {
     const double Q = set.P + d3[m3];
