@@ -393,6 +393,7 @@ template <class Lanes>
   Lanes threshold;
   broadcast_lanes(threshold, thr);
   const double* diag2 = matrix + diag(2, 0);
+  int left = budget;  // a local, which no store through best can change
   for (int m0 = 0; m0 < track_positions; ++m0) {
     if (tracks.finite && (tracks.d[0][0][m0] + tracks.max[0][1]) + tracks.max[0][2] <= thr &&
         (tracks.d[1][0][m0] + tracks.max[1][1]) + tracks.max[1][2] <= thr) {
@@ -429,7 +430,7 @@ template <class Lanes>
           set.E2 = E01 + diag2[m2] + e01 + row02[m2] + row12[m2];
           set.row23 = matrix + off(2, m2, 3, 0);
           try_last_track(best, lanes, matrix, tracks, set);
-          return --budget != 0;
+          return --left != 0;
         };
         if constexpr (registers_per_vector<Lanes> == 1) {
           // The same fold, for the test of every lane.
@@ -438,7 +439,10 @@ template <class Lanes>
           const auto odd = P1 > P0;
           for (int lane = 0; lane < lane_count; ++lane) {
             if (below[lane] != 0) continue;
-            if (!complete(lane, odd[lane] != 0)) return;
+            if (!complete(lane, odd[lane] != 0)) {
+              budget = 0;
+              return;
+            }
           }
         } else {
           // 128-bit registers test the lanes by their bits; with both groups of m2 and their
@@ -449,12 +453,16 @@ template <class Lanes>
 #pragma GCC unroll 4
           for (int lane = 0; lane < lane_count; ++lane) {
             if ((above >> lane & 1u) == 0) continue;
-            if (!complete(lane, (odd_lanes >> lane & 1u) != 0)) return;
+            if (!complete(lane, (odd_lanes >> lane & 1u) != 0)) {
+              budget = 0;
+              return;
+            }
           }
         }
       }
     }
   }
+  budget = left;
 }
 
 G7231_LANE_PATHS(search_pulses,
