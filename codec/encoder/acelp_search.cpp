@@ -79,10 +79,10 @@ void sharpen(double x[subframe_length], int T, double beta) {
 // Lane q of a block starting at lag L holds the lag L + q. A block's lags share the terms
 // n < 57 - L; the last three terms, which only some of its lanes have, all read t[57..59].
 // The blocks run in groups, every block of a group using each broadcast response sample:
-// two of eight and seven blocks, or, where a vector takes two registers, four of four, four,
-// four and three.
+// two of eight and seven blocks, or, where a vector takes two registers, three of five (ten
+// accumulators; groups of six, or of four, cost more).
 template <class V>
-constexpr int filter_group_blocks = 8 / registers_per_vector<V>;
+constexpr int filter_group_blocks = registers_per_vector<V> == 2 ? 5 : 8;
 static_assert(subframe_length % lane_count == 0);
 constexpr int filter_tail_terms = lane_count - 1;
 constexpr int filter_tail_start = subframe_length - filter_tail_terms;  // 57
