@@ -237,6 +237,25 @@ template <class M>
 [[gnu::always_inline]] inline bool any_lane(const MaskOf<HalfFloatLanes>& mask) { return lane_bits(mask) != 0; }
 #endif
 
+// True when some lane of a or b has its sign bit set (a negative value, -0.0, or a NaN that
+// carries it); a, b: in.
+template <class V>
+[[gnu::always_inline]] inline bool any_sign_bit(const V& a, const V& b) {
+  uint64_t words[2][sizeof a / sizeof(uint64_t)];
+  std::memcpy(words[0], &a, sizeof a);
+  std::memcpy(words[1], &b, sizeof b);
+  uint64_t any = 0;
+  for (const auto& row : words) {
+    for (const uint64_t w : row) any |= w;
+  }
+  return any >> 63 != 0;
+}
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline bool any_sign_bit(const PairedLanes& a, const PairedLanes& b) {
+  return _mm_movemask_pd(_mm_or_pd(_mm_or_pd(a.low, a.high), _mm_or_pd(b.low, b.high))) != 0;
+}
+#endif
+
 // v: in/out, takes a's lanes where mask is set; mask: in, as comparing two V gives; a: in.
 template <class V, class M>
 [[gnu::always_inline]] inline void take_lanes(V& v, const M& mask, const V& a) {
