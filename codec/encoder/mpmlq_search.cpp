@@ -146,14 +146,15 @@ template <class Lanes>
   return static_cast<int>(-largest_lane(best, key, closest));
 }
 
-// Takes the influence of the last pulse, reach times a in every lane, from w and returns the
-// first slot of the largest |w| (NaN never counts), or the first slot not in taken when every
-// free |w| is NaN, so that the pulse still lands on the grid. w: in/out, 32 slots.
+// w = from - reach times a in every lane, the influence of the last pulse taken away; returns
+// the first slot of the largest |w| (NaN never counts), or the first slot not in taken when
+// every free |w| is NaN, so that the pulse still lands on the grid. w: out, 32 slots; from: in,
+// 32 slots, w itself or, for the second pulse, the grid's correlations.
 // A 256-bit vector blends each lane's slot beside its largest |w| in one instruction; 128-bit
 // vectors have no blend, so they keep the largest |w| alone and look for its slot afterwards.
 template <class Lanes>
-[[gnu::always_inline]] inline int next_pulse_slot(double w[grid_slots], const double* reach, const Lanes& a,
-                                                  uint32_t taken) {
+[[gnu::always_inline]] inline int next_pulse_slot(double w[grid_slots], const double from[grid_slots],
+                                                  const double* reach, const Lanes& a, uint32_t taken) {
   constexpr bool blend_slots = registers_per_vector<Lanes> == 1;
   Lanes max, choice, slot, step;
   broadcast_lanes(max, pulse_choice_floor);
@@ -162,7 +163,7 @@ template <class Lanes>
   broadcast_lanes(step, lane_count);
   for (int j = 0; j < grid_slots; j += lane_count) {
     Lanes x, r;
-    load_lanes(x, w + j);
+    load_lanes(x, from + j);
     load_lanes(r, reach + j);
     x = x - r * a;
     store_lanes(w + j, x);
@@ -195,20 +196,16 @@ template <class Lanes>
 
 // Places pulses 1..N-1 of c after pulse 0, each where the target correlation, reduced by the
 // influence of the pulses already placed, is largest. d_slots: in, the grid's correlations by
-// slot; amplitude: out, each taken slot's amplitude. Returns the taken slots as a bit set.
+// slot, NaN in pulse 0's; amplitude: out, each taken slot's amplitude. Returns the taken slots
+// as a bit set.
 template <class Lanes>
 [[gnu::always_inline]] inline uint32_t place_further_pulses(MpmlqCandidate& c, const double d_slots[grid_slots],
                                                             const double influence[influence_length], int N, double A,
                                                             double amplitude[grid_slots]) {
   double w[grid_slots];
-  for (int j = 0; j < grid_slots; j += lane_count) {
-    Lanes x;
-    load_lanes(x, d_slots + j);
-    store_lanes(w + j, x);
-  }
+  const double* from = d_slots;
   int q = (c.positions[0] - c.grid) / grid_spacing;
   amplitude[q] = c.amplitudes[0];
-  w[q] = no_slot;
   uint32_t taken = 1u << q;
 
   for (int l = 1; l < N; ++l) {
@@ -218,7 +215,8 @@ template <class Lanes>
     // Held in a register as it is: otherwise gcc forms each of the eight addresses anew
     // from the slot number.
     asm("" : "+r"(reach));
-    q = next_pulse_slot(w, reach, a, taken);
+    q = next_pulse_slot(w, from, reach, a, taken);
+    from = w;
     c.positions[l] = c.grid + grid_spacing * q;
     c.amplitudes[l] = w[q] < 0.0 ? -A : A;
     amplitude[q] = c.amplitudes[l];
@@ -437,8 +435,10 @@ template <class Lanes>
     for (int j = 0; j < grid_positions; ++j) d_slots[j] = d[grid + grid_spacing * j];
     for (int j = grid_positions; j < grid_slots; ++j) d_slots[j] = no_slot;
     double magnitude = 0.0;
-    const int p0 = grid + grid_spacing * first_pulse_slot<Lanes>(d_slots, magnitude);
+    const int q0 = first_pulse_slot<Lanes>(d_slots, magnitude);
+    const int p0 = grid + grid_spacing * q0;
     const int k = estimate_gain_index<Lanes>(r_even[0], magnitude);
+    d_slots[q0] = no_slot;
 
     MpmlqCandidate candidates[gain_candidates];
     double y[gain_candidates][subframe_length];
