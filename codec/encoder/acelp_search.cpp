@@ -281,7 +281,7 @@ template <class Lanes>
     for (int ka = 0; ka < kb; ++ka) {
       for (int ma = 0; ma < track_positions; ++ma) {
         double* row = matrix + off(ka, ma, kb, 0);
-        auto scale = [row](const Lanes factor[row_vectors]) [[gnu::always_inline]] {
+        auto scale = [row](const Lanes factor[row_vectors]) __attribute__((always_inline)) {
           for (int v = 0; v < row_vectors; ++v) {
             Lanes entries;
             load_aligned_lanes(entries, row + lane_count * v);
@@ -422,7 +422,7 @@ template <class Lanes>
         keep_larger(P, P1);  // the odd grid only where strictly larger
         const auto below = P <= threshold;
         // Completes the set of the lane on track 3; false once the budget is spent.
-        auto complete = [&](int lane, bool odd_lane) [[gnu::always_inline]] {
+        auto complete = [&](int lane, bool odd_lane) __attribute__((always_inline)) {
           const int m2 = q + lane;
           set.m2 = m2;
           set.g = odd_lane ? 1 : 0;

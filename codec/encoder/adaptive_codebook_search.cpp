@@ -89,7 +89,7 @@ template <class Lanes>
   const LaneStore* x = residual + last_tap;
   for (int n0 = 0; n0 < subframe_length; n0 += conv_block) {
     Lanes acc[conv_block] = {};
-    auto product = [&](int m, const Lanes* hm) [[gnu::always_inline]] {
+    auto product = [&](int m, const Lanes* hm) __attribute__((always_inline)) {
       Lanes xm;
       load_lanes(xm, x[m]);
       for (int q = 0; q < conv_block; ++q) acc[q] += xm * hm[q];
@@ -113,7 +113,7 @@ template <class Lanes>
   }
   for (int k = 0; k < last_tap; ++k) f[k][0] = r[k];
 
-  auto recursion = [&](int n) [[gnu::always_inline]] {
+  auto recursion = [&](int n) __attribute__((always_inline)) {
     const Lanes hn = hb[n];
     for (int k = last_tap - 1; k >= 0; --k) f[k][n] = hn * r[k] + f[k + 1][n - 1];
   };
