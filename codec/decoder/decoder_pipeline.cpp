@@ -9,6 +9,7 @@
 #include "codec/common/codec_state.h"
 #include "codec/common/fixed_excitation.h"
 #include "codec/common/frame_params.h"
+#include "codec/common/lanes.h"
 #include "codec/common/lsp_decoder.h"
 #include "codec/common/vector_path.h"
 #include "codec/decoder/formant_postfilter.h"
@@ -40,13 +41,30 @@ void build_excitation(VectorPath path, const TableSet& tables, const FrameParams
   }
 }
 
-// frame: in/out, 240 excitation samples, limited to the 16-bit range; a plain loop of
-// independent samples, which the compiler runs in vector registers of the path.
+static_assert(frame_length % lane_count == 0);
+
+// frame: in/out, 240 excitation samples, limited to the 16-bit range. Most frames lie
+// inside it and are left as they are, which their largest and smallest samples (from
+// 0.0, so that NaN, which clipping passes, never counts) show; the others are clipped
+// in a plain loop of independent samples, which the compiler runs in vector registers.
+template <class Lanes>
 [[gnu::always_inline]] inline void clip_frame_body(double frame[frame_length]) {
+  Lanes largest = {};
+  Lanes smallest = {};
+  for (int i = 0; i < frame_length; i += lane_count) {
+    Lanes x;
+    load_lanes(x, frame + i);
+    keep_larger(largest, x);
+    keep_smaller(smallest, x);
+  }
+  Lanes above, below;
+  broadcast_lanes(above, clip_above);
+  broadcast_lanes(below, clip_below);
+  if (!any_lane((largest > above) | (smallest < below))) return;
   for (int i = 0; i < frame_length; ++i) frame[i] = clip_excitation(frame[i]);
 }
 
-G7231_VECTOR_PATHS(clip_frame, (double frame[frame_length]), (frame))
+G7231_LANE_PATHS(clip_frame, (double frame[frame_length]), (frame))
 
 // Decodes a good active frame's excitation into out (pitch-postfiltered when
 // enabled) and leaves the clipped excitation in buffer for the history.
