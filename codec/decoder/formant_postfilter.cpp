@@ -66,10 +66,12 @@ G7231_LANE_PATHS(formant_run,
 [[gnu::always_inline]] inline void gain_scaling_run_body(double x[subframe_length], double energy, double& gain) {
   const double e = dot_product(x, x, subframe_length);
   const double g = e > min_divisor ? gain_update * std::sqrt(energy / e) : gain_update;
-  // The smoothing recursion alone, then the independent products, which the compiler runs
-  // in vector registers of the path.
+  // The smoothing recursion alone, unrolled by four so that fewer instructions go to the
+  // loop itself, then the independent products, which the compiler runs in vector
+  // registers of the path.
   double smoothed[subframe_length];
   double last = gain;
+#pragma GCC unroll 4
   for (int n = 0; n < subframe_length; ++n) {
     last = gain_keep * last + g;
     smoothed[n] = last;
