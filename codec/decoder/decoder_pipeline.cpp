@@ -66,15 +66,15 @@ template <class Lanes>
 
 G7231_LANE_PATHS(clip_frame, (double frame[frame_length]), (frame))
 
-// Decodes a good active frame's excitation into out (pitch-postfiltered when
-// enabled) and leaves the clipped excitation in buffer for the history.
+// Decodes a good active frame's excitation into out (pitch-postfiltered from the
+// clipped excitation when the postfilter is on, else as decoded) and leaves the
+// clipped excitation in buffer for the history.
 void decode_good_excitation(VectorPath path, DecoderChannel& channel, const FrameParams& params,
                             double out[frame_length], double buffer[frame_buffer_length]) {
   DecoderState& st = channel.state;
   double* frame = buffer + history_length;
 
   build_excitation(path, *channel.tables, params, channel.rate, buffer);
-  std::copy(frame, frame + frame_length, out);
   // The concealment lag is searched only when an erasure needs it, on this frame's
   // unclipped excitation; comfort noise takes its energy now.
   const double* span = buffer + frame_buffer_length - concealment_span;
@@ -82,15 +82,16 @@ void decode_good_excitation(VectorPath path, DecoderChannel& channel, const Fram
   std::copy(span, span + concealment_span, st.concealment_excitation);
   st.pending_lag = static_cast<int16_t>(params.olp_lag[1]);
 
-  PitchPostfilterParams pf[subframe_count];
   if (channel.postfilter_enabled) {
+    PitchPostfilterParams pf[subframe_count];
     for (int s = 0; s < subframe_count; ++s) {
       pf[s] = pitch_postfilter_params(path, buffer, params.olp_lag[s / 2], s, channel.rate);
     }
-  }
-  clip_frame(path, frame);
-  if (channel.postfilter_enabled) {
+    clip_frame(path, frame);
     for (int s = 0; s < subframe_count; ++s) pitch_postfilter_apply(out, buffer, pf[s], s);
+  } else {
+    std::copy(frame, frame + frame_length, out);
+    clip_frame(path, frame);
   }
   std::copy(st.prev_lsp, st.prev_lsp + lpc_order, channel.cng.sid_lsp);
 }
