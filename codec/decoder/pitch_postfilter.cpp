@@ -105,6 +105,8 @@ void pitch_postfilter_apply(double out[frame_length], const double buffer[frame_
   const double* x = buffer + subframe_start(s);
   const double* y = x + params.lag;
   double* target = out + subframe_length * s;
+  // Unrolled by four, so that fewer instructions go to the loop itself.
+#pragma GCC unroll 4
   for (int n = 0; n < subframe_length; ++n) target[n] = params.scale * x[n] + params.lag_gain * y[n];
 }
 
