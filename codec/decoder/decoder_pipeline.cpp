@@ -37,6 +37,8 @@ void build_excitation(VectorPath path, const TableSet& tables, const FrameParams
     decode_fixed_excitation(tables, current, sub, base_lag, s, rate);
     decode_adaptive_excitation(path, tables, pitch, buffer + subframe_length * s, base_lag, sub.lag_offset,
                                sub.gain_index, rate);
+    // Unrolled by four, so that fewer instructions go to the loop itself.
+#pragma GCC unroll 4
     for (int n = 0; n < subframe_length; ++n) current[n] += pitch[n];
   }
 }
