@@ -129,12 +129,12 @@ G7231_LANE_PATHS(formant_run,
                  (x, lpc, parcor, synthesis, fir_memory, iir_memory, energy))
 
 // x: in/out; energy: in, the subframe's energy before the formant postfilter; gain: in/out.
+template <class Lanes>
 [[gnu::always_inline]] inline void gain_scaling_run_body(double x[subframe_length], double energy, double& gain) {
   const double e = dot_product(x, x, subframe_length);
   const double g = e > min_divisor ? gain_update * std::sqrt(energy / e) : gain_update;
   // The smoothing recursion alone, unrolled by four so that fewer instructions go to the
-  // loop itself, then the independent products, which the compiler runs in vector
-  // registers of the path.
+  // loop itself, then the independent products, four at a time, one per lane.
   double smoothed[subframe_length];
   double last = gain;
 #pragma GCC unroll 4
@@ -142,11 +142,18 @@ G7231_LANE_PATHS(formant_run,
     last = gain_keep * last + g;
     smoothed[n] = last;
   }
-  for (int n = 0; n < subframe_length; ++n) x[n] = (smoothed[n] * x[n]) * gain_boost;
+  Lanes boost;
+  broadcast_lanes(boost, gain_boost);
+  for (int n = 0; n < subframe_length; n += lane_count) {
+    Lanes s, v;
+    load_lanes(s, smoothed + n);
+    load_lanes(v, x + n);
+    store_lanes(x + n, (s * v) * boost);
+  }
   gain = last;
 }
 
-G7231_VECTOR_PATHS(gain_scaling_run, (double x[subframe_length], double energy, double& gain), (x, energy, gain))
+G7231_LANE_PATHS(gain_scaling_run, (double x[subframe_length], double energy, double& gain), (x, energy, gain))
 
 }  // namespace
 
