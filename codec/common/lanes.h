@@ -253,20 +253,6 @@ template <>
 }
 #endif
 
-// v: in/out, takes x's lanes where x < v, so that NaN in x never counts; x: in.
-template <class V>
-[[gnu::always_inline]] inline void keep_smaller(V& v, const V& x) {
-  take_lanes(v, x < v, x);
-}
-#if defined(__SSE2__)
-// minpd, as maxpd for keep_larger.
-template <>
-[[gnu::always_inline]] inline void keep_smaller(PairedLanes& v, const PairedLanes& x) {
-  v.low = _mm_min_pd(x.low, v.low);
-  v.high = _mm_min_pd(x.high, v.high);
-}
-#endif
-
 // v: out; p: in, 4 values, any alignment.
 template <class V>
 [[gnu::always_inline]] inline void load_lanes(V& v, const double* p) {

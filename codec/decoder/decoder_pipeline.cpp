@@ -46,23 +46,21 @@ void build_excitation(VectorPath path, const TableSet& tables, const FrameParams
 static_assert(frame_length % lane_count == 0);
 
 // frame: in/out, 240 excitation samples, limited to the 16-bit range. Most frames lie
-// inside it and are left as they are, which their largest and smallest samples (from
-// 0.0, so that NaN, which clipping passes, never counts) show; the others are clipped
-// in a plain loop of independent samples, which the compiler runs in vector registers.
+// well inside it and are left as they are, which their largest magnitude (from 0.0, so
+// that NaN, which clipping passes, never counts) shows; the others are clipped in a
+// plain loop of independent samples, which the compiler runs in vector registers.
 template <class Lanes>
 [[gnu::always_inline]] inline void clip_frame_body(double frame[frame_length]) {
   Lanes largest = {};
-  Lanes smallest = {};
   for (int i = 0; i < frame_length; i += lane_count) {
     Lanes x;
     load_lanes(x, frame + i);
+    abs_lanes(x);
     keep_larger(largest, x);
-    keep_smaller(smallest, x);
   }
-  Lanes above, below;
-  broadcast_lanes(above, clip_above);
-  broadcast_lanes(below, clip_below);
-  if (!any_lane((largest > above) | (smallest < below))) return;
+  Lanes limit;
+  broadcast_lanes(limit, clip_above);  // the nearer of the two clipping edges
+  if (!any_lane(largest > limit)) return;
   for (int i = 0; i < frame_length; ++i) frame[i] = clip_excitation(frame[i]);
 }
 
