@@ -27,12 +27,13 @@ static_assert(subframe_length % lane_count == 0);
 // over its outputs kept newest first, and adds them in ascending k. Every sum is formed as
 // there. s, u: out, 60 values each; e: in, 60 values; lpc, zero, pole: in; speech,
 // zero_inputs, outputs: in/out, the memories (newest first) of s, of the zero section's
-// input and of u; speech and zero_inputs leave the subframe equal.
+// input and of u; speech and zero_inputs leave the subframe equal; energy, correlation:
+// out, dot_product(s, s, 60) and dot_product(s, s + 1, 59), formed as two lanes of one sum.
 [[gnu::always_inline]] inline void paired_cascade(double s[subframe_length], double u[subframe_length],
                                                   const double e[subframe_length], const double lpc[lpc_order],
                                                   const double zero[lpc_order], const double pole[lpc_order],
                                                   double speech[lpc_order], double zero_inputs[lpc_order],
-                                                  double outputs[lpc_order]) {
+                                                  double outputs[lpc_order], double& energy, double& correlation) {
   static_assert(lpc_order % 2 == 0);
   HalfLanes taps[lpc_order];                    // (synthesis, zero) tap k
   HalfLanes past[lpc_order + subframe_length];  // (speech, zero section input), oldest first
@@ -80,6 +81,16 @@ static_assert(subframe_length % lane_count == 0);
     zero_inputs[k] = s[subframe_length - 1 - k];
     outputs[k] = newest_first[k];
   }
+  // Entry n of past holds s[n] twice: times (s[n], s[n + 1]) it gives a term of each sum.
+  HalfLanes sums = {};
+#pragma GCC unroll 4
+  for (int n = 0; n + 1 < subframe_length; ++n) {
+    HalfLanes here_and_next;
+    std::memcpy(&here_and_next, s + n, sizeof here_and_next);
+    sums += past[lpc_order + n] * here_and_next;
+  }
+  energy = sums[0] + s[subframe_length - 1] * s[subframe_length - 1];
+  correlation = sums[1];
 }
 
 // x: in the subframe's excitation, out its postfiltered speech; lpc: in; parcor: in/out,
@@ -102,14 +113,14 @@ template <class Lanes>
   double pole[1 + subframe_length];  // the last output before the subframe, then the subframe's
   pole[0] = iir_memory[0];
   double* out = pole + 1;
+  double c0, c1;  // the energy of the synthesized speech and its first correlation
   if constexpr (registers_per_vector<Lanes> == 2) {
-    paired_cascade(speech, out, x, lpc, num, den, synthesis, fir_memory, iir_memory);
+    paired_cascade(speech, out, x, lpc, num, den, synthesis, fir_memory, iir_memory, c0, c1);
   } else {
     synthesis_cascade<Lanes>(speech, out, x, lpc, num, den, synthesis, fir_memory, iir_memory);
+    c1 = dot_product(speech, speech + 1, subframe_length - 1);
+    c0 = dot_product(speech, speech, subframe_length);
   }
-
-  const double c1 = dot_product(speech, speech + 1, subframe_length - 1);
-  const double c0 = dot_product(speech, speech, subframe_length);
   const double ratio = c0 > min_divisor ? c1 / c0 : 0.0;
   parcor = parcor_keep * parcor + parcor_update * ratio;
   Lanes t;
