@@ -52,6 +52,8 @@ static_assert(frame_length % lane_count == 0);
 template <class Lanes>
 [[gnu::always_inline]] inline void clip_frame_body(double frame[frame_length]) {
   Lanes largest = {};
+  // Unrolled by four, so that the running maximum moves between registers without copies.
+#pragma GCC unroll 4
   for (int i = 0; i < frame_length; i += lane_count) {
     Lanes x;
     load_lanes(x, frame + i);
