@@ -21,78 +21,6 @@ constexpr double gain_boost = 1.0625;  // output level above the energy-matching
 
 static_assert(subframe_length % lane_count == 0);
 
-// What synthesis_cascade gives, laid out for 128-bit registers, where its idle fourth lane
-// costs as much as the others. The synthesis and zero sums, which both read past speech,
-// share one register, lane 0 and lane 1. The pole sum forms its products two taps at a time
-// over its outputs kept newest first, and adds them in ascending k. Every sum is formed as
-// there. s, u: out, 60 values each; e: in, 60 values; lpc, zero, pole: in; speech,
-// zero_inputs, outputs: in/out, the memories (newest first) of s, of the zero section's
-// input and of u; speech and zero_inputs leave the subframe equal; energy, correlation:
-// out, dot_product(s, s, 60) and dot_product(s, s + 1, 59), formed as two lanes of one sum.
-[[gnu::always_inline]] inline void paired_cascade(double s[subframe_length], double u[subframe_length],
-                                                  const double e[subframe_length], const double lpc[lpc_order],
-                                                  const double zero[lpc_order], const double pole[lpc_order],
-                                                  double speech[lpc_order], double zero_inputs[lpc_order],
-                                                  double outputs[lpc_order], double& energy, double& correlation) {
-  static_assert(lpc_order % 2 == 0);
-  HalfLanes taps[lpc_order];                    // (synthesis, zero) tap k
-  HalfLanes past[lpc_order + subframe_length];  // (speech, zero section input), oldest first
-  HalfLanes pole_taps[lpc_order / 2];           // pole taps 2j and 2j + 1
-  double newest_first[subframe_length + lpc_order];
-  for (int k = 0; k < lpc_order; ++k) {
-    taps[k] = HalfLanes{lpc[k], zero[k]};
-    past[lpc_order - 1 - k] = HalfLanes{speech[k], zero_inputs[k]};
-    newest_first[subframe_length + k] = outputs[k];
-  }
-  for (int j = 0; j < lpc_order / 2; ++j) pole_taps[j] = HalfLanes{pole[2 * j], pole[2 * j + 1]};
-  for (int n = 0; n < subframe_length; ++n) {
-    HalfLanes sums = {};
-    for (int k = 0; k < lpc_order; ++k) sums += taps[k] * past[lpc_order - 1 + n - k];
-    const double* before = newest_first + subframe_length - n;  // u[n - 1], u[n - 2], ...
-#if defined(__SSE2__)
-    // Lane 0 of one register takes both additions: from the plain sum GCC makes two more
-    // register copies per pair of taps.
-    __m128d sum = _mm_setzero_pd();
-    for (int j = 0; j < lpc_order / 2; ++j) {
-      const __m128d products = _mm_mul_pd(pole_taps[j], _mm_loadu_pd(before + 2 * j));
-      sum = _mm_add_sd(sum, products);
-      sum = _mm_add_sd(sum, _mm_unpackhi_pd(products, products));
-    }
-    const double feedback = _mm_cvtsd_f64(sum);
-#else
-    double feedback = 0.0;
-    for (int j = 0; j < lpc_order / 2; ++j) {
-      HalfLanes older;
-      std::memcpy(&older, before + 2 * j, sizeof older);
-      const HalfLanes products = pole_taps[j] * older;
-      feedback += products[0];
-      feedback += products[1];
-    }
-#endif
-    const double sn = sums[0] + e[n];
-    const double un = feedback + (sn - sums[1]);
-    past[lpc_order + n] = HalfLanes{sn, sn};
-    newest_first[subframe_length - 1 - n] = un;
-    s[n] = sn;
-    u[n] = un;
-  }
-  for (int k = 0; k < lpc_order; ++k) {
-    speech[k] = s[subframe_length - 1 - k];
-    zero_inputs[k] = s[subframe_length - 1 - k];
-    outputs[k] = newest_first[k];
-  }
-  // Entry n of past holds s[n] twice: times (s[n], s[n + 1]) it gives a term of each sum.
-  HalfLanes sums = {};
-#pragma GCC unroll 4
-  for (int n = 0; n + 1 < subframe_length; ++n) {
-    HalfLanes here_and_next;
-    std::memcpy(&here_and_next, s + n, sizeof here_and_next);
-    sums += past[lpc_order + n] * here_and_next;
-  }
-  energy = sums[0] + s[subframe_length - 1] * s[subframe_length - 1];
-  correlation = sums[1];
-}
-
 // x: in the subframe's excitation, out its postfiltered speech; lpc: in; parcor: in/out,
 // the smoothed correlation; synthesis, fir_memory, iir_memory: in/out, newest first;
 // energy: out, the energy of the synthesized speech. Synthesis and the postfilter's zero
@@ -113,11 +41,21 @@ template <class Lanes>
   double pole[1 + subframe_length];  // the last output before the subframe, then the subframe's
   pole[0] = iir_memory[0];
   double* out = pole + 1;
+  synthesis_cascade<Lanes>(speech, out, x, lpc, num, den, synthesis, fir_memory, iir_memory);
   double c0, c1;  // the energy of the synthesized speech and its first correlation
   if constexpr (registers_per_vector<Lanes> == 2) {
-    paired_cascade(speech, out, x, lpc, num, den, synthesis, fir_memory, iir_memory, c0, c1);
+    // On 128-bit registers as two lanes of one sum: s[n] times (s[n], s[n + 1]).
+    HalfLanes sums = {};
+#pragma GCC unroll 4
+    for (int n = 0; n + 1 < subframe_length; ++n) {
+      const HalfLanes here = {speech[n]};
+      HalfLanes here_and_next;
+      std::memcpy(&here_and_next, speech + n, sizeof here_and_next);
+      sums += __builtin_shufflevector(here, here, 0, 0) * here_and_next;
+    }
+    c0 = sums[0] + speech[subframe_length - 1] * speech[subframe_length - 1];
+    c1 = sums[1];
   } else {
-    synthesis_cascade<Lanes>(speech, out, x, lpc, num, den, synthesis, fir_memory, iir_memory);
     c1 = dot_product(speech, speech + 1, subframe_length - 1);
     c0 = dot_product(speech, speech, subframe_length);
   }
