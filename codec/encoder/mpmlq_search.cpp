@@ -68,6 +68,22 @@ template <class Lanes>
   return key[0];
 }
 
+// max: in/out, each lane's largest x so far (NaN never counts); x: in. With blend_keys, key
+// takes the lane's key from keys where x is larger, and keys move on by step; without,
+// key and keys are left as they are.
+template <bool blend_keys, class Lanes>
+[[gnu::always_inline]] inline void keep_largest(Lanes& max, Lanes& key, const Lanes& x, Lanes& keys,
+                                                const Lanes& step) {
+  if constexpr (blend_keys) {
+    const auto larger = x > max;
+    take_lanes(max, larger, x);
+    take_lanes(key, larger, keys);
+    keys += step;
+  } else {
+    keep_larger(max, x);
+  }
+}
+
 // Slot of the largest |d| over the grid, the last one on ties, slot 0 when every |d| is NaN;
 // magnitude: out, that |d|, 0.0 for NaN. Scanned downwards, the first largest of each lane
 // is its last. A 256-bit vector blends each lane's slot beside its largest |d|, keyed
@@ -90,14 +106,7 @@ template <class Lanes>
     Lanes x;
     load_lanes(x, d_slots + j);
     abs_lanes(x);
-    if constexpr (blend_slots) {
-      const auto larger = x > max;
-      take_lanes(max, larger, x);
-      take_lanes(key, larger, keys);
-      keys += step;
-    } else {
-      keep_larger(max, x);
-    }
+    keep_largest<blend_slots>(max, key, x, keys, step);
   }
   const double best = largest_lane(max, key, magnitude);
   if (!(magnitude > below_every_magnitude)) {
@@ -168,14 +177,7 @@ template <class Lanes>
     x = x - r * a;
     store_lanes(w + j, x);
     abs_lanes(x);
-    if constexpr (blend_slots) {
-      const auto larger = x > max;
-      take_lanes(max, larger, x);
-      take_lanes(choice, larger, slot);
-      slot += step;
-    } else {
-      keep_larger(max, x);
-    }
+    keep_largest<blend_slots>(max, choice, x, slot, step);
   }
   double largest = 0.0;
   const double best = largest_lane(max, choice, largest);
