@@ -1,5 +1,7 @@
 #include "codec/common/bitstream.h"
 
+#include <cstring>
+
 #include "codec/common/rates.h"
 #include "codec/common/table_set.h"
 
@@ -141,11 +143,13 @@ void pack_frame(const FrameParams& params, uint8_t bytes[coded_frame_bytes], Fra
   }
 }
 
-FrameParams unpack_frame(const uint8_t bytes[coded_frame_bytes], FrameType& ftype, int& rate, int16_t lost) {
+FrameParams unpack_frame(const uint8_t coded[coded_frame_bytes], FrameType& ftype, int& rate, int16_t lost) {
   FrameParams params{};
   params.erased = lost;
   if (lost != 0) return params;
 
+  uint8_t bytes[coded_frame_bytes + get_bits_padding] = {};
+  std::memcpy(bytes, coded, coded_frame_bytes);
   int at = 0;
 
   const int rate_bits = get_bits(bytes, at, rate_field_bits);

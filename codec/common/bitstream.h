@@ -22,13 +22,16 @@ inline void put_bits(uint8_t* bytes, int& position, int value, int n) {
   position += n;
 }
 
-// bytes: in; position: in/out, the field's first bit, advanced by n. Reads an n-bit field,
-// n at most 24, touching only the bytes that hold it.
+// Bytes readable after a frame's last, so that get_bits can read any field of it.
+inline constexpr int get_bits_padding = 3;
+
+// bytes: in, readable up to the fourth byte from the field's first (a frame followed by
+// get_bits_padding more bytes); position: in/out, the field's first bit, advanced by n.
+// Reads an n-bit field, n at most 24, from one 32-bit word of the four bytes from its first.
 inline int get_bits(const uint8_t* bytes, int& position, int n) {
-  const int first = position / 8;
-  const int last = (position + n - 1) / 8;
-  uint32_t word = 0;
-  for (int b = first; b <= last; ++b) word |= static_cast<uint32_t>(bytes[b]) << (8 * (b - first));
+  const uint8_t* p = bytes + position / 8;
+  const uint32_t word = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                        static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
   const int value = static_cast<int>((word >> (position % 8)) & ((1u << n) - 1));
   position += n;
   return value;

@@ -15,6 +15,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace g7231 {
 
 inline constexpr int lane_count = 4;
@@ -190,6 +194,33 @@ struct RegisterOf<PairedLanes> {
   rows[3] = {__builtin_shufflevector(r0.high, r1.high, 1, 3), __builtin_shufflevector(r2.high, r3.high, 1, 3)};
 }
 
+// out: lanes 3, 2, 1, 0 of v; v: in.
+[[gnu::always_inline]] inline void reverse_lanes(Lanes& out, const Lanes& v) {
+  out = __builtin_shufflevector(v, v, 3, 2, 1, 0);
+}
+[[gnu::always_inline]] inline void reverse_lanes(PairedLanes& out, const PairedLanes& v) {
+  out.low = __builtin_shufflevector(v.high, v.high, 1, 0);
+  out.high = __builtin_shufflevector(v.low, v.low, 1, 0);
+}
+
+// Bit q set where lane q of mask is set; mask: in, as comparing two vectors gives.
+// x86 forms the bits in one instruction a register (movmskpd, movmskps).
+template <class M>
+[[gnu::always_inline]] inline unsigned lane_bits(const M& mask) {
+  unsigned bits = 0;
+  for (unsigned q = 0; q < sizeof mask / sizeof mask[0]; ++q) bits |= (mask[q] != 0 ? 1u : 0u) << q;
+  return bits;
+}
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline unsigned lane_bits(const PairedMask& mask) {
+  return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(mask.low)) |
+                               _mm_movemask_pd(reinterpret_cast<__m128d>(mask.high)) << 2);
+}
+[[gnu::always_inline]] inline unsigned lane_bits(const MaskOf<HalfFloatLanes>& mask) {
+  return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+}
+#endif
+
 // True when some lane of mask is set; mask: in, as comparing two vectors gives.
 template <class M>
 [[gnu::always_inline]] inline bool any_lane(const M& mask) {
@@ -199,6 +230,31 @@ template <class M>
   for (const uint64_t w : words) any |= w;
   return any != 0;
 }
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline bool any_lane(const PairedMask& mask) {
+  return _mm_movemask_pd(reinterpret_cast<__m128d>(mask.low | mask.high)) != 0;
+}
+[[gnu::always_inline]] inline bool any_lane(const MaskOf<HalfFloatLanes>& mask) { return lane_bits(mask) != 0; }
+#endif
+
+// True when some lane of a or b has its sign bit set (a negative value, -0.0, or a NaN that
+// carries it); a, b: in.
+template <class V>
+[[gnu::always_inline]] inline bool any_sign_bit(const V& a, const V& b) {
+  uint64_t words[2][sizeof a / sizeof(uint64_t)];
+  std::memcpy(words[0], &a, sizeof a);
+  std::memcpy(words[1], &b, sizeof b);
+  uint64_t any = 0;
+  for (const auto& row : words) {
+    for (const uint64_t w : row) any |= w;
+  }
+  return any >> 63 != 0;
+}
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline bool any_sign_bit(const PairedLanes& a, const PairedLanes& b) {
+  return _mm_movemask_pd(_mm_or_pd(_mm_or_pd(a.low, a.high), _mm_or_pd(b.low, b.high))) != 0;
+}
+#endif
 
 // v: in/out, takes a's lanes where mask is set; mask: in, as comparing two V gives; a: in.
 template <class V, class M>
@@ -210,6 +266,20 @@ template <>
   v.low = mask.low ? a.low : v.low;
   v.high = mask.high ? a.high : v.high;
 }
+
+// v: in/out, takes x's lanes where x > v, so that NaN in x never counts; x: in.
+template <class V>
+[[gnu::always_inline]] inline void keep_larger(V& v, const V& x) {
+  take_lanes(v, x > v, x);
+}
+#if defined(__SSE2__)
+// maxpd is that selection in one instruction; compilers do not always find it.
+template <>
+[[gnu::always_inline]] inline void keep_larger(PairedLanes& v, const PairedLanes& x) {
+  v.low = _mm_max_pd(x.low, v.low);
+  v.high = _mm_max_pd(x.high, v.high);
+}
+#endif
 
 // v: out; p: in, 4 values, any alignment.
 template <class V>
@@ -295,6 +365,18 @@ template <class V>
   const HalfLanes first = {x};
   v.low = __builtin_shufflevector(first, first, 0, 0);
   v.high = v.low;
+}
+// The same for one 128-bit register's share of the lanes.
+[[gnu::always_inline]] inline void broadcast_lanes(HalfLanes& v, double x) {
+  const HalfLanes first = {x};
+  v = __builtin_shufflevector(first, first, 0, 0);
+}
+// v: out, x in every lane; x: in, one register's share of a broadcast, as broadcast_lanes
+// gives it. Broadcasts kept one register wide take half the stores on 128-bit vectors.
+[[gnu::always_inline]] inline void widen_broadcast(Lanes& v, const Lanes& x) { v = x; }
+[[gnu::always_inline]] inline void widen_broadcast(PairedLanes& v, const HalfLanes& x) {
+  v.low = x;
+  v.high = x;
 }
 
 // sums: in/out, count vectors; x: in; y: in, vector v's four values start at y + stride * v.

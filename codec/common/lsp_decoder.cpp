@@ -29,12 +29,13 @@ void copy_band_row(const TableSet& tables, double lsp[lpc_order], int band, int 
   for (int i = 0; i < layout.count; ++i) lsp[layout.first + i] = values[i];
 }
 
+constexpr double int_lowest = -2147483648.0;
+constexpr double int_highest = 2147483647.0;
+
 // Cosine table index of an integral grid position, taken modulo one period. Values outside
 // the int range (including NaN) are clamped first so that the conversion is always defined.
 int cos_index(double whole) {
-  constexpr double lowest = -2147483648.0;
-  constexpr double highest = 2147483647.0;
-  const double clamped = whole >= lowest ? (whole <= highest ? whole : highest) : lowest;
+  const double clamped = whole >= int_lowest ? (whole <= int_highest ? whole : int_highest) : int_lowest;
   return static_cast<int>(clamped) & cos_mask;
 }
 
@@ -98,9 +99,19 @@ void lsp_interpolate(double lpc[subframe_count][lpc_order], const double cur_lsp
 
 void lsp_to_lpc(double v[lpc_order]) {
   for (int i = 0; i < lpc_order; ++i) {
-    const double whole = std::floor(v[i]);
+    // For positive values in the int range, which is every line of a decoded vector,
+    // truncating is flooring, in two instructions.
+    double whole;
+    int k;
+    if (v[i] > 0.0 && v[i] < int_highest) {
+      const int truncated = static_cast<int>(v[i]);
+      whole = truncated;
+      k = truncated & cos_mask;
+    } else {
+      whole = std::floor(v[i]);
+      k = cos_index(whole);
+    }
     const double fraction = v[i] - whole;
-    const int k = cos_index(whole);
     const int k_next = (k + 1) & cos_mask;
     v[i] = -(cos_table[k] + (cos_table[k_next] - cos_table[k]) * fraction);
   }

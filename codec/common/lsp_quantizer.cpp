@@ -36,8 +36,6 @@ template <int size, class Lanes>
     broadcast_lanes(weight[j], weights[j]);
     broadcast_lanes(weighted_residual[j], residual[j] * weights[j]);
   }
-  Lanes two;
-  broadcast_lanes(two, 2.0);
   Lanes step;
   broadcast_lanes(step, static_cast<double>(lane_count));
 
@@ -56,11 +54,11 @@ template <int size, class Lanes>
       cross += weighted_residual[j] * column;
       energy += weighted_column * column;
     }
-    // Maximising 2 e.W.q - q.W.q minimises the weighted squared error (e - q).W.(e - q).
-    const Lanes value = two * cross - energy;
-    const auto better = value > best;
-    take_lanes(best, better, value);
-    take_lanes(best_rows, better, rows);
+    // Maximising 2 e.W.q - q.W.q minimises the weighted squared error (e - q).W.(e - q);
+    // cross + cross is 2 e.W.q exactly.
+    const Lanes value = (cross + cross) - energy;
+    take_lanes(best_rows, value > best, rows);
+    keep_larger(best, value);
   }
 
   double merged = best[0];

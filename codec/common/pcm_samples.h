@@ -30,7 +30,6 @@ inline int16_t round_to_pcm(double x) {
 inline void round_samples_to_pcm(int16_t* pcm, const double* samples, int count) {
   typedef long long HalfMask __attribute__((vector_size(sizeof(HalfLanes))));
   typedef int Ints __attribute__((vector_size(lane_count * sizeof(int))));
-  typedef int16_t Shorts __attribute__((vector_size(lane_count * sizeof(int16_t))));
   constexpr HalfLanes lowest = {sample_min, sample_min};
   constexpr HalfLanes highest = {sample_max, sample_max};
   constexpr HalfLanes half = {0.5, 0.5};
@@ -41,15 +40,28 @@ inline void round_samples_to_pcm(int16_t* pcm, const double* samples, int count)
     for (int h = 0; h < 2; ++h) {
       HalfLanes x;
       std::memcpy(&x, samples + i + 2 * h, sizeof x);
+#if defined(__SSE2__)
+      // maxpd and minpd are these two selections; compilers do not find them for vectors.
+      const HalfLanes v = _mm_min_pd(_mm_max_pd(x, lowest), highest);
+#else
       HalfLanes v = x > lowest ? x : lowest;
       v = v < highest ? v : highest;
+#endif
       const HalfMask offset = (reinterpret_cast<HalfMask>(v) & sign_bits) | reinterpret_cast<HalfMask>(half);
       rounded[h] =
           reinterpret_cast<HalfLanes>(reinterpret_cast<HalfMask>(v + reinterpret_cast<HalfLanes>(offset)) & (x == x));
     }
     const Lanes both = __builtin_shufflevector(rounded[0], rounded[1], 0, 1, 2, 3);
-    const Shorts values = __builtin_convertvector(__builtin_convertvector(both, Ints), Shorts);
+    const Ints ints = __builtin_convertvector(both, Ints);
+#if defined(__SSE2__)
+    // The integers lie in the 16-bit range, where packssdw's saturation changes none.
+    const __m128i values = _mm_packs_epi32(reinterpret_cast<__m128i>(ints), reinterpret_cast<__m128i>(ints));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pcm + i), values);
+#else
+    typedef int16_t Shorts __attribute__((vector_size(lane_count * sizeof(int16_t))));
+    const Shorts values = __builtin_convertvector(ints, Shorts);
     std::memcpy(pcm + i, &values, sizeof values);
+#endif
   }
   for (; i < count; ++i) pcm[i] = round_to_pcm(samples[i]);
 }

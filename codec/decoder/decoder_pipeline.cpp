@@ -9,6 +9,7 @@
 #include "codec/common/codec_state.h"
 #include "codec/common/fixed_excitation.h"
 #include "codec/common/frame_params.h"
+#include "codec/common/lanes.h"
 #include "codec/common/lsp_decoder.h"
 #include "codec/common/vector_path.h"
 #include "codec/decoder/formant_postfilter.h"
@@ -36,27 +37,46 @@ void build_excitation(VectorPath path, const TableSet& tables, const FrameParams
     decode_fixed_excitation(tables, current, sub, base_lag, s, rate);
     decode_adaptive_excitation(path, tables, pitch, buffer + subframe_length * s, base_lag, sub.lag_offset,
                                sub.gain_index, rate);
+    // Unrolled by four, so that fewer instructions go to the loop itself.
+#pragma GCC unroll 4
     for (int n = 0; n < subframe_length; ++n) current[n] += pitch[n];
   }
 }
 
-// frame: in/out, 240 excitation samples, limited to the 16-bit range; a plain loop of
-// independent samples, which the compiler runs in vector registers of the path.
+static_assert(frame_length % lane_count == 0);
+
+// frame: in/out, 240 excitation samples, limited to the 16-bit range. Most frames lie
+// well inside it and are left as they are, which their largest magnitude (from 0.0, so
+// that NaN, which clipping passes, never counts) shows; the others are clipped in a
+// plain loop of independent samples, which the compiler runs in vector registers.
+template <class Lanes>
 [[gnu::always_inline]] inline void clip_frame_body(double frame[frame_length]) {
+  Lanes largest = {};
+  // Unrolled by four, so that the running maximum moves between registers without copies.
+#pragma GCC unroll 4
+  for (int i = 0; i < frame_length; i += lane_count) {
+    Lanes x;
+    load_lanes(x, frame + i);
+    abs_lanes(x);
+    keep_larger(largest, x);
+  }
+  Lanes limit;
+  broadcast_lanes(limit, clip_above);  // the nearer of the two clipping edges
+  if (!any_lane(largest > limit)) return;
   for (int i = 0; i < frame_length; ++i) frame[i] = clip_excitation(frame[i]);
 }
 
-G7231_VECTOR_PATHS(clip_frame, (double frame[frame_length]), (frame))
+G7231_LANE_PATHS(clip_frame, (double frame[frame_length]), (frame))
 
-// Decodes a good active frame's excitation into out (pitch-postfiltered when
-// enabled) and leaves the clipped excitation in buffer for the history.
+// Decodes a good active frame's excitation into out (pitch-postfiltered from the
+// clipped excitation when the postfilter is on, else as decoded) and leaves the
+// clipped excitation in buffer for the history.
 void decode_good_excitation(VectorPath path, DecoderChannel& channel, const FrameParams& params,
                             double out[frame_length], double buffer[frame_buffer_length]) {
   DecoderState& st = channel.state;
   double* frame = buffer + history_length;
 
   build_excitation(path, *channel.tables, params, channel.rate, buffer);
-  std::copy(frame, frame + frame_length, out);
   // The concealment lag is searched only when an erasure needs it, on this frame's
   // unclipped excitation; comfort noise takes its energy now.
   const double* span = buffer + frame_buffer_length - concealment_span;
@@ -64,15 +84,16 @@ void decode_good_excitation(VectorPath path, DecoderChannel& channel, const Fram
   std::copy(span, span + concealment_span, st.concealment_excitation);
   st.pending_lag = static_cast<int16_t>(params.olp_lag[1]);
 
-  PitchPostfilterParams pf[subframe_count];
   if (channel.postfilter_enabled) {
+    PitchPostfilterParams pf[subframe_count];
     for (int s = 0; s < subframe_count; ++s) {
       pf[s] = pitch_postfilter_params(path, buffer, params.olp_lag[s / 2], s, channel.rate);
     }
-  }
-  clip_frame(path, frame);
-  if (channel.postfilter_enabled) {
+    clip_frame(path, frame);
     for (int s = 0; s < subframe_count; ++s) pitch_postfilter_apply(out, buffer, pf[s], s);
+  } else {
+    std::copy(frame, frame + frame_length, out);
+    clip_frame(path, frame);
   }
   std::copy(st.prev_lsp, st.prev_lsp + lpc_order, channel.cng.sid_lsp);
 }

@@ -1,6 +1,7 @@
 #include "codec/decoder/formant_postfilter.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "codec/common/basic_ops.h"
 #include "codec/common/filter_lanes.h"
@@ -41,9 +42,23 @@ template <class Lanes>
   pole[0] = iir_memory[0];
   double* out = pole + 1;
   synthesis_cascade<Lanes>(speech, out, x, lpc, num, den, synthesis, fir_memory, iir_memory);
-
-  const double c1 = dot_product(speech, speech + 1, subframe_length - 1);
-  const double c0 = dot_product(speech, speech, subframe_length);
+  double c0, c1;  // the energy of the synthesized speech and its first correlation
+  if constexpr (registers_per_vector<Lanes> == 2) {
+    // On 128-bit registers as two lanes of one sum: s[n] times (s[n], s[n + 1]).
+    HalfLanes sums = {};
+#pragma GCC unroll 4
+    for (int n = 0; n + 1 < subframe_length; ++n) {
+      const HalfLanes here = {speech[n]};
+      HalfLanes here_and_next;
+      std::memcpy(&here_and_next, speech + n, sizeof here_and_next);
+      sums += __builtin_shufflevector(here, here, 0, 0) * here_and_next;
+    }
+    c0 = sums[0] + speech[subframe_length - 1] * speech[subframe_length - 1];
+    c1 = sums[1];
+  } else {
+    c1 = dot_product(speech, speech + 1, subframe_length - 1);
+    c0 = dot_product(speech, speech, subframe_length);
+  }
   const double ratio = c0 > min_divisor ? c1 / c0 : 0.0;
   parcor = parcor_keep * parcor + parcor_update * ratio;
   Lanes t;
@@ -63,22 +78,31 @@ G7231_LANE_PATHS(formant_run,
                  (x, lpc, parcor, synthesis, fir_memory, iir_memory, energy))
 
 // x: in/out; energy: in, the subframe's energy before the formant postfilter; gain: in/out.
+template <class Lanes>
 [[gnu::always_inline]] inline void gain_scaling_run_body(double x[subframe_length], double energy, double& gain) {
   const double e = dot_product(x, x, subframe_length);
   const double g = e > min_divisor ? gain_update * std::sqrt(energy / e) : gain_update;
-  // The smoothing recursion alone, then the independent products, which the compiler runs
-  // in vector registers of the path.
+  // The smoothing recursion alone, unrolled by four so that fewer instructions go to the
+  // loop itself, then the independent products, four at a time, one per lane.
   double smoothed[subframe_length];
   double last = gain;
+#pragma GCC unroll 4
   for (int n = 0; n < subframe_length; ++n) {
     last = gain_keep * last + g;
     smoothed[n] = last;
   }
-  for (int n = 0; n < subframe_length; ++n) x[n] = (smoothed[n] * x[n]) * gain_boost;
+  Lanes boost;
+  broadcast_lanes(boost, gain_boost);
+  for (int n = 0; n < subframe_length; n += lane_count) {
+    Lanes s, v;
+    load_lanes(s, smoothed + n);
+    load_lanes(v, x + n);
+    store_lanes(x + n, (s * v) * boost);
+  }
   gain = last;
 }
 
-G7231_VECTOR_PATHS(gain_scaling_run, (double x[subframe_length], double energy, double& gain), (x, energy, gain))
+G7231_LANE_PATHS(gain_scaling_run, (double x[subframe_length], double energy, double& gain), (x, energy, gain))
 
 }  // namespace
 

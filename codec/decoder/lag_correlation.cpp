@@ -11,11 +11,13 @@ constexpr int offset_count = offset_groups * lane_count;
 static_assert(offset_count > lag_candidates);
 
 // corr: out, corr[j] = sum over n < length of x[n] y[n + j], j = 0..7, each accumulated
-// from 0.0 in ascending n, as dot_product forms it; one offset per lane.
+// from 0.0 in ascending n, as dot_product forms it; one offset per lane. Unrolled by four,
+// so that fewer instructions go to the loop itself.
 template <class Lanes>
 [[gnu::always_inline]] inline void correlate_offsets_body(double corr[offset_count], const double* x, const double* y,
                                                           int length) {
   Lanes sums[offset_groups] = {};
+#pragma GCC unroll 4
   for (int n = 0; n < length; ++n) add_products<offset_groups>(sums, x[n], y + n, lane_count);
   for (int v = 0; v < offset_groups; ++v) store_lanes(corr + lane_count * v, sums[v]);
 }

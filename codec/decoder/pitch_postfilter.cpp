@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "codec/common/basic_ops.h"
+#include "codec/common/lanes.h"
 #include "codec/decoder/lag_correlation.h"
 #include "codec/tables/postfilter_tables.h"
 
@@ -57,6 +58,18 @@ LagChoice search_forward(VectorPath path, const double buffer[frame_buffer_lengt
   return best_correlated_lag(r, centre, count);
 }
 
+// ea, eb: out, dot_product(a, a, 60) and dot_product(b, b, 60), as two lanes of one sum.
+void paired_energies(double& ea, double& eb, const double a[subframe_length], const double b[subframe_length]) {
+  HalfLanes sums = {};
+#pragma GCC unroll 4
+  for (int n = 0; n < subframe_length; ++n) {
+    const HalfLanes v = {a[n], b[n]};
+    sums += v * v;
+  }
+  ea = sums[0];
+  eb = sums[1];
+}
+
 }  // namespace
 
 int pitch_lag_backward(VectorPath path, const double buffer[frame_buffer_length], int lag, int s) {
@@ -87,11 +100,18 @@ PitchPostfilterParams pitch_postfilter_params(VectorPath path, const double buff
   if (back.lag == 0 && fwd.lag == 0) return PitchPostfilterParams{0, 0.0, 1.0};
 
   const double* x = buffer + subframe_start(s);
-  const double E0 = dot_product(x, x, subframe_length);
   const double* past = x - back.lag;
   const double* future = x + fwd.lag;
-  const double eb = back.lag != 0 ? dot_product(past, past, subframe_length) : 0.0;
-  const double ef = fwd.lag != 0 ? dot_product(future, future, subframe_length) : 0.0;
+  // The subframe's energy is summed beside a chosen segment's, one per lane.
+  double E0 = 0.0;
+  double eb = 0.0;
+  double ef = 0.0;
+  if (back.lag != 0) {
+    paired_energies(E0, eb, x, past);
+    if (fwd.lag != 0) ef = dot_product(future, future, subframe_length);
+  } else {
+    paired_energies(E0, ef, x, future);
+  }
   const double rb = back.r;
   const double rf = fwd.r;
 
@@ -105,6 +125,8 @@ void pitch_postfilter_apply(double out[frame_length], const double buffer[frame_
   const double* x = buffer + subframe_start(s);
   const double* y = x + params.lag;
   double* target = out + subframe_length * s;
+  // Unrolled by four, so that fewer instructions go to the loop itself.
+#pragma GCC unroll 4
   for (int n = 0; n < subframe_length; ++n) target[n] = params.scale * x[n] + params.lag_gain * y[n];
 }
 

@@ -17,8 +17,6 @@ constexpr int track_count = 4;
 constexpr int track_positions = 8;  // m = 0..7
 constexpr int track_spacing = 8;    // position = 2 k + 8 m + grid
 constexpr int track_offset = 2;
-constexpr int pair_count = acelp_vector_length / 2;  // sign pairs (2q, 2q + 1)
-constexpr int signed_pairs = subframe_length / 2;    // pairs 30 and 31 lie beyond the subframe: always +1
 constexpr int code_bits_per_track = 3;
 // Sharpening at a lag of this or more is not applied.
 constexpr int sharpening_lag_limit = 58;
@@ -78,31 +76,13 @@ void sharpen(double x[subframe_length], int T, double beta) {
   for (int n = T; n < subframe_length; ++n) x[n] = x[n] + beta * x[n - T];
 }
 
-// thr_g = avg_g + 0.5 (max_g - avg_g) over tracks 0 to 2 of the sign-adjusted correlations.
-double grid_threshold(const double d[acelp_vector_length], int grid) {
-  constexpr int threshold_tracks = 3;
-  double max_sum = 0.0;
-  double sum = 0.0;
-  for (int k = 0; k < threshold_tracks; ++k) {
-    double max = d[position(k, 0) + grid];
-    for (int m = 0; m < track_positions; ++m) {
-      const double x = d[position(k, m) + grid];
-      sum = sum + x;
-      if (x > max) max = x;
-    }
-    max_sum = max_sum + max;
-  }
-  const double avg = sum * track_mean_weight;
-  return avg + threshold_weight * (max_sum - avg);
-}
-
 // Lane q of a block starting at lag L holds the lag L + q. A block's lags share the terms
 // n < 57 - L; the last three terms, which only some of its lanes have, all read t[57..59].
 // The blocks run in groups, every block of a group using each broadcast response sample:
-// two of eight and seven blocks, or, where a vector takes two registers, four of four, four,
-// four and three.
+// two of eight and seven blocks, or, where a vector takes two registers, three of five (ten
+// accumulators; groups of six, or of four, cost more).
 template <class V>
-constexpr int filter_group_blocks = 8 / registers_per_vector<V>;
+constexpr int filter_group_blocks = registers_per_vector<V> == 2 ? 5 : 8;
 static_assert(subframe_length % lane_count == 0);
 constexpr int filter_tail_terms = lane_count - 1;
 constexpr int filter_tail_start = subframe_length - filter_tail_terms;  // 57
@@ -187,13 +167,91 @@ template <class Lanes>
 
 // The sign-adjusted correlations and pulse signs by track: d[g][k][m] is d at position
 // 2 k + 8 m + g, sign[k][m] the sign of the pair holding 2 k + 8 m; max[g][k] is the largest
-// d[g][k][m]. finite tells that every d is finite.
+// d[g][k][m]. finite is true only when every d is finite (it may be false for large finite
+// values: it only lets the search pass over branches, which it then explores instead).
 struct SearchTracks {
-  double d[2][track_count][track_positions];
+  alignas(32) double d[2][track_count][track_positions];
   double sign[track_count][track_positions];
   double max[2][track_count];
   bool finite;
 };
+
+// One sign per pair of positions, +1 when the pair's summed correlation is at or above 0 (a NaN
+// sum gives -1); positions 60..63 hold 0. The maxima are taken in any order: they only serve
+// where every d is finite, and a threshold whose sum is finite, where only the sign of a zero
+// maximum can differ, which no comparison tells apart.
+template <class Lanes>
+[[gnu::always_inline]] inline void gather_tracks_body(const double d[subframe_length], SearchTracks& tracks) {
+  Lanes zero = {}, one, two, sums = {}, max[2][track_count];
+  broadcast_lanes(one, 1.0);
+  broadcast_lanes(two, 2.0);
+#pragma GCC unroll track_positions
+  for (int m0 = 0; m0 < track_positions; m0 += lane_count) {
+#pragma GCC unroll track_count
+    for (int k0 = 0; k0 < track_count; k0 += 2) {
+      // Row r holds the positions 2 k0 + 8 (m0 + r) .. + 3: tracks k0, k0 + 1 on both grids.
+      Lanes rows[lane_count] = {};
+      for (int r = 0; r < lane_count; ++r) {
+        const int i = position(k0, m0 + r);
+        if (i < subframe_length) load_lanes(rows[r], d + i);
+      }
+      transpose_lanes(rows);  // rows[2 j + g]: track k0 + j on grid g at m0 .. m0 + 3
+      for (int j = 0; j < 2; ++j) {
+        const int k = k0 + j;
+        const Lanes pair = rows[2 * j] + rows[2 * j + 1];
+        sums += pair;
+        Lanes twice = zero;
+        take_lanes(twice, zero <= pair, two);
+        const Lanes sign = twice - one;
+        store_lanes(tracks.sign[k] + m0, sign);
+        for (int g = 0; g < 2; ++g) {
+          // x * -1 is -x, but for the sign bit of a NaN, which reaches no result.
+          const Lanes x = rows[2 * j + g] * sign;
+          store_lanes(tracks.d[g][k] + m0, x);
+          if (m0 == 0) {
+            max[g][k] = x;
+          } else {
+            keep_larger(max[g][k], x);
+          }
+        }
+      }
+    }
+  }
+  for (int g = 0; g < 2; ++g) {
+    for (int k = 0; k < track_count; ++k) {
+      Lanes v;
+      swap_lane_pairs(v, max[g][k]);
+      keep_larger(v, max[g][k]);
+      Lanes w;
+      swap_neighbour_lanes(w, v);
+      keep_larger(w, v);
+      tracks.max[g][k] = w[0];
+    }
+  }
+  // A sum of every pair is infinite or NaN when some d is.
+  Lanes v;
+  swap_lane_pairs(v, sums);
+  v += sums;
+  Lanes w;
+  swap_neighbour_lanes(w, v);
+  w += v;
+  tracks.finite = std::isfinite(w[0]);
+}
+
+G7231_LANE_PATHS(gather_tracks, (const double d[subframe_length], SearchTracks& tracks), (d, tracks))
+
+// thr_g = avg_g + 0.5 (max_g - avg_g) over tracks 0 to 2 of the sign-adjusted correlations.
+double grid_threshold(const SearchTracks& tracks, int grid) {
+  constexpr int threshold_tracks = 3;
+  double max_sum = 0.0;
+  double sum = 0.0;
+  for (int k = 0; k < threshold_tracks; ++k) {
+    for (int m = 0; m < track_positions; ++m) sum = sum + tracks.d[grid][k][m];
+    max_sum = max_sum + tracks.max[grid][k];
+  }
+  const double avg = sum * track_mean_weight;
+  return avg + threshold_weight * (max_sum - avg);
+}
 
 struct BestPulses {
   int m[track_count] = {0, 0, 0, 0};
@@ -205,21 +263,36 @@ struct BestPulses {
 static_assert(track_positions % lane_count == 0);
 
 // matrix: in/out, every off-diagonal entry multiplied by 2 s(a) s(b); the positions of the
-// second track of a block lie side by side in lanes.
+// second track of a block lie side by side in lanes. Signs are +-1, so 2 s(a) s(b) is 2 s(b)
+// or its negation, exactly: a row takes one of the two by s(a).
 template <class Lanes>
 [[gnu::always_inline]] inline void adjust_signs(double matrix[acelp_matrix_size], const SearchTracks& tracks) {
-  for (int ka = 0; ka < track_count; ++ka) {
-    for (int kb = ka + 1; kb < track_count; ++kb) {
+  constexpr int row_vectors = track_positions / lane_count;
+  Lanes two;
+  broadcast_lanes(two, 2.0);
+  for (int kb = 1; kb < track_count; ++kb) {
+    Lanes factors[2][row_vectors];  // 2 s(b), then -2 s(b)
+    for (int v = 0; v < row_vectors; ++v) {
+      Lanes sb;
+      load_lanes(sb, tracks.sign[kb] + lane_count * v);
+      factors[0][v] = two * sb;
+      factors[1][v] = -factors[0][v];
+    }
+    for (int ka = 0; ka < kb; ++ka) {
       for (int ma = 0; ma < track_positions; ++ma) {
-        Lanes twice_sa;
-        broadcast_lanes(twice_sa, 2.0 * tracks.sign[ka][ma]);
         double* row = matrix + off(ka, ma, kb, 0);
-        for (int q = 0; q < track_positions; q += lane_count) {
-          Lanes sb, entries;
-          load_lanes(sb, tracks.sign[kb] + q);
-          load_lanes(entries, row + q);
-          const Lanes factor = twice_sa * sb;
-          store_lanes(row + q, entries * factor);
+        auto scale = [row](const Lanes factor[row_vectors]) __attribute__((always_inline)) {
+          for (int v = 0; v < row_vectors; ++v) {
+            Lanes entries;
+            load_aligned_lanes(entries, row + lane_count * v);
+            store_lanes(row + lane_count * v, entries * factor[v]);
+          }
+        };
+        // A branch rather than a computed address: cheaper than selecting the factors.
+        if (tracks.sign[ka][ma] < 0.0) {
+          scale(factors[1]);
+        } else {
+          scale(factors[0]);
         }
       }
     }
@@ -257,23 +330,32 @@ template <class Lanes>
   broadcast_lanes(p, set.P);
   broadcast_lanes(e2, set.E2);
   MaskOf<Lanes> wins = {};
+  Lanes difference[track_positions / lane_count];
   for (int q = 0; q < track_positions; q += lane_count) {
     Lanes d, e3, e03, e13, e23;
-    load_lanes(d, d3 + q);
-    load_lanes(e3, diag3 + q);
-    load_lanes(e03, set.row03 + q);
-    load_lanes(e13, set.row13 + q);
-    load_lanes(e23, set.row23 + q);
+    load_aligned_lanes(d, d3 + q);
+    load_aligned_lanes(e3, diag3 + q);
+    load_aligned_lanes(e03, set.row03 + q);
+    load_aligned_lanes(e13, set.row13 + q);
+    load_aligned_lanes(e23, set.row23 + q);
     const Lanes Q = p + d;
     const Lanes E = e2 + e3 + e03 + e13 + e23;
-    wins = wins | (E * lanes.corr2 < lanes.energy * (Q * Q));
+    if constexpr (registers_per_vector<Lanes> == 1) {
+      wins = wins | (E * lanes.corr2 < lanes.energy * (Q * Q));
+    } else {
+      difference[q / lane_count] = E * lanes.corr2 - lanes.energy * (Q * Q);
+    }
   }
   if constexpr (registers_per_vector<Lanes> == 1) {
     // Folding the register's halves first takes fewer extractions of its words.
     const auto folded = __builtin_shufflevector(wins, wins, 0, 1) | __builtin_shufflevector(wins, wins, 2, 3);
     if ((folded[0] | folded[1]) == 0) return;
-  } else if ((wins[0] | wins[1] | wins[2] | wins[3]) == 0) {
-    return;
+  } else {
+    // On 128-bit registers, where compilers rebuild an OR of comparison masks word by word:
+    // a < b makes a - b negative, with its sign bit set, and one movmskpd gathers those bits.
+    // A NaN or -0.0 difference may carry the bit too, which only costs a replay.
+    static_assert(track_positions / lane_count == 2);
+    if (!any_sign_bit(difference[0], difference[1])) return;
   }
   for (int m3 = 0; m3 < track_positions; ++m3) {
     const double Q = set.P + d3[m3];
@@ -294,7 +376,8 @@ template <class Lanes>
 }
 
 // best: in/out; budget: in/out, units left (0 when the search was cut short); matrix: in/out,
-// plain correlations on entry, sign-adjusted on return; tracks: in; thr: in, the threshold.
+// an AcelpMatrix's entries, plain correlations on entry, sign-adjusted on return; tracks: in;
+// thr: in, the threshold.
 // Depth-first over tracks 0 to 2 with the partial correlations of track 2 in lanes; each set
 // above the threshold is completed on track 3 and spends one unit. Rounding never lowers a
 // sum when an addend grows, so with finite correlations no set of an m0, or of an (m0, m1),
@@ -310,6 +393,7 @@ template <class Lanes>
   Lanes threshold;
   broadcast_lanes(threshold, thr);
   const double* diag2 = matrix + diag(2, 0);
+  int left = budget;  // a local, which no store through best can change
   for (int m0 = 0; m0 < track_positions; ++m0) {
     if (tracks.finite && (tracks.d[0][0][m0] + tracks.max[0][1]) + tracks.max[0][2] <= thr &&
         (tracks.d[1][0][m0] + tracks.max[1][1]) + tracks.max[1][2] <= thr) {
@@ -327,37 +411,58 @@ template <class Lanes>
       broadcast_lanes(a1, sum1);
       const double E01 = matrix[diag(0, m0)] + matrix[diag(1, m1)];
       const double e01 = matrix[off(0, m0, 1, m1)];
+#pragma GCC unroll 2
       for (int q = 0; q < track_positions; q += lane_count) {
         Lanes d0, d1;
         load_lanes(d0, tracks.d[0][2] + q);
         load_lanes(d1, tracks.d[1][2] + q);
         const Lanes P0 = a0 + d0;
         const Lanes P1 = a1 + d1;
-        const auto odd = P1 > P0;
         Lanes P = P0;
-        take_lanes(P, odd, P1);
+        keep_larger(P, P1);  // the odd grid only where strictly larger
         const auto below = P <= threshold;
-        if constexpr (registers_per_vector<Lanes> == 1) {
-          // The same fold, for the test of every lane.
-          const auto folded = __builtin_shufflevector(below, below, 0, 1) & __builtin_shufflevector(below, below, 2, 3);
-          if ((folded[0] & folded[1]) != 0) continue;
-        } else if ((below[0] & below[1] & below[2] & below[3]) != 0) {
-          continue;
-        }
-        for (int lane = 0; lane < lane_count; ++lane) {
-          if (below[lane] != 0) continue;
+        // Completes the set of the lane on track 3; false once the budget is spent.
+        auto complete = [&](int lane, bool odd_lane) __attribute__((always_inline)) {
           const int m2 = q + lane;
           set.m2 = m2;
-          set.g = odd[lane] != 0 ? 1 : 0;
+          set.g = odd_lane ? 1 : 0;
           set.P = P[lane];
           set.E2 = E01 + diag2[m2] + e01 + row02[m2] + row12[m2];
           set.row23 = matrix + off(2, m2, 3, 0);
           try_last_track(best, lanes, matrix, tracks, set);
-          if (--budget == 0) return;
+          return --left != 0;
+        };
+        if constexpr (registers_per_vector<Lanes> == 1) {
+          // The same fold, for the test of every lane.
+          const auto folded = __builtin_shufflevector(below, below, 0, 1) & __builtin_shufflevector(below, below, 2, 3);
+          if ((folded[0] & folded[1]) != 0) continue;
+          const auto odd = P1 > P0;
+          for (int lane = 0; lane < lane_count; ++lane) {
+            if (below[lane] != 0) continue;
+            if (!complete(lane, odd[lane] != 0)) {
+              budget = 0;
+              return;
+            }
+          }
+        } else {
+          // 128-bit registers test the lanes by their bits; with both groups of m2 and their
+          // lanes unrolled, every m2 has its own copy of the completion, its lane a constant.
+          const unsigned above = ~lane_bits(below) & ((1u << lane_count) - 1);
+          if (above == 0) continue;
+          const unsigned odd_lanes = lane_bits(P1 > P0);
+#pragma GCC unroll 4
+          for (int lane = 0; lane < lane_count; ++lane) {
+            if ((above >> lane & 1u) == 0) continue;
+            if (!complete(lane, (odd_lanes >> lane & 1u) != 0)) {
+              budget = 0;
+              return;
+            }
+          }
         }
       }
     }
   }
+  budget = left;
 }
 
 G7231_LANE_PATHS(search_pulses,
@@ -392,6 +497,8 @@ template <class Lanes>
       for (int j = 0; j < correlation_outside_steps && j < line_count - l; ++j) matrix[line_entries.index[l][j]] = 0.0;
     }
     Lanes sum = {};
+    // Unrolled too: every entry is then stored to a constant address, with no table or bound test.
+#pragma GCC unroll line_count
     for (int j = correlation_outside_steps; j < line_count - l0; ++j) {
       const int m = j - correlation_outside_steps;
       Lanes h0, h1, e, o;
@@ -411,71 +518,80 @@ template <class Lanes>
 
 G7231_LANE_PATHS(correlation_lines, (const double h[subframe_length], double matrix[acelp_matrix_size]), (h, matrix))
 
+// filtered[n]: the sum from 0.0 over the pulses in track order of s[k] h[n - p[k]], for
+// n >= p[k]. Every lane reads h behind as many zeros as there are positions, so that a pulse's
+// terms before its position, and all of those of a pulse past the subframe, are s[k] 0: a sum
+// that starts at +0.0 never becomes -0.0, and adding a zero leaves any other value as it is.
+template <class Lanes>
+[[gnu::always_inline]] inline void filter_pulses_body(const double h[subframe_length], const int p[track_count],
+                                                      const double s[track_count], double filtered[subframe_length]) {
+  double padded[acelp_vector_length + subframe_length];
+  const Lanes zero = {};
+  for (int n = 0; n < acelp_vector_length; n += lane_count) store_lanes(padded + n, zero);
+  for (int n = 0; n < subframe_length; n += lane_count) {
+    Lanes x;
+    load_lanes(x, h + n);
+    store_lanes(padded + acelp_vector_length + n, x);
+  }
+  Lanes sign[track_count];
+  const double* from[track_count];
+  for (int k = 0; k < track_count; ++k) {
+    broadcast_lanes(sign[k], s[k]);
+    from[k] = padded + acelp_vector_length - p[k];
+  }
+  for (int n = 0; n < subframe_length; n += lane_count) {
+    Lanes sum = {};
+    for (int k = 0; k < track_count; ++k) {
+      Lanes x;
+      load_lanes(x, from[k] + n);
+      sum += sign[k] * x;
+    }
+    store_lanes(filtered + n, sum);
+  }
+}
+
+G7231_LANE_PATHS(filter_pulses,
+                 (const double h[subframe_length], const int p[track_count], const double s[track_count],
+                  double filtered[subframe_length]),
+                 (h, p, s, filtered))
+
 }  // namespace
 
-void acelp_correlation_matrix(VectorPath path, const double h[subframe_length], double matrix[acelp_matrix_size]) {
-  correlation_lines(path, h, matrix);
+void acelp_correlation_matrix(VectorPath path, const double h[subframe_length], AcelpMatrix& matrix) {
+  correlation_lines(path, h, matrix.entry);
 }
 
 G7231_LANE_PATHS(backward_filter,
                  (const double h[subframe_length], const double t[subframe_length], double d[subframe_length]),
                  (h, t, d))
 
-int acelp_pulse_search(VectorPath path, double d[acelp_vector_length], double matrix[acelp_matrix_size],
+int acelp_pulse_search(VectorPath path, const double d[subframe_length], AcelpMatrix& matrix,
                        const double h[subframe_length], double code_vector[subframe_length],
                        double filtered[subframe_length], int& grid_out, int& signs_out, int& budget) {
-  for (int i = subframe_length; i < acelp_vector_length; ++i) d[i] = 0.0;
-
-  // One sign per pair of positions, from their summed correlation; d becomes sign-adjusted.
-  double sign[pair_count];
-  for (int q = 0; q < pair_count; ++q) sign[q] = 1.0;
-  for (int q = 0; q < signed_pairs; ++q) {
-    if (d[2 * q] + d[2 * q + 1] >= 0.0) continue;
-    sign[q] = -1.0;
-    d[2 * q] = -d[2 * q];
-    d[2 * q + 1] = -d[2 * q + 1];
-  }
-
-  const double thr_0 = grid_threshold(d, 0);
-  const double thr_1 = grid_threshold(d, 1);
-  const double thr = thr_1 > thr_0 ? thr_1 : thr_0;
-
   SearchTracks tracks;
-  tracks.finite = true;
-  for (int k = 0; k < track_count; ++k) {
-    for (int m = 0; m < track_positions; ++m) {
-      const int i = position(k, m);
-      tracks.sign[k][m] = sign[i / 2];
-      for (int g = 0; g < 2; ++g) {
-        const double x = d[i + g];
-        tracks.d[g][k][m] = x;
-        tracks.finite = tracks.finite && std::isfinite(x);
-        if (m == 0 || x > tracks.max[g][k]) tracks.max[g][k] = x;
-      }
-    }
-  }
+  gather_tracks(path, d, tracks);
+  const double thr_0 = grid_threshold(tracks, 0);
+  const double thr_1 = grid_threshold(tracks, 1);
+  const double thr = thr_1 > thr_0 ? thr_1 : thr_0;
 
   BestPulses best;
   int left = budget + acelp_budget_per_frame;
-  search_pulses(path, best, left, matrix, tracks, thr);
+  search_pulses(path, best, left, matrix.entry, tracks, thr);
   budget = left;
 
-  for (int n = 0; n < subframe_length; ++n) {
-    code_vector[n] = 0.0;
-    filtered[n] = 0.0;
-  }
+  for (int n = 0; n < subframe_length; ++n) code_vector[n] = 0.0;
   int signs = 0;
   int code = 0;
+  int p[track_count];
+  double s[track_count];
   for (int k = 0; k < track_count; ++k) {
-    const int i = position(k, best.m[k]);
-    const double s = sign[i / 2];
-    if (s > 0.0) signs |= 1 << k;
+    p[k] = position(k, best.m[k]) + best.grid;
+    s[k] = tracks.sign[k][best.m[k]];
+    if (s[k] > 0.0) signs |= 1 << k;
     code += best.m[k] << (code_bits_per_track * k);
-    const int p = i + best.grid;
-    if (p >= subframe_length) continue;
-    code_vector[p] = s;
-    for (int n = p; n < subframe_length; ++n) filtered[n] = filtered[n] + s * h[n - p];
+    if (p[k] < subframe_length) code_vector[p[k]] = s[k];
   }
+  filter_pulses(path, h, p, s, filtered);
   grid_out = best.grid;
   signs_out = signs;
   return code;
@@ -506,9 +622,9 @@ int acelp_code_subframe(VectorPath path, const double t[subframe_length], double
                         double out[subframe_length], int& gain_index_out, int& grid_out, int& signs_out, double beta,
                         int& budget) {
   sharpen(h, T, beta);
-  double matrix[acelp_matrix_size];
+  AcelpMatrix matrix;
   acelp_correlation_matrix(path, h, matrix);
-  double d[acelp_vector_length];
+  double d[subframe_length];
   backward_filter(path, h, t, d);
 
   double v[subframe_length];

@@ -36,28 +36,36 @@ constexpr int cross_pairs = pitch_tap_pair_count;
 
 // residual: out, 64 entries, lane k the pitch residual of lag first_lag + k;
 // history: in, excitation_history; first_lag: in, 17..140.
-[[gnu::always_inline]] inline void residual_lanes_body(Lanes residual[pitch_residual_length],
+template <class Lanes>
+[[gnu::always_inline]] inline void residual_lanes_body(LaneStore residual[pitch_residual_length],
                                                        const double history[history_length], int first_lag) {
   if (first_lag >= unrepeated_lag) {
     // Lane k reads history[143 - first_lag - k + m]: four neighbours in reverse order.
     const double* window = history + history_length - 2 - first_lag - (lane_count - 1);
     for (int m = 0; m < pitch_residual_length; ++m) {
-      Lanes v;
+      Lanes v, reversed;
       load_lanes(v, window + m);
-      residual[m] = __builtin_shufflevector(v, v, 3, 2, 1, 0);
+      reverse_lanes(reversed, v);
+      store_lanes(residual[m], reversed);
     }
     return;
   }
-  for (int k = 0; k < lane_count; ++k) {
-    double r[pitch_residual_length];
-    build_pitch_residual(r, history, first_lag + k);
-    for (int m = 0; m < pitch_residual_length; ++m) residual[m][k] = r[m];
+  double r[lane_count][pitch_residual_length];
+  for (int k = 0; k < lane_count; ++k) build_pitch_residual(r[k], history, first_lag + k);
+  // Four residual entries at a time, turned from one lag per row to one lag per lane.
+  for (int m0 = 0; m0 < pitch_residual_length; m0 += lane_count) {
+    Lanes rows[lane_count];
+#pragma GCC unroll lane_count
+    for (int k = 0; k < lane_count; ++k) load_lanes(rows[k], r[k] + m0);
+    transpose_lanes(rows);
+#pragma GCC unroll lane_count
+    for (int c = 0; c < lane_count; ++c) store_lanes(residual[m0 + c], rows[c]);
   }
 }
 
-G7231_VECTOR_PATHS(residual_lanes,
-                   (Lanes residual[pitch_residual_length], const double history[history_length], int first_lag),
-                   (residual, history, first_lag))
+G7231_LANE_PATHS(residual_lanes,
+                 (Lanes residual[pitch_residual_length], const double history[history_length], int first_lag),
+                 (residual, history, first_lag))
 
 constexpr int conv_block = 6;  // filtered outputs per register block; divides subframe_length
 
@@ -81,7 +89,7 @@ template <class Lanes>
   const LaneStore* x = residual + last_tap;
   for (int n0 = 0; n0 < subframe_length; n0 += conv_block) {
     Lanes acc[conv_block] = {};
-    auto product = [&](int m, const Lanes* hm) [[gnu::always_inline]] {
+    auto product = [&](int m, const Lanes* hm) __attribute__((always_inline)) {
       Lanes xm;
       load_lanes(xm, x[m]);
       for (int q = 0; q < conv_block; ++q) acc[q] += xm * hm[q];
@@ -105,32 +113,44 @@ template <class Lanes>
   }
   for (int k = 0; k < last_tap; ++k) f[k][0] = r[k];
 
-  // The recursion runs in the same pass as the first ten correlations.
-  Lanes target_corr[pitch_taps] = {};
-  Lanes energy[pitch_taps] = {};
-  for (int n = 0; n < subframe_length; ++n) {
-    if (n > 0) {
-      const Lanes hn = hb[n];
-      for (int k = last_tap - 1; k >= 0; --k) f[k][n] = hn * r[k] + f[k + 1][n - 1];
-    }
-    Lanes t;
-    broadcast_lanes(t, target[n]);
-    for (int i = 0; i < pitch_taps; ++i) {
-      const Lanes fi = f[i][n];
-      target_corr[i] += t * fi;
-      energy[i] += fi * fi;
-    }
+  auto recursion = [&](int n) __attribute__((always_inline)) {
+    const Lanes hn = hb[n];
+    for (int k = last_tap - 1; k >= 0; --k) f[k][n] = hn * r[k] + f[k + 1][n - 1];
+  };
+  // The sums of all four lanes would spill on 128-bit vectors; those of one register's
+  // lanes fit the registers: the ten sums with the target and the energies in one pass
+  // after the recursion, the ten cross sums beside the five taps in another. On 256-bit
+  // vectors the recursion runs in the same pass as the first ten sums.
+  constexpr bool recursion_first = registers_per_vector<Lanes> == 2;
+  if constexpr (recursion_first) {
+    for (int n = 1; n < subframe_length; ++n) recursion(n);
   }
-  Lanes half;
-  broadcast_lanes(half, 0.5);
-  for (int i = 0; i < pitch_taps; ++i) {
-    store_lanes(corr[target_corr_first + i], target_corr[i]);
-    store_lanes(corr[energy_first + i], half * energy[i]);
-  }
-  // The ten cross sums of all four lanes would spill on 128-bit vectors; those of one
-  // register's lanes fit the registers beside the five taps.
   typedef typename RegisterOf<Lanes>::type Register;
   constexpr int width = sizeof(Register) / sizeof(double);
+  Register half;
+  broadcast_lanes(half, 0.5);
+  for (int first = 0; first < lane_count; first += width) {
+    Register target_corr[pitch_taps] = {};
+    Register energy[pitch_taps] = {};
+    for (int n = 0; n < subframe_length; ++n) {
+      if constexpr (!recursion_first) {
+        if (n > 0) recursion(n);
+      }
+      Register t;
+      broadcast_lanes(t, target[n]);
+#pragma GCC unroll pitch_taps
+      for (int i = 0; i < pitch_taps; ++i) {
+        Register fi;
+        load_lanes(fi, reinterpret_cast<const double*>(&f[i][n]) + first);
+        target_corr[i] += t * fi;
+        energy[i] += fi * fi;
+      }
+    }
+    for (int i = 0; i < pitch_taps; ++i) {
+      store_lanes(reinterpret_cast<double*>(&corr[target_corr_first + i]) + first, target_corr[i]);
+      store_lanes(reinterpret_cast<double*>(&corr[energy_first + i]) + first, half * energy[i]);
+    }
+  }
   for (int first = 0; first < lane_count; first += width) {
     Register cross[cross_pairs] = {};
     for (int n = 0; n < subframe_length; ++n) {
@@ -365,6 +385,7 @@ template <class Lanes>
       const int b = r / gain_block_rows;
       const int q = r % gain_block_rows;
       double criterion = 0.0;
+#pragma GCC unroll pitch_gain_row_length
       for (int i = 0; i < pitch_gain_row_length; ++i) criterion += corr[i][k] * book.blocks[b][i][q];
       if (criterion > value) {
         value = criterion;
@@ -391,8 +412,7 @@ constexpr int update_unroll = 4;                           // products per pass 
 constexpr int h_lead = lane_count - 1;                     // entries before h[0] in the padded copy
 
 // out: in/out, 60 values; a: in, 60 values; h: in, 60 values.
-// out[n] += (-a[m]) * h[n - m] for m = 0..n, one product at a time in ascending m:
-// adding the negated products subtracts a filtered by h term by term.
+// out[n] -= a[m] * h[n - m] for m = 0..n, one product at a time in ascending m.
 // Twelve outputs are formed side by side, four per lane vector.
 template <class Lanes>
 [[gnu::always_inline]] inline void subtract_filtered_body(double out[subframe_length], const double a[subframe_length],
@@ -405,8 +425,8 @@ template <class Lanes>
     broadcast_lanes(below, d - 1);
     tail_lanes[d] = lane > below;
   }
-  Lanes xb[subframe_length];
-  for (int m = 0; m < subframe_length; ++m) broadcast_lanes(xb[m], -a[m]);
+  typename RegisterOf<Lanes>::type xb[subframe_length];  // a[m] in every lane, one register wide
+  for (int m = 0; m < subframe_length; ++m) broadcast_lanes(xb[m], a[m]);
   // Reads before h[0] only feed lanes whose sum is left unchanged.
   double padded[h_lead + subframe_length] = {};
   for (int n = 0; n < subframe_length; ++n) padded[h_lead + n] = h[n];
@@ -416,26 +436,29 @@ template <class Lanes>
     for (int v = 0; v < update_vectors; ++v) load_lanes(acc[v], out + n0 + v * lane_count);
 #pragma GCC unroll update_unroll
     for (int m = 0; m <= n0; ++m) {
-      const Lanes xm = xb[m];
+      Lanes xm;
+      widen_broadcast(xm, xb[m]);
       for (int v = 0; v < update_vectors; ++v) {
         Lanes hv;
         load_lanes(hv, hp + n0 + v * lane_count - m);
-        acc[v] += xm * hv;
+        acc[v] -= xm * hv;
       }
     }
 #pragma GCC unroll update_vectors
     for (int v = 0; v < update_vectors; ++v) {
       const int first = n0 + v * lane_count;
       for (int m = n0 + 1; m <= first; ++m) {
-        Lanes hv;
+        Lanes xm, hv;
+        widen_broadcast(xm, xb[m]);
         load_lanes(hv, hp + first - m);
-        acc[v] += xb[m] * hv;
+        acc[v] -= xm * hv;
       }
 #pragma GCC unroll lane_count
       for (int d = 1; d < lane_count; ++d) {
-        Lanes hv;
+        Lanes xm, hv;
+        widen_broadcast(xm, xb[first + d]);
         load_lanes(hv, hp - d);
-        take_lanes(acc[v], tail_lanes[d], acc[v] + xb[first + d] * hv);
+        take_lanes(acc[v], tail_lanes[d], acc[v] - xm * hv);
       }
       store_lanes(out + first, acc[v]);
     }

@@ -122,12 +122,17 @@ void encode_inactive_frame(EncoderChannel& channel, double frame[frame_length], 
 }  // namespace
 
 void highpass_filter(EncoderState& st, double frame[frame_length]) {
+  // The memories in locals: written through st, they would be stored on every sample.
+  double prev_in = st.hp_prev_in;
+  double prev_out = st.hp_prev_out;
   for (int n = 0; n < frame_length; ++n) {
-    const double y = frame[n] - st.hp_prev_in + highpass_pole * st.hp_prev_out;
-    st.hp_prev_in = frame[n];
-    st.hp_prev_out = y;
-    frame[n] = y;
+    const double x = frame[n];
+    prev_out = x - prev_in + highpass_pole * prev_out;
+    prev_in = x;
+    frame[n] = prev_out;
   }
+  st.hp_prev_in = prev_in;
+  st.hp_prev_out = prev_out;
 }
 
 void shift_lookahead(double history[lpc_history_length], double frame[frame_length]) {

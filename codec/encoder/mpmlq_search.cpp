@@ -68,11 +68,30 @@ template <class Lanes>
   return key[0];
 }
 
+// max: in/out, each lane's largest x so far (NaN never counts); x: in. With blend_keys, key
+// takes the lane's key from keys where x is larger, and keys move on by step; without,
+// key and keys are left as they are.
+template <bool blend_keys, class Lanes>
+[[gnu::always_inline]] inline void keep_largest(Lanes& max, Lanes& key, const Lanes& x, Lanes& keys,
+                                                const Lanes& step) {
+  if constexpr (blend_keys) {
+    const auto larger = x > max;
+    take_lanes(max, larger, x);
+    take_lanes(key, larger, keys);
+    keys += step;
+  } else {
+    keep_larger(max, x);
+  }
+}
+
 // Slot of the largest |d| over the grid, the last one on ties, slot 0 when every |d| is NaN;
 // magnitude: out, that |d|, 0.0 for NaN. Scanned downwards, the first largest of each lane
-// is its last; lanes key their slots negated, so that the lowest key is the highest slot.
+// is its last. A 256-bit vector blends each lane's slot beside its largest |d|, keyed
+// negated so that the lowest key is the highest slot; 128-bit vectors keep the largest |d|
+// alone and look for its highest slot afterwards, as next_pulse_slot does.
 template <class Lanes>
 [[gnu::always_inline]] inline int first_pulse_slot(const double d_slots[grid_slots], double& magnitude) {
+  constexpr bool blend_slots = registers_per_vector<Lanes> == 1;
   constexpr double below_every_magnitude = -1.0;
   constexpr double no_key = 1.0;
   Lanes max, key, step, keys;
@@ -87,17 +106,23 @@ template <class Lanes>
     Lanes x;
     load_lanes(x, d_slots + j);
     abs_lanes(x);
-    const auto larger = x > max;
-    take_lanes(max, larger, x);
-    take_lanes(key, larger, keys);
-    keys += step;
+    keep_largest<blend_slots>(max, key, x, keys, step);
   }
   const double best = largest_lane(max, key, magnitude);
-  if (best == no_key) {
+  if (!(magnitude > below_every_magnitude)) {
     magnitude = 0.0;
     return 0;
   }
-  return static_cast<int>(-best);
+  if constexpr (blend_slots) return static_cast<int>(-best);
+  Lanes target;
+  broadcast_lanes(target, magnitude);
+  for (int j = grid_slots - lane_count;; j -= lane_count) {
+    Lanes x;
+    load_lanes(x, d_slots + j);
+    abs_lanes(x);
+    const unsigned found = lane_bits(x == target);
+    if (found != 0) return j + std::bit_width(found) - 1;
+  }
 }
 
 // Gain level whose filtered pulse energy r0 * level is nearest to the first pulse's
@@ -130,14 +155,15 @@ template <class Lanes>
   return static_cast<int>(-largest_lane(best, key, closest));
 }
 
-// Takes the influence of the last pulse, reach times a in every lane, from w and returns the
-// first slot of the largest |w| (NaN never counts), or the first slot not in taken when every
-// free |w| is NaN, so that the pulse still lands on the grid. w: in/out, 32 slots.
+// w = from - reach times a in every lane, the influence of the last pulse taken away; returns
+// the first slot of the largest |w| (NaN never counts), or the first slot not in taken when
+// every free |w| is NaN, so that the pulse still lands on the grid. w: out, 32 slots; from: in,
+// 32 slots, w itself or, for the second pulse, the grid's correlations.
 // A 256-bit vector blends each lane's slot beside its largest |w| in one instruction; 128-bit
 // vectors have no blend, so they keep the largest |w| alone and look for its slot afterwards.
 template <class Lanes>
-[[gnu::always_inline]] inline int next_pulse_slot(double w[grid_slots], const double* reach, const Lanes& a,
-                                                  uint32_t taken) {
+[[gnu::always_inline]] inline int next_pulse_slot(double w[grid_slots], const double from[grid_slots],
+                                                  const double* reach, const Lanes& a, uint32_t taken) {
   constexpr bool blend_slots = registers_per_vector<Lanes> == 1;
   Lanes max, choice, slot, step;
   broadcast_lanes(max, pulse_choice_floor);
@@ -146,17 +172,12 @@ template <class Lanes>
   broadcast_lanes(step, lane_count);
   for (int j = 0; j < grid_slots; j += lane_count) {
     Lanes x, r;
-    load_lanes(x, w + j);
+    load_lanes(x, from + j);
     load_lanes(r, reach + j);
     x = x - r * a;
     store_lanes(w + j, x);
     abs_lanes(x);
-    const auto larger = x > max;
-    take_lanes(max, larger, x);
-    if constexpr (blend_slots) {
-      take_lanes(choice, larger, slot);
-      slot += step;
-    }
+    keep_largest<blend_slots>(max, choice, x, slot, step);
   }
   double largest = 0.0;
   const double best = largest_lane(max, choice, largest);
@@ -166,33 +187,27 @@ template <class Lanes>
   // its block of lanes, then its lane.
   Lanes target;
   broadcast_lanes(target, largest);
-  int q = 0;
-  for (;; q += lane_count) {
+  for (int q = 0;; q += lane_count) {
     Lanes x;
     load_lanes(x, w + q);
     abs_lanes(x);
-    if (any_lane(x == target)) break;
+    const unsigned found = lane_bits(x == target);
+    if (found != 0) return q + std::countr_zero(found);
   }
-  while (!(std::fabs(w[q]) == largest)) ++q;
-  return q;
 }
 
 // Places pulses 1..N-1 of c after pulse 0, each where the target correlation, reduced by the
 // influence of the pulses already placed, is largest. d_slots: in, the grid's correlations by
-// slot; amplitude: out, each taken slot's amplitude. Returns the taken slots as a bit set.
+// slot, NaN in pulse 0's; amplitude: out, each taken slot's amplitude. Returns the taken slots
+// as a bit set.
 template <class Lanes>
 [[gnu::always_inline]] inline uint32_t place_further_pulses(MpmlqCandidate& c, const double d_slots[grid_slots],
                                                             const double influence[influence_length], int N, double A,
                                                             double amplitude[grid_slots]) {
   double w[grid_slots];
-  for (int j = 0; j < grid_slots; j += lane_count) {
-    Lanes x;
-    load_lanes(x, d_slots + j);
-    store_lanes(w + j, x);
-  }
+  const double* from = d_slots;
   int q = (c.positions[0] - c.grid) / grid_spacing;
   amplitude[q] = c.amplitudes[0];
-  w[q] = no_slot;
   uint32_t taken = 1u << q;
 
   for (int l = 1; l < N; ++l) {
@@ -202,7 +217,8 @@ template <class Lanes>
     // Held in a register as it is: otherwise gcc forms each of the eight addresses anew
     // from the slot number.
     asm("" : "+r"(reach));
-    q = next_pulse_slot(w, reach, a, taken);
+    q = next_pulse_slot(w, from, reach, a, taken);
+    from = w;
     c.positions[l] = c.grid + grid_spacing * q;
     c.amplitudes[l] = w[q] < 0.0 ? -A : A;
     amplitude[q] = c.amplitudes[l];
@@ -212,16 +228,19 @@ template <class Lanes>
   return taken;
 }
 
-// y: out, 60 values, y[n] the sum of a[k] response[k][n] over k = 0..count-1 from +0.0 in
-// ascending k; response: in, count responses of 60 values; a: in, count amplitudes in every lane.
+// y: out, 60 values, y[n] the sum of a[k] response[k][n] over k = 0..count-1 in ascending k,
+// from the first product: the same as from +0.0 except that a sum of -0.0 products stays
+// -0.0, a zero no score tells apart; response: in, count responses of 60 values; a: in,
+// count amplitudes in every lane.
 template <int count, class Lanes>
 [[gnu::always_inline]] inline void add_pulse_responses(double y[subframe_length],
                                                        const double* const response[mpmlq_max_pulses],
                                                        const Lanes a[mpmlq_max_pulses]) {
   for (int n = 0; n < subframe_length; n += lane_count) {
-    Lanes out = {};
-    for (int k = 0; k < count; ++k) {
-      Lanes h;
+    Lanes h;
+    load_lanes(h, response[0] + n);
+    Lanes out = a[0] * h;
+    for (int k = 1; k < count; ++k) {
       load_lanes(h, response[k] + n);
       out += a[k] * h;
     }
@@ -407,16 +426,21 @@ template <class Lanes>
     influence[zero_lag_slot - k] = r_even[k];
   }
   for (int k = zero_lag_slot + grid_positions; k < influence_length; ++k) influence[k] = 0.0;
-  double padded[padded_response_length] = {};
-  for (int n = 0; n < subframe_length; ++n) padded[subframe_length + n] = hw[n];
+  double padded[padded_response_length];
+  for (int n = 0; n < subframe_length; ++n) {
+    padded[n] = 0.0;
+    padded[subframe_length + n] = hw[n];
+  }
 
   for (int grid = 0; grid < grid_count; ++grid) {
     double d_slots[grid_slots];
     for (int j = 0; j < grid_positions; ++j) d_slots[j] = d[grid + grid_spacing * j];
     for (int j = grid_positions; j < grid_slots; ++j) d_slots[j] = no_slot;
     double magnitude = 0.0;
-    const int p0 = grid + grid_spacing * first_pulse_slot<Lanes>(d_slots, magnitude);
+    const int q0 = first_pulse_slot<Lanes>(d_slots, magnitude);
+    const int p0 = grid + grid_spacing * q0;
     const int k = estimate_gain_index<Lanes>(r_even[0], magnitude);
+    d_slots[q0] = no_slot;
 
     MpmlqCandidate candidates[gain_candidates];
     double y[gain_candidates][subframe_length];

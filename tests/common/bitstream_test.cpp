@@ -58,7 +58,8 @@ TEST_F(BitstreamTest, FrameLengthFollowsTheTwoLowBits) {
 
 TEST_F(BitstreamTest, PutAndGetBitsAreLeastSignificantFirst) {
   // A 12-bit field from bit 5 spans three bytes; the bits around it stay as they are.
-  uint8_t bytes[4] = {0x1f, 0, 0, 0};
+  // get_bits reads the four bytes from a field's first.
+  uint8_t bytes[4 + get_bits_padding] = {0x1f};
   int at = 5;
   put_bits(bytes, at, 0x6b5, 12);
   EXPECT_EQ(at, 17);
@@ -71,7 +72,7 @@ TEST_F(BitstreamTest, PutAndGetBitsAreLeastSignificantFirst) {
   EXPECT_EQ(get_bits(bytes, at, 8), 0x6b);
   EXPECT_EQ(at, 17);
   // A 24-bit field at bit 7 reaches into a fourth byte.
-  uint8_t wide[4] = {};
+  uint8_t wide[4 + get_bits_padding] = {};
   at = 7;
   put_bits(wide, at, 0xabcdef, 24);
   at = 7;

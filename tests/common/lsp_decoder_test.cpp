@@ -134,10 +134,12 @@ TEST(LspToLpc, EvenlySpacedLinesGiveAFlatFilter) {
 TEST(LspToLpc, LinesOutsideTheGridWrapAroundOnePeriod) {
   // A line below 0 or at the top of the table reads the table modulo its 512 entries. The
   // table is one period of an even function, so -0.5 and 511.5 interpolate between the same
-  // two values as 0.5 and give exactly its result.
+  // two values as 0.5 and give exactly its result. Near the top of the int range the grid
+  // position still counts modulo 512; past it, it stays at the largest int.
   const struct {
     double outside, inside;
-  } cases[] = {{-5.25, 506.75}, {-512.0 + 40.25, 40.25}, {-0.5, 0.5}, {511.5, 0.5}};
+  } cases[] = {{-5.25, 506.75}, {-512.0 + 40.25, 40.25}, {-0.5, 0.5},
+               {511.5, 0.5},    {2147483646.5, 510.5},   {2147483648.5, 511.5}};
   for (const auto& c : cases) {
     double a[lpc_order];
     double b[lpc_order];

@@ -22,6 +22,7 @@
 #include "codec/silence/cng_decoder.h"
 #include "codec/silence/cng_excitation.h"
 #include "codec/tables/lsp_tables.h"
+#include "tests/support/vector_paths.h"
 
 namespace g7231 {
 namespace {
@@ -153,17 +154,25 @@ TEST_F(DecoderPipeline, ThreeErasuresAfterVoicedSpeechFadeToSilence) {
 }
 
 // Pitch gain row 169 (taps summing to about 2.24) lets a large periodic excitation
-// grow past the 16-bit range; the history keeps it clipped.
+// grow past the 16-bit range; the history keeps it clipped on every path, whether the
+// excitation passes only the top of the range or only the bottom.
 TEST_F(DecoderPipeline, GoodFrameHistoryIsClipped) {
-  fill_periodic_history(20000.0);
-  decode(active_frame(60, 169, 0), frame_active, rate_53);
-  int at_limit = 0;
-  for (const double v : ch.state.excitation_history) {
-    EXPECT_GE(v, -32768.0);
-    EXPECT_LE(v, 32767.0);
-    at_limit += v == 32767.0 || v == -32768.0;
+  for (const VectorPath path : testing::supported_vector_paths()) {
+    for (const double sign : {1.0, -1.0}) {
+      SetUp();
+      ch.vector_path = path;
+      fill_periodic_history(20000.0);
+      for (double& v : ch.state.excitation_history) v = sign * std::fabs(v);
+      decode(active_frame(60, 169, 0), frame_active, rate_53);
+      int at_limit = 0;
+      for (const double v : ch.state.excitation_history) {
+        EXPECT_GE(v, -32768.0);
+        EXPECT_LE(v, 32767.0);
+        at_limit += v == (sign > 0.0 ? 32767.0 : -32768.0);
+      }
+      EXPECT_GT(at_limit, 0) << vector_path_name(path) << " " << sign;
+    }
   }
-  EXPECT_GT(at_limit, 0);
 }
 
 // Subframe 0 grows past the 16-bit range; subframe 1 (pitch row 1, taps summing to

@@ -179,6 +179,7 @@ struct ReferenceChoice {
   int m[4] = {0, 0, 0, 0};
   int grid = 0;
   int budget = 0;
+  double sign[4] = {};  // of each chosen pulse
 };
 
 ReferenceChoice reference_search(double d[acelp_vector_length], double matrix[acelp_matrix_size], int budget) {
@@ -214,6 +215,11 @@ ReferenceChoice reference_search(double d[acelp_vector_length], double matrix[ac
     }
   }
   ReferenceChoice best;
+  auto done = [&](int left) {
+    best.budget = left;
+    for (int k = 0; k < 4; ++k) best.sign[k] = sign[(2 * k + 8 * best.m[k]) / 2];
+    return best;
+  };
   double best_corr2 = 0.0, best_energy = 1.0;
   for (int i0 = 0; i0 < 64; i0 += 8) {
     for (int i1 = 2; i1 < 64; i1 += 8) {
@@ -236,26 +242,37 @@ ReferenceChoice reference_search(double d[acelp_vector_length], double matrix[ac
             best.grid = grid;
           }
         }
-        if (--budget == 0) {
-          best.budget = 0;
-          return best;
-        }
+        if (--budget == 0) return done(0);
       }
     }
   }
-  best.budget = budget;
-  return best;
+  return done(budget);
+}
+
+// The pulses of a choice on grid positions 2 k + 8 m + grid, those past the subframe dropped, and
+// their plain filtered sum from 0.0 in track order.
+void reference_pulses(const ReferenceChoice& c, const double h[subframe_length], double v[subframe_length],
+                      double y[subframe_length]) {
+  std::fill(v, v + subframe_length, 0.0);
+  std::fill(y, y + subframe_length, 0.0);
+  for (int k = 0; k < 4; ++k) {
+    const int p = 2 * k + 8 * c.m[k] + c.grid;
+    if (p >= subframe_length) continue;
+    v[p] = c.sign[k];
+    for (int n = p; n < subframe_length; ++n) y[n] = y[n] + c.sign[k] * h[n - p];
+  }
 }
 
 // Random responses and targets, with budgets that run out early, late or never. Every other
 // trial uses a short response and a target of small integers, whose exact sums tie often, with
 // large values at a few positions of track 0, which let over a hundred sets pass the threshold.
-// The last trials carry an infinite or undefined target sample.
+// Trials 36 to 39 carry an infinite or undefined target sample, the last two finite correlations
+// whose pair sums overflow.
 TEST_F(AcelpSearchTest, EveryPathMatchesTheReferenceSearch) {
   std::mt19937 rng(9);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
   std::uniform_int_distribution<int> small(-2, 2);
-  for (int trial = 0; trial < 40; ++trial) {
+  for (int trial = 0; trial < 42; ++trial) {
     SCOPED_TRACE(trial);
     const bool exact = trial % 2 == 1;
     double h[subframe_length];
@@ -267,33 +284,38 @@ TEST_F(AcelpSearchTest, EveryPathMatchesTheReferenceSearch) {
     if (exact) {
       for (int spike = 0; spike < 3; ++spike) t[8 * (small(rng) + 2)] += 40.0;  // many sets pass on track 0
     }
-    if (trial >= 36) t[13 + trial] = trial % 2 == 0 ? INFINITY : NAN;  // a search that must stay the same
+    if (trial >= 36 && trial < 40) t[13 + trial] = trial % 2 == 0 ? INFINITY : NAN;  // a search that must stay the same
     double d[acelp_vector_length];
     backward_filter(fastest_vector_path(), h, t, d);
-    double matrix[acelp_matrix_size];
+    if (trial >= 40) {
+      for (int i : {8, 9, 42, 43}) d[i] = (trial == 40 ? 1.0 : -1.0) * std::numeric_limits<double>::max();
+    }
+    AcelpMatrix matrix;
     acelp_correlation_matrix(fastest_vector_path(), h, matrix);
     const int budget = (trial / 2) % 3 == 0 ? 0 : (trial / 2) % 3 == 1 ? 60 : 400;
 
     double d_ref[acelp_vector_length];
     double matrix_ref[acelp_matrix_size];
     std::copy(d, d + acelp_vector_length, d_ref);
-    std::copy(matrix, matrix + acelp_matrix_size, matrix_ref);
+    std::copy(matrix.entry, matrix.entry + acelp_matrix_size, matrix_ref);
     const ReferenceChoice expected = reference_search(d_ref, matrix_ref, budget + acelp_budget_per_frame);
 
     for (VectorPath path : testing::supported_vector_paths()) {
-      double d_path[acelp_vector_length];
-      double matrix_path[acelp_matrix_size];
-      std::copy(d, d + acelp_vector_length, d_path);
-      std::copy(matrix, matrix + acelp_matrix_size, matrix_path);
+      AcelpMatrix matrix_path = matrix;
       acelp_budget = budget;
       double v[subframe_length], y[subframe_length];
       int grid = -1, signs = -1;
-      const int code = acelp_pulse_search(path, d_path, matrix_path, h, v, y, grid, signs, acelp_budget);
+      const int code = acelp_pulse_search(path, d, matrix_path, h, v, y, grid, signs, acelp_budget);
       EXPECT_EQ(code, expected.m[0] + 8 * expected.m[1] + 64 * expected.m[2] + 512 * expected.m[3]);
       EXPECT_EQ(grid, expected.grid);
       EXPECT_EQ(acelp_budget, expected.budget);
-      EXPECT_EQ(std::memcmp(d_path, d_ref, sizeof d_ref), 0);
-      EXPECT_EQ(std::memcmp(matrix_path, matrix_ref, sizeof matrix_ref), 0);
+      EXPECT_EQ(std::memcmp(matrix_path.entry, matrix_ref, sizeof matrix_ref), 0);
+      double v_ref[subframe_length], y_ref[subframe_length];
+      reference_pulses(expected, h, v_ref, y_ref);
+      for (int n = 0; n < subframe_length; ++n) {
+        EXPECT_EQ(testing::value_bits(v[n]), testing::value_bits(v_ref[n])) << n;
+        EXPECT_EQ(testing::value_bits(y[n]), testing::value_bits(y_ref[n])) << n;
+      }
     }
   }
 }
@@ -340,9 +362,11 @@ TEST(AcelpCorrelationMatrix, EqualsPlainAscendingSums) {
   for (double& x : h) x = std::ldexp(mantissa(rng), exponent(rng));  // wide range shows any reordering
   for (VectorPath path : testing::supported_vector_paths()) {
     SCOPED_TRACE(vector_path_name(path));
-    double matrix[acelp_matrix_size];
-    std::fill(matrix, matrix + acelp_matrix_size, std::nan(""));  // an entry left unwritten fails
-    acelp_correlation_matrix(path, h, matrix);
+    AcelpMatrix correlations;
+    std::fill(std::begin(correlations.entry), std::end(correlations.entry),
+              std::nan(""));  // an entry left unwritten fails
+    acelp_correlation_matrix(path, h, correlations);
+    const double* matrix = correlations.entry;
 
     auto position = [](int track, int m) { return 2 * track + 8 * m; };
     for (int k = 0; k < 4; ++k) {

@@ -35,15 +35,37 @@ void expect_excitation(const double x[subframe_length], const std::vector<Pulse>
 
 class MpmlqSearchTest : public ::testing::Test {
  protected:
-  // Runs the 6.3 kbit/s search of subframe s with the given base lag.
+  // Runs the 6.3 kbit/s search of subframe s with the given base lag on every vector path,
+  // which must agree, and leaves the excitation in target.
   SubframeParams search(double target[subframe_length], const double h[subframe_length], int s, int base_lag) {
-    FrameParams params{};
-    params.olp_lag[s / 2] = base_lag;
-    double response[subframe_length];
-    for (int n = 0; n < subframe_length; ++n) response[n] = h[n];
-    int budget = acelp_budget_per_frame;  // not spent at this rate
-    fixed_codebook_search(fastest_vector_path(), compiled_table_set(), target, response, params, s, rate_63, budget);
-    return params.sub[s];
+    double input[subframe_length];
+    for (int n = 0; n < subframe_length; ++n) input[n] = target[n];
+    SubframeParams first{};
+    for (VectorPath path : testing::supported_vector_paths()) {
+      FrameParams params{};
+      params.olp_lag[s / 2] = base_lag;
+      double response[subframe_length], x[subframe_length];
+      for (int n = 0; n < subframe_length; ++n) {
+        response[n] = h[n];
+        x[n] = input[n];
+      }
+      int budget = acelp_budget_per_frame;  // not spent at this rate
+      fixed_codebook_search(path, compiled_table_set(), x, response, params, s, rate_63, budget);
+      const SubframeParams& sub = params.sub[s];
+      if (path == VectorPath::baseline) {
+        first = sub;
+        for (int n = 0; n < subframe_length; ++n) target[n] = x[n];
+        continue;
+      }
+      SCOPED_TRACE(vector_path_name(path));
+      EXPECT_EQ(sub.grid, first.grid);
+      EXPECT_EQ(sub.fcb_gain_index, first.fcb_gain_index);
+      EXPECT_EQ(sub.train_flag, first.train_flag);
+      EXPECT_EQ(sub.pulse_positions, first.pulse_positions);
+      EXPECT_EQ(sub.pulse_signs, first.pulse_signs);
+      for (int n = 0; n < subframe_length; ++n) EXPECT_EQ(x[n], target[n]) << "sample " << n;
+    }
+    return first;
   }
 };
 
